@@ -1,0 +1,207 @@
+#include "commands/users.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/text.h"
+#include "db/db.h"
+
+void to_json(Json& j, const User& user) {
+    j = Json{{"id", user.id},
+             {"name", user.name},
+             {"role", user.role},
+             {"avatar_url", nullable(user.avatar_url)},
+             {"service_commissions", nullable(user.service_commissions)},
+             {"show_in_agenda", user.show_in_agenda}};
+}
+
+namespace {
+
+constexpr const char* kEmptyName = "O nome não pode estar vazio.";
+constexpr const char* kBadPin = "O PIN deve ter entre 4 e 6 dígitos.";
+constexpr const char* kBadRole = "Nível de permissão inválido.";
+constexpr const char* kWrongPin = "PIN incorreto. Acesso negado.";
+constexpr const char* kLastAdmin =
+    "Operação negada: O sistema precisa de pelo menos 1 administrador.";
+
+bool pin_length_ok(const std::string& pin) { return pin.size() >= 4 && pin.size() <= 6; }
+bool role_ok(const std::string& role) { return role == "barber" || role == "admin"; }
+bool name_empty(const std::string& name) { return text::trim_unicode(name).empty(); }
+
+}  // namespace
+
+namespace pin_hash {
+namespace {
+
+// Interactive limits keep one login well under the 150 ms a person notices.
+constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE / 2;
+
+void ensure_sodium() {
+    static const bool ready = [] {
+        if (sodium_init() < 0) {
+            std::fputs("libsodium could not be initialised\n", stderr);
+            std::abort();
+        }
+        return true;
+    }();
+    (void)ready;
+}
+
+bool is_legacy(const std::string& stored) {
+    if (stored.size() != 64) return false;
+    for (const char c : stored) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string legacy_sha256_hex(const std::string& pin) {
+    ensure_sodium();
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(pin.data()), pin.size());
+    char hex[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+std::string hash(const std::string& pin) {
+    ensure_sodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pin.data(), pin.size(), kOpsLimit, kMemLimit) != 0) {
+        std::fputs("out of memory while hashing a PIN\n", stderr);
+        std::abort();
+    }
+    return out;
+}
+
+bool verify(const std::string& stored, const std::string& pin) {
+    ensure_sodium();
+    if (is_legacy(stored)) {
+        const std::string computed = legacy_sha256_hex(pin);
+        return sodium_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+    }
+    return crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0;
+}
+
+bool needs_upgrade(const std::string& stored) {
+    ensure_sodium();
+    if (is_legacy(stored)) return true;
+    return crypto_pwhash_str_needs_rehash(stored.c_str(), kOpsLimit, kMemLimit) != 0;
+}
+
+}  // namespace pin_hash
+
+namespace {
+
+constexpr const char* kUserColumns =
+    "id, name, role, avatar_url, service_commissions, show_in_agenda";
+
+Result<User> read_user(db::Statement& s) {
+    User user;
+    QV_TRY_ASSIGN(user.id, s.text(0));
+    QV_TRY_ASSIGN(user.name, s.text(1));
+    QV_TRY_ASSIGN(user.role, s.text(2));
+    QV_TRY_ASSIGN(user.avatar_url, s.optional_text(3));
+    QV_TRY_ASSIGN(user.service_commissions, s.optional_text(4));
+    QV_TRY_ASSIGN(user.show_in_agenda, s.int32(5));
+    return user;
+}
+
+}  // namespace
+
+Result<std::vector<User>> get_users(const AppState& state) {
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    return db::query_all<User>(conn, std::string("SELECT ") + kUserColumns + " FROM users",
+                               read_user);
+}
+
+Result<User> create_user(const AppState& state, const std::string& name, const std::string& pin,
+                         const std::string& role, const std::optional<std::string>& avatar_url) {
+    if (name_empty(name)) return Error{kEmptyName};
+    if (!pin_length_ok(pin)) return Error{kBadPin};
+    if (!role_ok(role)) return Error{kBadRole};
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    User user{db::new_id(), name, role, avatar_url, std::nullopt, 1};
+    QV_TRY(conn.run("INSERT INTO users (id, name, pin_hash, role, avatar_url, show_in_agenda) "
+                    "VALUES (?, ?, ?, ?, ?, 1)",
+                    user.id, name, pin_hash::hash(pin), role, avatar_url));
+    return user;
+}
+
+Result<User> update_user(const AppState& state, const std::string& id, const std::string& name,
+                         const std::optional<std::string>& pin, const std::string& role,
+                         const std::optional<std::string>& avatar_url,
+                         const std::optional<int32_t>& show_in_agenda) {
+    if (name_empty(name)) return Error{kEmptyName};
+    if (!role_ok(role)) return Error{kBadRole};
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    const int32_t shown = show_in_agenda.value_or(1);
+    if (pin) {
+        if (!pin_length_ok(*pin)) return Error{kBadPin};
+        QV_TRY(conn.run("UPDATE users SET name = ?, pin_hash = ?, role = ?, avatar_url = ?, "
+                        "show_in_agenda = ? WHERE id = ?",
+                        name, pin_hash::hash(*pin), role, avatar_url, shown, id));
+    } else {
+        QV_TRY(conn.run("UPDATE users SET name = ?, role = ?, avatar_url = ?, show_in_agenda = ? "
+                        "WHERE id = ?",
+                        name, role, avatar_url, shown, id));
+    }
+    // The overrides are read back only for the reply; a failed read is not the update's failure.
+    auto overrides = db::query_one<std::optional<std::string>>(
+        conn, "SELECT service_commissions FROM users WHERE id = ?",
+        [](db::Statement& s) { return s.optional_text(0); }, id);
+    return User{id, name, role, avatar_url, overrides.ok() ? *overrides : std::nullopt, shown};
+}
+
+Result<Nothing> delete_user(const AppState& state, const std::string& id) {
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    QV_TRY_ASSIGN(std::string role,
+                  db::query_one<std::string>(conn, "SELECT role FROM users WHERE id = ?",
+                                             [](db::Statement& s) { return s.text(0); }, id));
+    if (role == "admin") {
+        QV_TRY_ASSIGN(int64_t admins, db::query_one<int64_t>(
+                                          conn, "SELECT COUNT(*) FROM users WHERE role = 'admin'",
+                                          [](db::Statement& s) { return s.int64(0); }));
+        if (admins <= 1) return Error{kLastAdmin};
+    }
+    QV_TRY(conn.run("DELETE FROM users WHERE id = ?", id));
+    return Nothing{};
+}
+
+Result<User> login_by_pin(const AppState& state, const std::string& user_id,
+                          const std::string& pin) {
+    if (!pin_length_ok(pin)) return Error{kBadPin};
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    std::string stored;
+    User user;
+    {
+        QV_TRY_ASSIGN(db::Statement stmt,
+                      conn.prepare(std::string("SELECT ") + kUserColumns +
+                                   ", pin_hash FROM users WHERE id = ?"));
+        stmt.bind_all(user_id);
+        QV_TRY_ASSIGN(bool found, stmt.step());
+        if (!found) return Error{kWrongPin};
+        QV_TRY_ASSIGN(stored, stmt.text(6));
+        if (!pin_hash::verify(stored, pin)) return Error{kWrongPin};
+        QV_TRY_ASSIGN(user, read_user(stmt));
+    }
+    if (pin_hash::needs_upgrade(stored)) {
+        // Older hashes are replaced at the first successful login; if that write fails the old
+        // hash still verifies next time, so the login itself goes on.
+        (void)conn.run("UPDATE users SET pin_hash = ? WHERE id = ?", pin_hash::hash(pin), user_id);
+    }
+    return user;
+}
+
+Result<Nothing> update_user_commissions(const AppState& state, const std::string& id,
+                                        const std::string& service_commissions) {
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    QV_TRY(conn.run("UPDATE users SET service_commissions = ? WHERE id = ?", service_commissions,
+                    id));
+    return Nothing{};
+}

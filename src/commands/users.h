@@ -1,0 +1,44 @@
+// Staff profiles and PIN login.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "host/app_state.h"
+
+struct User {
+    std::string id;
+    std::string name;
+    std::string role;
+    std::optional<std::string> avatar_url;
+    std::optional<std::string> service_commissions;
+    int32_t show_in_agenda = 1;
+};
+void to_json(Json& j, const User& user);
+
+Result<std::vector<User>> get_users(const AppState& state);
+Result<User> create_user(const AppState& state, const std::string& name, const std::string& pin,
+                         const std::string& role, const std::optional<std::string>& avatar_url);
+Result<User> update_user(const AppState& state, const std::string& id, const std::string& name,
+                         const std::optional<std::string>& pin, const std::string& role,
+                         const std::optional<std::string>& avatar_url,
+                         const std::optional<int32_t>& show_in_agenda);
+Result<Nothing> delete_user(const AppState& state, const std::string& id);
+Result<User> login_by_pin(const AppState& state, const std::string& user_id,
+                          const std::string& pin);
+Result<Nothing> update_user_commissions(const AppState& state, const std::string& id,
+                                        const std::string& service_commissions);
+
+// PIN storage: a salted Argon2id string; the unsalted SHA-256 hex of older databases still
+// verifies. Exposed for tests.
+namespace pin_hash {
+std::string hash(const std::string& pin);
+bool verify(const std::string& stored, const std::string& pin);
+// True when `stored` is in an older form that should be replaced after a successful login.
+bool needs_upgrade(const std::string& stored);
+std::string legacy_sha256_hex(const std::string& pin);
+}  // namespace pin_hash

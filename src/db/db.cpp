@@ -1,0 +1,190 @@
+#include "db/db.h"
+
+#include <sqlite3.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <system_error>
+
+#include "common/text.h"
+#include "db/schema_sql.h"
+
+namespace db {
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> table = {
+        {schema_sql(), 1},
+        {"CREATE TABLE IF NOT EXISTS services ("
+         " id TEXT PRIMARY KEY,"
+         " name TEXT NOT NULL,"
+         " price REAL NOT NULL,"
+         " created_at DATETIME DEFAULT CURRENT_TIMESTAMP"
+         ");"
+         "INSERT OR IGNORE INTO services (id, name, price) VALUES"
+         " ('s1', 'Corte Premium', 50.0),"
+         " ('s2', 'Barba Terapia', 35.0),"
+         " ('s3', 'Sobrancelha', 15.0),"
+         " ('s4', 'Combo (Corte + Barba)', 75.0),"
+         " ('s5', 'Selante/Progressiva', 100.0);",
+         2},
+        {"ALTER TABLE users ADD COLUMN service_commissions TEXT;"
+         "ALTER TABLE services ADD COLUMN commission_rate REAL NOT NULL DEFAULT 50.0;"
+         "ALTER TABLE visits ADD COLUMN tip_amount REAL NOT NULL DEFAULT 0.0;"
+         "ALTER TABLE visits ADD COLUMN commission_amount REAL NOT NULL DEFAULT 0.0;"
+         "ALTER TABLE visits ADD COLUMN services_detailed TEXT;",
+         3},
+        {"ALTER TABLE cash_transactions ADD COLUMN user_id TEXT REFERENCES users(id);", 4},
+        {"CREATE TABLE IF NOT EXISTS cash_debits ("
+         " id TEXT PRIMARY KEY,"
+         " user_id TEXT NOT NULL REFERENCES users(id),"
+         " user_name TEXT NOT NULL,"
+         " amount REAL NOT NULL,"
+         " description TEXT NOT NULL,"
+         " status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'settled')),"
+         " settled_at DATETIME,"
+         " settled_by TEXT,"
+         " created_at DATETIME DEFAULT CURRENT_TIMESTAMP"
+         ");",
+         5},
+        {"ALTER TABLE services ADD COLUMN duration INTEGER NOT NULL DEFAULT 30;"
+         "ALTER TABLE users ADD COLUMN show_in_agenda INTEGER NOT NULL DEFAULT 1;"
+         "CREATE TABLE IF NOT EXISTS settings ("
+         " key TEXT PRIMARY KEY,"
+         " value TEXT NOT NULL"
+         ");"
+         "INSERT OR IGNORE INTO settings (key, value) VALUES"
+         " ('opening_time', '08:00'), ('closing_time', '19:00');"
+         "CREATE TABLE IF NOT EXISTS appointments ("
+         " id TEXT PRIMARY KEY,"
+         " client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,"
+         " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+         " service_id TEXT NOT NULL REFERENCES services(id) ON DELETE CASCADE,"
+         " start_time DATETIME NOT NULL,"
+         " duration INTEGER NOT NULL,"
+         " notes TEXT,"
+         " created_at DATETIME DEFAULT CURRENT_TIMESTAMP"
+         ");",
+         6},
+        {"ALTER TABLE appointments ADD COLUMN status TEXT NOT NULL DEFAULT 'pending';", 7},
+    };
+    return table;
+}
+
+Result<Connection> open_connection(const std::string& db_path) {
+    QV_TRY_ASSIGN(Connection conn, Connection::open(db_path));
+    sqlite3_busy_timeout(conn.handle(), 5000);
+    QV_TRY(conn.execute("PRAGMA foreign_keys = ON;"));
+    return conn;
+}
+
+namespace {
+
+// Applies one migration inside its own transaction; any failure rolls the whole of it back.
+Status apply_migration(Connection& conn, const Migration& migration) {
+    QV_TRY(conn.execute("BEGIN DEFERRED"));
+    auto body = [&]() -> Status {
+        std::string_view rest = migration.sql;
+        while (!rest.empty()) {
+            const size_t cut = rest.find(';');
+            const std::string_view piece = text::trim_unicode(rest.substr(0, cut));
+            rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+            if (!piece.empty()) QV_TRY(conn.execute(piece));
+        }
+        QV_TRY(conn.run("INSERT INTO schema_migrations (version) VALUES (?)",
+                        static_cast<int64_t>(migration.version)));
+        return conn.execute("COMMIT");
+    };
+    Status status = body();
+    if (!status.ok()) (void)conn.execute("ROLLBACK");
+    return status;
+}
+
+}  // namespace
+
+Status init_db(const std::string& db_path) {
+    const std::filesystem::path parent = std::filesystem::path(db_path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec) {
+            // The database folder is part of the data folder: failing here is a start-up failure.
+            std::cerr << ec.message() << std::endl;
+            std::exit(101);
+        }
+    }
+
+    QV_TRY_ASSIGN(Connection conn, open_connection(db_path));
+    QV_TRY(conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                        " version INTEGER PRIMARY KEY,"
+                        " applied_at DATETIME DEFAULT CURRENT_TIMESTAMP)"));
+
+    QV_TRY_ASSIGN(std::vector<int32_t> applied_rows,
+                  query_all<int32_t>(conn, "SELECT version FROM schema_migrations",
+                                     [](Statement& s) { return s.int32(0); }));
+    const std::set<int32_t> applied(applied_rows.begin(), applied_rows.end());
+
+    for (const Migration& migration : migrations()) {
+        if (applied.count(migration.version)) continue;
+        QV_TRY(apply_migration(conn, migration));
+        std::cout << "Migration version " << migration.version << " applied successfully."
+                  << std::endl;
+    }
+    std::cout << "Database initialized successfully at " << text::quoted_literal(db_path)
+              << std::endl;
+    return ok_status();
+}
+
+std::string new_id() {
+    unsigned char b[16];
+    size_t filled = 0;
+    while (filled < sizeof b) {
+        const ssize_t n = getrandom(b + filled, sizeof b - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::perror("getrandom");
+            std::abort();  // no entropy source: ids cannot be made safely
+        }
+        filled += static_cast<size_t>(n);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    char out[37];
+    std::snprintf(out, sizeof out,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
+    return out;
+}
+
+std::string format_rfc3339(std::time_t seconds, long nanoseconds) {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buf[64];
+    size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string out(buf, n);
+    if (nanoseconds != 0) {
+        if (nanoseconds % 1000000 == 0) std::snprintf(buf, sizeof buf, ".%03ld", nanoseconds / 1000000);
+        else if (nanoseconds % 1000 == 0) std::snprintf(buf, sizeof buf, ".%06ld", nanoseconds / 1000);
+        else std::snprintf(buf, sizeof buf, ".%09ld", nanoseconds);
+        out += buf;
+    }
+    long offset = local.tm_gmtoff;
+    const char sign = offset < 0 ? '-' : '+';
+    if (offset < 0) offset = -offset;
+    std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, offset / 3600, (offset % 3600) / 60);
+    return out + buf;
+}
+
+std::string now_rfc3339() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return format_rfc3339(ts.tv_sec, ts.tv_nsec);
+}
+
+}  // namespace db

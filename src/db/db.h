@@ -1,0 +1,41 @@
+// The shop database: connections, migrations, ids and time stamps shared by every command.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "db/sqlite.h"
+
+namespace db {
+
+// One numbered migration: a run of statements each ended by ";".
+struct Migration {
+    std::string_view sql;
+    int version;
+};
+
+// The ordered table of migrations, versions 1 to 7.
+const std::vector<Migration>& migrations();
+
+// Opens a connection for one command: read-write, create, URI names, busy wait 5,000 ms,
+// foreign keys on.
+Result<Connection> open_connection(const std::string& db_path);
+
+// Creates the database folder and file when missing and applies every migration not yet recorded.
+Status init_db(const std::string& db_path);
+
+// The display text of a database error (errors here already carry their final text).
+inline const std::string& db_error_text(const Error& error) { return error.text; }
+
+// A new random UUID version 4, 36 lower-case characters.
+std::string new_id();
+
+// The current local date-time as RFC 3339 with +HH:MM offset and 0/3/6/9 fraction digits.
+std::string now_rfc3339();
+// The same text for a given instant (seconds and nanoseconds since the epoch), in local time.
+std::string format_rfc3339(std::time_t seconds, long nanoseconds);
+
+}  // namespace db

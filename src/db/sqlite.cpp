@@ -1,0 +1,165 @@
+#include "db/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace db {
+namespace {
+
+Error message_of(sqlite3* db) { return Error{sqlite3_errmsg(db)}; }
+
+const char* storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "Integer";
+        case SQLITE_FLOAT: return "Real";
+        case SQLITE_TEXT: return "Text";
+        case SQLITE_BLOB: return "Blob";
+        default: return "Null";
+    }
+}
+
+}  // namespace
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        if (db_) sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Result<Connection> Connection::open(const std::string& path) {
+    sqlite3* handle = nullptr;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string text = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        if (handle) sqlite3_close_v2(handle);
+        return Error{text + ": " + path};
+    }
+    return Connection(handle);
+}
+
+Status Connection::execute(std::string_view sql) {
+    QV_TRY_ASSIGN(Statement stmt, prepare(sql));
+    return stmt.finish();
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        if (stmt) sqlite3_finalize(stmt);
+        std::string text = sqlite3_errmsg(db_);
+        const int offset = sqlite3_error_offset(db_);
+        if (offset >= 0) {
+            text += " in ";
+            text += sql;
+            text += " at offset " + std::to_string(offset);
+        }
+        return Error{text};
+    }
+    return Statement(db_, stmt);
+}
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+void Statement::bind(int index, std::string_view value) {
+    sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+void Statement::bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
+void Statement::bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+void Statement::bind(int index, std::nullptr_t) { sqlite3_bind_null(stmt_, index); }
+
+Result<bool> Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return message_of(db_);
+}
+
+Status Statement::finish() {
+    for (;;) {
+        QV_TRY_ASSIGN(bool has_row, step());
+        if (!has_row) return ok_status();
+    }
+}
+
+Error Statement::column_type_error(int col) const {
+    const char* name = sqlite3_column_name(stmt_, col);
+    return Error{std::string("Invalid column type ") +
+                 storage_class_name(sqlite3_column_type(stmt_, col)) +
+                 " at index: " + std::to_string(col) + ", name: " + (name ? name : "")};
+}
+
+Result<std::string> Statement::text(int col) const {
+    if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) return column_type_error(col);
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return std::string(data, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+Result<std::optional<std::string>> Statement::optional_text(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<std::string>{};
+    QV_TRY_ASSIGN(std::string value, text(col));
+    return std::optional<std::string>(std::move(value));
+}
+
+Result<double> Statement::real(int col) const {
+    const int type = sqlite3_column_type(stmt_, col);
+    if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, col));
+    if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, col);
+    return column_type_error(col);
+}
+
+Result<std::optional<double>> Statement::optional_real(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<double>{};
+    QV_TRY_ASSIGN(double value, real(col));
+    return std::optional<double>(value);
+}
+
+Result<int64_t> Statement::int64(int col) const {
+    if (sqlite3_column_type(stmt_, col) != SQLITE_INTEGER) return column_type_error(col);
+    return static_cast<int64_t>(sqlite3_column_int64(stmt_, col));
+}
+
+Result<int32_t> Statement::int32(int col) const {
+    QV_TRY_ASSIGN(int64_t value, int64(col));
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return Error{"Integer " + std::to_string(value) + " is out of range at index " +
+                     std::to_string(col)};
+    }
+    return static_cast<int32_t>(value);
+}
+
+Result<bool> Statement::boolean(int col) const {
+    QV_TRY_ASSIGN(int64_t value, int64(col));
+    return value != 0;
+}
+
+Status expect_row(Statement& stmt) {
+    QV_TRY_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) return Error{kNoRows};
+    return ok_status();
+}
+
+}  // namespace db

@@ -1,0 +1,37 @@
+// The one state shared by every command: three fixed paths and the running-backup flag.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+
+// A flag readable and writable only under its own mutex. Commands receive AppState by const
+// reference, so the flag's storage is mutable.
+class GuardedFlag {
+public:
+    // Sets the flag when it is clear; returns false when it was already set.
+    bool try_set() const {
+        std::lock_guard lock(mutex_);
+        if (value_) return false;
+        value_ = true;
+        return true;
+    }
+    void clear() const {
+        std::lock_guard lock(mutex_);
+        value_ = false;
+    }
+    bool get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable bool value_ = false;
+};
+
+struct AppState {
+    std::filesystem::path db_path;
+    std::filesystem::path media_dir;
+    std::filesystem::path backup_dir;
+    GuardedFlag backup_running;
+};

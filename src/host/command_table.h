@@ -1,0 +1,127 @@
+// The command table: one entry per command, naming its argument keys and kinds in decoding
+// order, whether it runs on the UI thread or as a task, and its body.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "host/app_state.h"
+#include "host/args.h"
+#include "host/call.h"
+
+namespace host {
+
+enum class Runs { ui, task };
+
+struct CommandEntry {
+    std::string_view name;
+    Runs runs;
+    // Decodes the arguments, runs the body and turns its outcome into the reply.
+    std::function<Reply(const AppState&, const CallArgs&)> run;
+};
+
+using CommandTable = std::vector<CommandEntry>;
+
+// The program's table of the 33 commands.
+const CommandTable& command_table();
+
+// ---- argument declarations -------------------------------------------------------------------
+
+template <class Kind>
+struct Param {
+    std::string_view key;
+};
+
+constexpr Param<TextKind> text(std::string_view key) { return {key}; }
+constexpr Param<OptionalTextKind> optional_text(std::string_view key) { return {key}; }
+constexpr Param<NumberKind> number(std::string_view key) { return {key}; }
+constexpr Param<IntegerKind> integer(std::string_view key) { return {key}; }
+constexpr Param<OptionalIntegerKind> optional_integer(std::string_view key) { return {key}; }
+constexpr Param<TextListKind> text_list(std::string_view key) { return {key}; }
+constexpr Param<BytesKind> bytes(std::string_view key) { return {key}; }
+
+// ---- replies ---------------------------------------------------------------------------------
+
+Reply failure_reply(std::string_view text);
+
+// Declared together so that each can serialise the others' elements.
+template <class T>
+Json to_answer(const std::optional<T>& value);
+template <class A, class B>
+Json to_answer(const std::pair<A, B>& pair);
+template <class T>
+Json to_answer(const std::vector<T>& list);
+template <class T>
+Json to_answer(const T& record);
+
+inline Json to_answer(Nothing) { return nullptr; }
+inline Json to_answer(const std::string& s) { return s; }
+inline Json to_answer(double d) { return d; }  // a non-finite number is written as null
+template <class T>
+Json to_answer(const std::optional<T>& value) {
+    return value ? to_answer(*value) : Json(nullptr);
+}
+template <class A, class B>
+Json to_answer(const std::pair<A, B>& pair) {
+    return Json::array({to_answer(pair.first), to_answer(pair.second)});
+}
+template <class T>
+Json to_answer(const std::vector<T>& list) {
+    Json out = Json::array();
+    for (const T& item : list) out.push_back(to_answer(item));
+    return out;
+}
+// Records: each provides `void to_json(Json&, const Record&)` beside its definition.
+template <class T>
+Json to_answer(const T& record) {
+    Json out;
+    to_json(out, record);
+    return out;
+}
+
+template <class T>
+Reply to_reply(const Result<T>& outcome) {
+    if (!outcome.ok()) return failure_reply(outcome.error());
+    return Reply{true, dump_json(to_answer(*outcome))};
+}
+
+// ---- entries ---------------------------------------------------------------------------------
+
+namespace detail {
+
+template <class Body, class Done>
+Reply decode_and_run(const AppState& state, const CallArgs&, std::string_view, const Body& body,
+                     Done&& done) {
+    return to_reply(std::apply(
+        [&](auto&&... values) { return body(state, std::move(values)...); }, std::move(done)));
+}
+
+// Decodes the arguments in order; the first refusal answers the call and nothing else is read.
+template <class Body, class Done, class Kind, class... Rest>
+Reply decode_and_run(const AppState& state, const CallArgs& args, std::string_view name,
+                     const Body& body, Done&& done, Param<Kind> param, Param<Rest>... rest) {
+    auto value = read_arg<Kind>(args, name, param.key);
+    if (!value.ok()) return failure_reply(value.error());
+    return decode_and_run(state, args, name, body,
+                          std::tuple_cat(std::move(done), std::make_tuple(std::move(*value))),
+                          rest...);
+}
+
+}  // namespace detail
+
+// Declares one command: command("create_user", Runs::ui, create_user, text("name"), ...).
+template <class Body, class... Kinds>
+CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>... params) {
+    return CommandEntry{name, runs, [name, body, params...](const AppState& state,
+                                                            const CallArgs& args) {
+                            return detail::decode_and_run(state, args, name, body, std::tuple<>{},
+                                                          params...);
+                        }};
+}
+
+}  // namespace host

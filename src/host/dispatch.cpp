@@ -1,0 +1,64 @@
+#include "host/dispatch.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "shell/runtime.h"
+
+namespace host {
+namespace {
+
+const CommandEntry* match(const CommandTable& table, std::string_view name) {
+    // Names outside the table's length range cannot match; skip the comparisons.
+    size_t shortest = SIZE_MAX, longest = 0;
+    for (const CommandEntry& entry : table) {
+        shortest = std::min(shortest, entry.name.size());
+        longest = std::max(longest, entry.name.size());
+    }
+    if (name.size() < shortest || name.size() > longest) return nullptr;
+    for (const CommandEntry& entry : table) {
+        if (entry.name.size() == name.size() && entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+Reply run_entry(const CommandEntry& entry, const CallArgs& args,
+                const shell::StateRegistry& states) {
+    const AppState* state = states.get<AppState>();
+    if (state == nullptr) {
+        return failure_reply("state not managed for field `state` on command `" +
+                             std::string(entry.name) +
+                             "`. You must call `.manage()` before using this command");
+    }
+    return entry.run(*state, args);
+}
+
+}  // namespace
+
+Reply failure_reply(std::string_view text) { return Reply{false, dump_json(Json(text))}; }
+
+std::string not_found_text(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
+
+bool dispatch_with(const CommandTable& table, Call call, Responder responder,
+                   const shell::StateRegistry& states) {
+    const CommandEntry* entry = match(table, call.command);
+    if (entry == nullptr) return false;
+    if (entry->runs == Runs::ui) {
+        responder(run_entry(*entry, call.args, states));
+        return true;
+    }
+    // Tasks look up the state and decode inside the task, so their refusals arrive from there.
+    auto shared_call = std::make_shared<Call>(std::move(call));
+    shell::spawn([entry, shared_call, responder = std::move(responder), &states] {
+        responder(run_entry(*entry, shared_call->args, states));
+    });
+    return true;
+}
+
+bool dispatch_command(Call call, Responder responder, const shell::StateRegistry& states) {
+    return dispatch_with(command_table(), std::move(call), std::move(responder), states);
+}
+
+}  // namespace host

@@ -1,0 +1,113 @@
+#include "shell/runtime.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+namespace shell {
+namespace {
+
+// Workers and the timer are detached and live until the process ends: a task still running when
+// the window closes is cut off with the process, as a backup run is meant to be.
+class Pool {
+public:
+    Pool() {
+        const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) std::thread([this] { work(); }).detach();
+        workers_ = n;
+        std::thread([this] { time(); }).detach();
+    }
+
+    void push(Task task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        ready_.notify_one();
+    }
+
+    void push_after(std::chrono::milliseconds delay, Task task) {
+        {
+            std::lock_guard lock(timer_mutex_);
+            timers_.push(Timer{std::chrono::steady_clock::now() + delay, seq_++, std::move(task)});
+        }
+        timer_changed_.notify_one();
+    }
+
+    unsigned workers() const { return workers_; }
+
+private:
+    struct Timer {
+        std::chrono::steady_clock::time_point due;
+        unsigned long seq;
+        Task task;
+        bool operator>(const Timer& other) const {
+            return due != other.due ? due > other.due : seq > other.seq;
+        }
+    };
+
+    void work() {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    void time() {
+        std::unique_lock lock(timer_mutex_);
+        for (;;) {
+            if (timers_.empty()) {
+                timer_changed_.wait(lock);
+                continue;
+            }
+            const auto due = timers_.top().due;
+            if (std::chrono::steady_clock::now() < due) {
+                timer_changed_.wait_until(lock, due);
+                continue;
+            }
+            Task task = std::move(const_cast<Timer&>(timers_.top()).task);
+            timers_.pop();
+            lock.unlock();
+            push(std::move(task));
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Task> tasks_;
+
+    std::mutex timer_mutex_;
+    std::condition_variable timer_changed_;
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
+    unsigned long seq_ = 0;
+
+    unsigned workers_ = 0;
+};
+
+Pool& pool() {
+    // Leaked on purpose: detached threads use it until the process exits.
+    static Pool* instance = new Pool();
+    return *instance;
+}
+
+}  // namespace
+
+void spawn(Task task) { pool().push(std::move(task)); }
+
+void spawn_after(std::chrono::milliseconds delay, Task task) {
+    pool().push_after(delay, std::move(task));
+}
+
+unsigned worker_count() { return pool().workers(); }
+
+}  // namespace shell

@@ -1,0 +1,184 @@
+// Migrations, connection conventions, ids and time stamps.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <regex>
+
+#include "db/db.h"
+#include "test_support.h"
+
+using namespace testing_support;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string run_init(const std::string& path, Status* status_out = nullptr) {
+    ::testing::internal::CaptureStdout();
+    Status status = db::init_db(path);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    if (status_out) *status_out = status;
+    else EXPECT_TRUE(status.ok()) << status.error();
+    return out;
+}
+
+std::string init_lines(int first, int last, const std::string& path) {
+    std::string out;
+    for (int v = first; v <= last; ++v)
+        out += "Migration version " + std::to_string(v) + " applied successfully.\n";
+    return out + "Database initialized successfully at \"" + path + "\"\n";
+}
+
+}  // namespace
+
+TEST(InitDb, FreshFolderGetsAllSevenMigrationsInOrder) {
+    TempDir dir;
+    const std::string path = (dir.path() / "a" / "b" / "quirovana.db").string();
+    EXPECT_EQ(run_init(path), init_lines(1, 7, path));
+    // A second start applies nothing but still reports the path.
+    EXPECT_EQ(run_init(path), init_lines(1, 0, path));
+}
+
+TEST(InitDb, PathIsWrittenAsQuotedLiteral) {
+    TempDir dir;
+    const std::string path = (dir.path() / "with \"quote\" and \\ slash.db").string();
+    const std::string out = run_init(path);
+    std::string quoted;
+    for (char c : path) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    EXPECT_THAT(out, HasSubstr("Database initialized successfully at \"" + quoted + "\"\n"));
+}
+
+class FreshDatabase : public DataFolderTest {};
+
+TEST_F(FreshDatabase, HasSeedServicesSettingsAndNoUser) {
+    EXPECT_EQ(scalar("SELECT group_concat(id || ':' || name || ':' || price || ':' || "
+                     "commission_rate || ':' || duration, '|') FROM (SELECT * FROM services ORDER BY id)"),
+              "s1:Corte Premium:50.0:50.0:30|s2:Barba Terapia:35.0:50.0:30|"
+              "s3:Sobrancelha:15.0:50.0:30|s4:Combo (Corte + Barba):75.0:50.0:30|"
+              "s5:Selante/Progressiva:100.0:50.0:30");
+    EXPECT_EQ(scalar("SELECT group_concat(key || '=' || value, ',') FROM "
+                     "(SELECT * FROM settings ORDER BY key)"),
+              "closing_time=19:00,opening_time=08:00");
+    EXPECT_EQ(count("users"), 0);
+    EXPECT_EQ(scalar("SELECT group_concat(version, ',') FROM schema_migrations"),
+              "1,2,3,4,5,6,7");
+}
+
+TEST_F(FreshDatabase, DeletedSettingsAreNotSeededAgain) {
+    exec("DELETE FROM settings");
+    run_init(state_.db_path);
+    EXPECT_EQ(count("settings"), 0);
+}
+
+TEST_F(FreshDatabase, ForeignKeysAreEnforcedOnEveryConnection) {
+    exec("INSERT INTO users (id, name, pin_hash, role) VALUES ('u', 'Ana', 'x', 'admin')");
+    exec("INSERT INTO clients (id, name, phone) VALUES ('c', 'Caio', '1')");
+    exec("INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration) "
+         "VALUES ('a', 'c', 'u', 's1', '2026-01-01 09:00', 30)");
+    db::Connection conn = connect();
+    auto bad = conn.run("INSERT INTO visits (id, client_id, user_id, visit_date, services, "
+                        "total_amount, payment_method) VALUES ('v', 'c', 'nobody', 'd', '[]', 1, "
+                        "'cash')");
+    EXPECT_EQ(expect_error(bad), "FOREIGN KEY constraint failed");
+    // Deleting a service removes its appointments.
+    expect_ok(conn.run("DELETE FROM services WHERE id = 's1'"));
+    EXPECT_EQ(count("appointments"), 0);
+}
+
+TEST(InitDb, OlderFileGetsOnlyTheMissingMigrations) {
+    TempDir dir;
+    const std::string path = (dir.path() / "quirovana.db").string();
+    run_init(path);
+    {
+        db::Connection conn = expect_ok(db::open_connection(path));
+        // Rebuild a file at version 5: drop what 6 and 7 added.
+        for (const char* sql :
+             {"DROP TABLE appointments", "DROP TABLE settings",
+              "ALTER TABLE services DROP COLUMN duration",
+              "ALTER TABLE users DROP COLUMN show_in_agenda",
+              "DELETE FROM schema_migrations WHERE version IN (6, 7)"}) {
+            expect_ok(conn.execute(sql));
+        }
+    }
+    EXPECT_EQ(run_init(path), init_lines(6, 7, path));
+    db::Connection conn = expect_ok(db::open_connection(path));
+    auto durations = expect_ok(db::query_all<int32_t>(
+        conn, "SELECT duration FROM services", [](db::Statement& s) { return s.int32(0); }));
+    EXPECT_EQ(durations, std::vector<int32_t>(5, 30));
+}
+
+TEST(InitDb, FailingMigrationRollsBackWholly) {
+    TempDir dir;
+    const std::string path = (dir.path() / "quirovana.db").string();
+    run_init(path);
+    {
+        db::Connection conn = expect_ok(db::open_connection(path));
+        // Columns of migration 3 exist, but its version is not recorded; 4..7 neither.
+        expect_ok(conn.execute("DELETE FROM schema_migrations WHERE version >= 3"));
+    }
+    Status status = ok_status();
+    const std::string out = run_init(path, &status);
+    ASSERT_FALSE(status.ok());
+    EXPECT_THAT(status.error(), HasSubstr("duplicate column name: service_commissions"));
+    EXPECT_EQ(out, "");
+    db::Connection conn = expect_ok(db::open_connection(path));
+    EXPECT_EQ(expect_ok(db::query_one<int64_t>(conn, "SELECT COUNT(*) FROM schema_migrations",
+                                               [](db::Statement& s) { return s.int64(0); })),
+              2);
+}
+
+TEST(DbErrors, EveryFormHasItsText) {
+    TempDir dir;
+    const std::string path = (dir.path() / "quirovana.db").string();
+    run_init(path);
+    db::Connection conn = expect_ok(db::open_connection(path));
+
+    EXPECT_EQ(expect_error(conn.prepare("SELEC 1")),
+              "near \"SELEC\": syntax error in SELEC 1 at offset 0");
+    EXPECT_EQ(expect_error(db::query_one<int64_t>(conn, "SELECT 1 WHERE 0",
+                                                  [](db::Statement& s) { return s.int64(0); })),
+              "Query returned no rows");
+    EXPECT_EQ(expect_error(db::query_one<std::string>(conn, "SELECT NULL AS birthday",
+                                                      [](db::Statement& s) { return s.text(0); })),
+              "Invalid column type Null at index: 0, name: birthday");
+    EXPECT_EQ(expect_error(db::query_one<int32_t>(conn, "SELECT 1, 2.5 AS price",
+                                                  [](db::Statement& s) { return s.int32(1); })),
+              "Invalid column type Real at index: 1, name: price");
+
+    const std::string missing = (dir.path() / "no" / "such" / "folder.db").string();
+    EXPECT_EQ(expect_error(db::open_connection(missing)), "unable to open database file: " + missing);
+}
+
+TEST(NewId, IsVersionFourLowerCase) {
+    const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = db::new_id();
+        EXPECT_TRUE(std::regex_match(id, pattern)) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(NowRfc3339, FractionDigitsAndOffset) {
+    setenv("TZ", "America/Sao_Paulo", 1);
+    tzset();
+    const std::time_t t = 1767263400;  // 2026-01-01T07:30:00-03:00
+    struct Case {
+        long nanos;
+        const char* expected;
+    } cases[] = {
+        {0, "2026-01-01T07:30:00-03:00"},
+        {250000000, "2026-01-01T07:30:00.250-03:00"},
+        {250100000, "2026-01-01T07:30:00.250100-03:00"},
+        {1, "2026-01-01T07:30:00.000000001-03:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(db::format_rfc3339(t, c.nanos), c.expected);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(db::format_rfc3339(t, 0), "2026-01-01T10:30:00+00:00");
+    unsetenv("TZ");
+    tzset();
+}
