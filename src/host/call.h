@@ -30,3 +30,12 @@ struct Reply {
 using Responder = std::function<void(Reply)>;
 
 }  // namespace host
+
+#include "common/result.h"
+
+namespace host {
+
+// Parses the JSON text of a call's arguments as the page sent it. Errors carry the parser's text.
+Result<nlohmann::json> parse_call_args(std::string_view json_text);
+
+}  // namespace host
