@@ -34,8 +34,13 @@ struct Fixture {
     ~Fixture() { std::filesystem::remove_all(dir); }
 };
 
-void BM_GetUsersThroughDispatch(benchmark::State& st) {
+Fixture& shared_fixture() {
     static Fixture fixture;
+    return fixture;
+}
+
+void BM_GetUsersThroughDispatch(benchmark::State& st) {
+    Fixture& fixture = shared_fixture();
     size_t bytes = 0;
     for (auto _ : st) {
         host::dispatch_command(host::Call{"get_users", nlohmann::json::object()},
@@ -46,6 +51,15 @@ void BM_GetUsersThroughDispatch(benchmark::State& st) {
 }
 BENCHMARK(BM_GetUsersThroughDispatch)->Unit(benchmark::kMicrosecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// One PIN login: the salted slow hash dominates; it must stay well under what a person notices.
+void BM_LoginByPin(benchmark::State& st) {
+    Fixture& fixture = shared_fixture();
+    const AppState& state = *fixture.registry.get<AppState>();
+    const std::string id = (*get_users(state)).front().id;
+    for (auto _ : st) benchmark::DoNotOptimize(login_by_pin(state, id, "1234"));
+}
+BENCHMARK(BM_LoginByPin)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
