@@ -1,7 +1,7 @@
 #include "commands/clients.h"
 
 #include <fcntl.h>
-#include <sodium.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +38,8 @@ namespace {
 
 constexpr const char* kClientNotFound = "Cliente não encontrado.";
 constexpr std::string_view kPhotoPrefix = "data:image/webp;base64,";
+// Bytes encoded at a time: a multiple of 3, so only the last chunk carries padding.
+constexpr size_t kChunkBytes = 3 * 8 * 1024;
 
 Result<Client> read_client(db::Statement& s) {
     Client client;
@@ -58,44 +60,50 @@ bool is_bare_file_name(std::string_view name) {
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-// The whole content of a regular file, never following a link out of the folder.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
+// Appends the standard Base64 text of `size` bytes (padded, no line breaks).
+void append_base64(std::string& out, const unsigned char* bytes, size_t size) {
+    unsigned char encoded[4 * ((kChunkBytes + 2) / 3) + 1];
+    const int written = EVP_EncodeBlock(encoded, bytes, static_cast<int>(size));
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
+}
+
+// Fills `buffer` from `fd` until it is full or the file ends; nothing on a read error.
+std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity) {
+    size_t filled = 0;
+    while (filled < capacity) {
+        const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    return filled;
+}
+
+// "data:image/webp;base64," and the Base64 of a regular file, encoded while it is read so the
+// bytes are never held twice; never follows a link out of the folder. Nothing when the file
+// cannot be opened or read.
+std::optional<std::string> webp_data_url_of_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::optional<std::string> content;
+    std::optional<std::string> url;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t filled = 0;
-        bool failed = false;
+        std::string out(kPhotoPrefix);
+        out.reserve(kPhotoPrefix.size() + 4 * ((static_cast<size_t>(info.st_size) + 2) / 3));
+        unsigned char chunk[kChunkBytes];
         for (;;) {
-            if (filled == bytes.size()) bytes.resize(bytes.size() + 64 * 1024);
-            const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) failed = true;
-            if (got <= 0) break;
-            filled += static_cast<size_t>(got);
-        }
-        if (!failed) {
-            bytes.resize(filled);
-            content = std::move(bytes);
+            const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
+            if (!got) break;
+            append_base64(out, chunk, *got);
+            if (*got < sizeof chunk) {
+                url = std::move(out);
+                break;
+            }
         }
     }
     ::close(fd);
-    return content;
-}
-
-std::string webp_data_url(const std::string& bytes) {
-    const size_t encoded_size =
-        sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);  // counts the NUL
-    std::string out(kPhotoPrefix);
-    out.resize(kPhotoPrefix.size() + encoded_size);
-    sodium_bin2base64(out.data() + kPhotoPrefix.size(), encoded_size,
-                      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);
-    return out;
+    return url;
 }
 
 }  // namespace
@@ -104,7 +112,7 @@ std::string photo_reply_text(const std::filesystem::path& media_dir,
                              const std::string& stored_name) {
     const std::filesystem::path full_path = media_dir / stored_name;
     if (is_bare_file_name(stored_name)) {
-        if (auto bytes = read_regular_file(full_path)) return webp_data_url(*bytes);
+        if (auto url = webp_data_url_of_file(full_path)) return std::move(*url);
     }
     return full_path.string();
 }
