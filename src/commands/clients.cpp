@@ -81,10 +81,10 @@ std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity)
 }
 
 // "data:image/webp;base64," and the Base64 of a regular file, encoded while it is read so the
-// bytes are never held twice; never follows a link out of the folder. Nothing when the file
-// cannot be opened or read.
+// bytes are never held twice; never follows a link out of the folder, and never waits on a pipe
+// that only looks like a photo. Nothing when the file cannot be opened or read.
 std::optional<std::string> webp_data_url_of_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> url;
     struct stat info {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "shop_test_support.h"
@@ -84,10 +86,11 @@ TEST_F(ClientsTest, ProfileOfAnUnknownClientIsNotFound) {
 TEST_F(ClientsTest, ProfileWithoutHistoryHasEmptyLists) {
     add_client("c1", "Carla");
     const auto reply = call_ok("get_client_profile", R"({"clientId":"c1"})");
-    EXPECT_EQ(reply.dump(), R"({"client":{"id":"c1","name":"Carla","phone":"1","birthday":null,)"
-                            R"("notes":null,"created_at":)" +
-                                nlohmann::ordered_json(scalar("SELECT created_at FROM clients")).dump() +
-                                R"(},"visits":[],"photos":[]})");
+    EXPECT_EQ(reply.dump(),
+              R"({"client":{"id":"c1","name":"Carla","phone":"1","birthday":null,)"
+              R"("notes":null,"created_at":)" +
+                  nlohmann::ordered_json(scalar("SELECT created_at FROM clients")).dump() +
+                  R"(},"visits":[],"photos":[]})");
 }
 
 TEST_F(ClientsTest, ProfileListsVisitsNewestFirstWithBothNames) {
@@ -165,12 +168,13 @@ TEST_F(ClientsTest, StoredNameThatIsNotBareIsNeverRead) {
     write_file(state_.media_dir / "sub" / "in.webp", "nested");
     write_file(state_.media_dir / "x..webp", "dots");
     fs::create_symlink(dir_.path() / "outside.webp", state_.media_dir / "link.webp");
+    ASSERT_EQ(mkfifo((state_.media_dir / "pipe.webp").c_str(), 0600), 0);
     const std::string outside = (dir_.path() / "outside.webp").string();
     for (const std::string& name :
          {std::string("../outside.webp"), outside, std::string("sub/in.webp"),
           std::string("sub\\in.webp"), std::string(".."), std::string("."), std::string(""),
           std::string("x..webp"), std::string("C:outside.webp"), std::string("link.webp"),
-          std::string("sub")}) {
+          std::string("sub"), std::string("pipe.webp")}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(photo_reply_text(state_.media_dir, name), (state_.media_dir / name).string());
     }
