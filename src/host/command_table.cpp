@@ -2,7 +2,10 @@
 // body's parameter order (which is also the decoding order).
 #include "host/command_table.h"
 
+#include "commands/cash.h"
+#include "commands/clients.h"
 #include "commands/users.h"
+#include "commands/visits.h"
 
 namespace host {
 
@@ -18,6 +21,25 @@ const CommandTable& command_table() {
         command("delete_user", Runs::ui, delete_user, text("id")),
         command("update_user_commissions", Runs::ui, update_user_commissions, text("id"),
                 text("serviceCommissions")),
+        command("get_clients", Runs::ui, get_clients),
+        command("create_client", Runs::ui, create_client, text("name"), text("phone"),
+                optional_text("birthday"), optional_text("notes")),
+        command("get_client_profile", Runs::ui, get_client_profile, text("clientId")),
+        command("create_visit", Runs::ui, create_visit, text("clientId"), text("userId"),
+                text_list("services"), number("totalAmount"), text("paymentMethod"),
+                optional_text("notes"), number("tipAmount"), number("commissionAmount"),
+                text("servicesDetailed")),
+        command("get_cash_status", Runs::ui, get_cash_status),
+        command("open_cash_register", Runs::ui, open_cash_register, text("openedBy"),
+                number("initialAmount")),
+        command("close_cash_register", Runs::ui, close_cash_register, text("closedBy")),
+        command("create_cash_transaction", Runs::ui, create_cash_transaction, text("registerId"),
+                text("transactionType"), number("amount"), text("description"),
+                optional_text("userId")),
+        command("get_cash_debits", Runs::ui, get_cash_debits, optional_text("filterUserId"),
+                optional_text("filterStatus")),
+        command("settle_cash_debit", Runs::ui, settle_cash_debit, text("debitId"),
+                text("settledBy")),
     };
     return table;
 }

@@ -1,0 +1,54 @@
+// The shop's clients and the client profile: the client with its visits and style photos.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/visits.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "host/app_state.h"
+
+struct Client {
+    std::string id;
+    std::string name;
+    std::string phone;
+    std::optional<std::string> birthday;
+    std::optional<std::string> notes;
+    std::optional<std::string> created_at;
+};
+void to_json(Json& j, const Client& client);
+
+struct VisitPhoto {
+    std::string id;
+    std::string visit_id;
+    std::string client_id;
+    // In a profile: the photo as a data URL, or the file's full path when it cannot be read.
+    std::string file_path;
+    std::optional<std::string> style_name;
+    std::optional<std::string> tools_used;
+    std::optional<std::string> products_used;
+    std::optional<std::string> created_at;
+};
+void to_json(Json& j, const VisitPhoto& photo);
+
+struct ClientProfile {
+    Client client;
+    std::vector<Visit> visits;
+    std::vector<VisitPhoto> photos;
+};
+void to_json(Json& j, const ClientProfile& profile);
+
+Result<std::vector<Client>> get_clients(const AppState& state);
+Result<Client> create_client(const AppState& state, const std::string& name,
+                             const std::string& phone, const std::optional<std::string>& birthday,
+                             const std::optional<std::string>& notes);
+Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id);
+
+// What a profile sends for a stored photo name: "data:image/webp;base64," and the file's bytes
+// when `stored_name` is a bare file name of a readable regular file in `media_dir`, otherwise
+// the joined path as text. Exposed for tests.
+std::string photo_reply_text(const std::filesystem::path& media_dir,
+                             const std::string& stored_name);

@@ -1,0 +1,107 @@
+#include "commands/visits.h"
+
+#include "commands/cash.h"
+#include "db/db.h"
+#include "db/transaction.h"
+
+void to_json(Json& j, const Visit& visit) {
+    j = Json{{"id", visit.id},
+             {"client_id", visit.client_id},
+             {"client_name", nullable(visit.client_name)},
+             {"user_id", visit.user_id},
+             {"barber_name", nullable(visit.barber_name)},
+             {"visit_date", visit.visit_date},
+             {"services", visit.services},
+             {"total_amount", visit.total_amount},
+             {"payment_method", visit.payment_method},
+             {"notes", nullable(visit.notes)},
+             {"tip_amount", visit.tip_amount},
+             {"commission_amount", visit.commission_amount},
+             {"services_detailed", nullable(visit.services_detailed)}};
+}
+
+namespace {
+
+constexpr const char* kNoOpenRegister =
+    "Não é possível registrar atendimento sem um caixa aberto. Abra o caixa primeiro.";
+constexpr const char* kSalePrefix = "Atendimento ID: ";
+
+Result<Visit> read_visit(db::Statement& s) {
+    Visit visit;
+    QV_TRY_ASSIGN(visit.id, s.text(0));
+    QV_TRY_ASSIGN(visit.client_id, s.text(1));
+    QV_TRY_ASSIGN(visit.client_name, s.text(2));
+    QV_TRY_ASSIGN(visit.user_id, s.text(3));
+    QV_TRY_ASSIGN(visit.barber_name, s.text(4));
+    QV_TRY_ASSIGN(visit.visit_date, s.text(5));
+    QV_TRY_ASSIGN(visit.services, s.text(6));
+    QV_TRY_ASSIGN(visit.total_amount, s.real(7));
+    QV_TRY_ASSIGN(visit.payment_method, s.text(8));
+    QV_TRY_ASSIGN(visit.notes, s.optional_text(9));
+    QV_TRY_ASSIGN(visit.tip_amount, s.real(10));
+    QV_TRY_ASSIGN(visit.commission_amount, s.real(11));
+    QV_TRY_ASSIGN(visit.services_detailed, s.optional_text(12));
+    return visit;
+}
+
+}  // namespace
+
+Result<std::string> services_list_text(const std::vector<std::string>& services) {
+    try {
+        return Json(services).dump();
+    } catch (const Json::exception& e) {
+        return Error{e.what()};
+    }
+}
+
+Result<std::vector<Visit>> visits_of_client(db::Connection& conn, const std::string& client_id) {
+    return db::query_all<Visit>(
+        conn,
+        "SELECT v.id, v.client_id, c.name, v.user_id, u.name, v.visit_date, v.services, "
+        "v.total_amount, v.payment_method, v.notes, v.tip_amount, v.commission_amount, "
+        "v.services_detailed FROM visits v JOIN clients c ON c.id = v.client_id "
+        "JOIN users u ON u.id = v.user_id WHERE v.client_id = ? ORDER BY v.visit_date DESC",
+        read_visit, client_id);
+}
+
+Result<Visit> create_visit(const AppState& state, const std::string& client_id,
+                           const std::string& user_id, const std::vector<std::string>& services,
+                           double total_amount, const std::string& payment_method,
+                           const std::optional<std::string>& notes, double tip_amount,
+                           double commission_amount, const std::string& services_detailed) {
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    // One reading of the clock dates both the visit and its sale.
+    Visit visit{.id = db::new_id(),
+                .client_id = client_id,
+                .client_name = std::nullopt,
+                .user_id = user_id,
+                .barber_name = std::nullopt,
+                .visit_date = db::now_rfc3339(),
+                .services = {},
+                .total_amount = total_amount,
+                .payment_method = payment_method,
+                .notes = notes,
+                .tip_amount = tip_amount,
+                .commission_amount = commission_amount,
+                .services_detailed = services_detailed};
+    QV_TRY_ASSIGN(visit.services, services_list_text(services));
+
+    QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
+    if (!open) return Error{kNoOpenRegister};
+
+    // The visit and its sale are stored together or not at all.
+    QV_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
+    QV_TRY(
+        conn.run("INSERT INTO visits (id, client_id, user_id, visit_date, services, "
+                 "total_amount, payment_method, notes, tip_amount, commission_amount, "
+                 "services_detailed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 visit.id, client_id, user_id, visit.visit_date, visit.services, total_amount,
+                 payment_method, notes, tip_amount, commission_amount, services_detailed));
+    QV_TRY(
+        conn.run("INSERT INTO cash_transactions (id, register_id, transaction_type, amount, "
+                 "description, created_at, user_id) VALUES (?, ?, 'sale', ?, ?, ?, ?)",
+                 db::new_id(), open->id, total_amount + tip_amount,
+                 kSalePrefix + visit.id.substr(0, 8), visit.visit_date, user_id));
+    QV_TRY(transaction.commit());
+    return visit;
+}

@@ -1,0 +1,42 @@
+// Visits: one finished service of a client, recorded together with its sale in the open register.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "db/sqlite.h"
+#include "host/app_state.h"
+
+struct Visit {
+    std::string id;
+    std::string client_id;
+    std::optional<std::string> client_name;
+    std::string user_id;
+    std::optional<std::string> barber_name;
+    std::string visit_date;
+    std::string services;
+    double total_amount = 0.0;
+    std::string payment_method;
+    std::optional<std::string> notes;
+    double tip_amount = 0.0;
+    double commission_amount = 0.0;
+    std::optional<std::string> services_detailed;
+};
+void to_json(Json& j, const Visit& visit);
+
+Result<Visit> create_visit(const AppState& state, const std::string& client_id,
+                           const std::string& user_id, const std::vector<std::string>& services,
+                           double total_amount, const std::string& payment_method,
+                           const std::optional<std::string>& notes, double tip_amount,
+                           double commission_amount, const std::string& services_detailed);
+
+// A client's visits with the client's and the professional's names, newest first; visits whose
+// professional no longer exists are left out.
+Result<std::vector<Visit>> visits_of_client(db::Connection& conn, const std::string& client_id);
+
+// The services as a compact JSON array text: no spaces, UTF-8 unescaped, "[]" for none. Fails
+// with the JSON writer's message for text that is not valid UTF-8.
+Result<std::string> services_list_text(const std::vector<std::string>& services);
