@@ -36,7 +36,11 @@ export function useForegroundReturn(onReturn: () => void): void {
     return () => {
       disposed = true;
       document.removeEventListener("visibilitychange", onVisibility);
-      unlisten?.();
+      try {
+        unlisten?.();
+      } catch (error) {
+        console.warn("Não foi possível acompanhar o foco da janela:", error);
+      }
     };
   }, []);
 }

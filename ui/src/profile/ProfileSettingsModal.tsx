@@ -190,7 +190,8 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                     <div className="relative flex-1">
                       <Link size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
                       <input
-                        type="url"
+                        type="text"
+                        inputMode="url"
                         aria-label="Link URL"
                         value={link}
                         placeholder="https://exemplo.com/minha-foto.jpg"
