@@ -5,7 +5,14 @@ import { AVATAR_PRESETS } from "../avatar/avatars";
 import type { User } from "../common/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { ToastProvider } from "../toast/ToastProvider";
+import { consumeReturnFromPageDialog, resetPageDialogs } from "../app/pageDialogs";
 import ProfileSettingsModal from "./ProfileSettingsModal";
+
+const crop = vi.hoisted(() => ({ result: Promise.resolve("data:image/jpeg;base64,CROP") as Promise<string> }));
+vi.mock("../avatar/crop", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../avatar/crop")>()),
+  cropAvatarFile: () => crop.result,
+}));
 
 const HIDDEN_BARBER: User = {
   id: "u-rui",
@@ -125,6 +132,31 @@ describe("ProfileSettingsModal", () => {
     await userEvent.type(field, "https://x.test/a.jpg  ");
     await userEvent.click(screen.getByRole("button", { name: "Aplicar" }));
     expect(screen.getByAltText("Preview")).toHaveAttribute("src", "https://x.test/a.jpg");
+  });
+
+  it("an uploaded photo becomes the avatar once cropped; the chooser counts as a page dialog", async () => {
+    resetPageDialogs();
+    const input = screen.getByTestId("avatar-file") as HTMLInputElement;
+    const click = vi.spyOn(input, "click").mockImplementation(() => {});
+    await userEvent.click(screen.getByTitle("Alterar Foto"));
+    expect(click).toHaveBeenCalled();
+    expect(consumeReturnFromPageDialog()).toBe(true);
+
+    crop.result = Promise.resolve("data:image/jpeg;base64,CROP");
+    fireEvent.change(input, { target: { files: [new File(["x"], "p.png", { type: "image/png" })] } });
+    await waitFor(() => expect(screen.getByAltText("Preview")).toHaveAttribute("src", "data:image/jpeg;base64,CROP"));
+    await save();
+    await waitFor(() => expect(updateArgs()?.avatarUrl).toBe("data:image/jpeg;base64,CROP"));
+  });
+
+  it("reports an image that cannot be loaded", async () => {
+    crop.result = Promise.reject(new Error("image not loaded"));
+    crop.result.catch(() => {});
+    await userEvent.click(screen.getByRole("button", { name: "Enviar Foto" }));
+    expect(screen.getByRole("button", { name: /Selecionar foto do computador/ })).toBeInTheDocument();
+    fireEvent.change(screen.getByTestId("avatar-file"), { target: { files: [new File(["x"], "p.png", { type: "image/png" })] } });
+    expect(await screen.findByText("Erro ao carregar imagem selecionada.")).toBeInTheDocument();
+    expect(screen.getByAltText("Preview")).toHaveAttribute("src", AVATAR_PRESETS[1].image);
   });
 
   it("refuses a file that is not an image", async () => {
