@@ -2,7 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import App from "./app/App";
 import { ToastProvider } from "./toast/ToastProvider";
-import "./theme/fonts";
+import "./theme/fonts.css";
 import "./index.css";
 
 createRoot(document.getElementById("root")!).render(
