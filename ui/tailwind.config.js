@@ -11,6 +11,24 @@ export default {
         muted: "#A5A5A5",
       },
       fontFamily: { sans: ["Outfit", "Inter", "sans-serif"] },
+      boxShadow: {
+        "gold-glow": "0 0 15px rgba(197,168,128,.3)",
+        premium: "0 4px 30px rgba(0,0,0,.4)",
+      },
+      keyframes: {
+        fadeIn: {
+          from: { opacity: "0", transform: "translateY(8px)" },
+          to: { opacity: "1", transform: "translateY(0)" },
+        },
+        scaleIn: {
+          from: { opacity: "0", transform: "scale(.95)" },
+          to: { opacity: "1", transform: "scale(1)" },
+        },
+      },
+      animation: {
+        "fade-in": "fadeIn .3s cubic-bezier(.16,1,.3,1) forwards",
+        "scale-in": "scaleIn .25s cubic-bezier(.16,1,.3,1) forwards",
+      },
     },
   },
   plugins: [],

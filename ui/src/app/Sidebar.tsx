@@ -1,0 +1,85 @@
+import { Calendar, DollarSign, LogOut, Scissors, Settings, Shield, TrendingUp, Users, type LucideIcon } from "lucide-react";
+import Avatar from "../avatar/Avatar";
+import type { User, ViewKey } from "../common/types";
+import { isAdmin } from "./session";
+
+interface NavEntry {
+  label: string;
+  icon: LucideIcon;
+  view: ViewKey;
+  adminOnly: boolean;
+}
+
+export const NAV_ENTRIES: readonly NavEntry[] = [
+  { label: "Painel Geral", icon: TrendingUp, view: "dashboard", adminOnly: false },
+  { label: "Agenda", icon: Calendar, view: "agenda", adminOnly: false },
+  { label: "Fluxo de Caixa", icon: DollarSign, view: "cash", adminOnly: true },
+  { label: "Clientes & Galeria", icon: Users, view: "clients", adminOnly: false },
+  { label: "Gerenciar Equipe", icon: Shield, view: "team", adminOnly: true },
+  { label: "Gerenciar Serviços", icon: Scissors, view: "services", adminOnly: true },
+  { label: "Configurações & Backup", icon: Settings, view: "settings", adminOnly: true },
+];
+
+interface SidebarProps {
+  currentUser: User;
+  viewKey: ViewKey;
+  onNavigate: (view: ViewKey) => void;
+  onOpenProfileSettings: () => void;
+  onLogout: () => void;
+}
+
+export default function Sidebar({ currentUser, viewKey, onNavigate, onOpenProfileSettings, onLogout }: SidebarProps) {
+  const admin = isAdmin(currentUser);
+  return (
+    <aside className="flex h-full w-64 shrink-0 flex-col border-r border-border bg-card/40 p-4">
+      <div className="mb-8 flex items-center gap-3 px-2 pt-2">
+        <img src="/logo.png" alt="Quirovana Logo" className="h-9 w-9 rounded-full object-cover" />
+        <span className="text-lg font-bold tracking-wide text-white">Quirovana</span>
+      </div>
+
+      <nav className="flex flex-1 flex-col gap-1 overflow-y-auto">
+        {NAV_ENTRIES.filter((entry) => admin || !entry.adminOnly).map(({ label, icon: Icon, view }) => {
+          const active = view === viewKey;
+          return (
+            <button
+              key={view}
+              type="button"
+              onClick={() => onNavigate(view)}
+              aria-current={active ? "page" : undefined}
+              className={`flex w-full items-center gap-3 rounded-xl px-4 py-2.5 text-sm font-semibold transition-colors ${
+                active ? "bg-primary text-background shadow-gold-glow" : "text-muted hover:bg-white/5 hover:text-white"
+              }`}
+            >
+              <Icon size={18} /> {label}
+            </button>
+          );
+        })}
+      </nav>
+
+      <div className="mt-4 border-t border-border pt-4">
+        <div className="mb-3 flex items-center gap-3 px-2">
+          <Avatar value={currentUser.avatar_url} alt={currentUser.name} className="h-9 w-9 shrink-0 rounded-full border border-border" />
+          <div className="min-w-0 flex-1">
+            <p className="truncate text-sm font-semibold text-white">{currentUser.name}</p>
+            <p className="text-[11px] text-muted">{admin ? "Administrador" : "Barbeiro"}</p>
+          </div>
+          <button
+            type="button"
+            title="Configurações do Perfil"
+            onClick={onOpenProfileSettings}
+            className="rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-primary"
+          >
+            <Settings size={16} />
+          </button>
+        </div>
+        <button
+          type="button"
+          onClick={onLogout}
+          className="flex w-full items-center justify-center gap-2 rounded-xl border border-border px-4 py-2 text-sm font-semibold text-muted transition-colors hover:border-red-500/40 hover:text-red-300"
+        >
+          <LogOut size={16} /> Sair da Sessão
+        </button>
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,46 @@
+import { useEffect, useRef } from "react";
+import { consumeReturnFromPageDialog } from "./pageDialogs";
+
+/**
+ * Calls `onReturn` when the page becomes visible again or the shell reports that the window gained
+ * focus, except when the focus comes back from a dialog that the page itself opened.
+ */
+export function useForegroundReturn(onReturn: () => void): void {
+  const handler = useRef(onReturn);
+  handler.current = onReturn;
+
+  useEffect(() => {
+    const returned = () => {
+      if (consumeReturnFromPageDialog()) return;
+      handler.current();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "visible") returned();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+
+    let disposed = false;
+    let unlisten: (() => void) | null = null;
+    import("../bridge/window")
+      .then(({ getCurrentWindow }) =>
+        getCurrentWindow().onFocusChanged(({ payload: focused }) => {
+          if (focused) returned();
+        }),
+      )
+      .then((off) => {
+        if (disposed) off();
+        else unlisten = off;
+      })
+      .catch((error) => console.warn("Não foi possível acompanhar o foco da janela:", error));
+
+    return () => {
+      disposed = true;
+      document.removeEventListener("visibilitychange", onVisibility);
+      try {
+        unlisten?.();
+      } catch (error) {
+        console.warn("Não foi possível acompanhar o foco da janela:", error);
+      }
+    };
+  }, []);
+}

@@ -1,0 +1,157 @@
+import { useState, type FormEvent } from "react";
+import { Eye, EyeOff, Key, Lock, Scissors, User as UserIcon, UserPlus, X } from "lucide-react";
+import { invoke } from "../bridge/core";
+import { errorText } from "../common/errors";
+import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import type { User } from "../common/types";
+import { useToast } from "../toast/ToastProvider";
+import { checkNewProfile, newProfileTexts } from "./newProfile";
+
+interface NewProfileModalProps {
+  hasOwner: boolean;
+  onClose: () => void;
+  onSuccess: (user: User) => void;
+}
+
+export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewProfileModalProps) {
+  const toast = useToast();
+  const texts = newProfileTexts(hasOwner);
+  const [name, setName] = useState("");
+  const [pin, setPin] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [showPins, setShowPins] = useState(false);
+  const [saving, setSaving] = useState(false);
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    const problem = checkNewProfile(name, pin, confirmation, hasOwner);
+    if (problem) {
+      toast.error(problem);
+      return;
+    }
+    setSaving(true);
+    try {
+      const created = await invoke<User>("create_user", {
+        name: name.trim(),
+        pin: pin.trim(),
+        role: hasOwner ? "barber" : "admin",
+        avatarUrl: null,
+      });
+      setSaving(false);
+      toast.success(texts.success);
+      onSuccess(created);
+    } catch (error) {
+      setSaving(false);
+      toast.error(errorText(error, "Erro ao registrar usuário."));
+    }
+  }
+
+  const pinType = showPins ? "text" : "password";
+  const fieldClass =
+    "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
+
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 backdrop-blur-sm animate-fade-in">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-label={texts.heading}
+        className="relative w-full max-w-lg rounded-2xl border border-primary/30 bg-card p-8 shadow-premium animate-scale-in"
+      >
+        <button
+          type="button"
+          aria-label="Fechar"
+          onClick={onClose}
+          className="absolute right-4 top-4 rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
+        >
+          <X size={18} />
+        </button>
+
+        <div className="mb-6 flex items-center gap-4">
+          <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-primary/15 text-primary">
+            {hasOwner ? <Scissors size={22} /> : <Key size={22} />}
+          </div>
+          <div>
+            <h2 className="text-lg font-bold text-white">{texts.heading}</h2>
+            <p className="text-xs text-muted">{texts.intro}</p>
+          </div>
+        </div>
+
+        <form onSubmit={submit} className="space-y-4">
+          <div>
+            <label htmlFor="new-profile-name" className="mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted">
+              <UserIcon size={13} /> {texts.nameLabel}
+            </label>
+            <input
+              id="new-profile-name"
+              type="text"
+              required
+              value={name}
+              placeholder={texts.namePlaceholder}
+              onChange={(e) => setName(e.target.value)}
+              className={fieldClass}
+            />
+          </div>
+
+          <div className="grid grid-cols-2 gap-4">
+            <div>
+              <label htmlFor="new-profile-pin" className="mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted">
+                <Lock size={13} /> PIN (4 a 6 dígitos)
+              </label>
+              <div className="relative">
+                <input
+                  id="new-profile-pin"
+                  type={pinType}
+                  inputMode="numeric"
+                  required
+                  maxLength={PIN_MAX_LENGTH}
+                  value={pin}
+                  placeholder="1234"
+                  onChange={(e) => setPin(filterPinInput(e.target.value))}
+                  className={`${fieldClass} pr-10 font-mono tracking-widest`}
+                />
+                <button
+                  type="button"
+                  onClick={() => setShowPins((v) => !v)}
+                  className="absolute right-3 top-1/2 -translate-y-1/2 text-muted hover:text-white"
+                >
+                  {showPins ? <EyeOff size={16} /> : <Eye size={16} />}
+                </button>
+              </div>
+            </div>
+            <div>
+              <label htmlFor="new-profile-confirm" className="mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted">
+                <Lock size={13} /> Confirmar PIN
+              </label>
+              <input
+                id="new-profile-confirm"
+                type={pinType}
+                inputMode="numeric"
+                required
+                maxLength={PIN_MAX_LENGTH}
+                value={confirmation}
+                placeholder="1234"
+                onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
+                className={`${fieldClass} font-mono tracking-widest`}
+              />
+            </div>
+          </div>
+
+          <button
+            type="submit"
+            disabled={saving}
+            className="mt-2 flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
+          >
+            {saving ? (
+              "Salvando..."
+            ) : (
+              <>
+                {hasOwner ? <UserPlus size={16} /> : <Key size={16} />} {texts.submitLabel}
+              </>
+            )}
+          </button>
+        </form>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+import type { FormEvent } from "react";
+import { Eye, EyeOff, Key, TriangleAlert } from "lucide-react";
+import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import type { User } from "../common/types";
+
+interface PinFormProps {
+  profile: User;
+  pin: string;
+  showPin: boolean;
+  error: string | null;
+  onPinChange: (pin: string) => void;
+  onToggleShowPin: () => void;
+  onSwitchProfile: () => void;
+  onSubmit: () => void;
+}
+
+export default function PinForm(props: PinFormProps) {
+  const { profile, pin, showPin, error } = props;
+
+  function submit(event: FormEvent) {
+    event.preventDefault();
+    props.onSubmit();
+  }
+
+  return (
+    <form onSubmit={submit} className="space-y-4 animate-fade-in">
+      <div className="flex items-start justify-between gap-3">
+        <div className="min-w-0">
+          <p className="truncate text-base font-semibold text-white">Entrar como {profile.name}</p>
+          <p className="text-xs text-muted">{profile.role === "admin" ? "Acesso Administrativo" : "Acesso de Barbeiro"}</p>
+        </div>
+        <button
+          type="button"
+          onClick={props.onSwitchProfile}
+          className="shrink-0 text-xs font-semibold text-primary hover:text-primary-light"
+        >
+          Trocar
+        </button>
+      </div>
+
+      {error !== null && (
+        <div role="alert" className="flex items-center gap-2 rounded-xl border border-red-500/30 bg-red-950/60 px-3 py-2.5 text-xs font-semibold text-red-300">
+          <TriangleAlert size={16} className="shrink-0 text-red-400" />
+          <span>{error}</span>
+        </div>
+      )}
+
+      <div>
+        <label htmlFor="login-pin" className="mb-1.5 block text-xs font-semibold text-muted">
+          PIN de Acesso
+        </label>
+        <div className="relative">
+          <input
+            id="login-pin"
+            type={showPin ? "text" : "password"}
+            inputMode="numeric"
+            autoFocus
+            required
+            maxLength={PIN_MAX_LENGTH}
+            value={pin}
+            placeholder="••••"
+            onChange={(e) => props.onPinChange(filterPinInput(e.target.value))}
+            className="w-full rounded-xl border border-border bg-background/70 px-12 py-3 text-center font-mono text-2xl tracking-[0.5em] text-white placeholder:text-muted/50 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary"
+          />
+          <button
+            type="button"
+            onClick={props.onToggleShowPin}
+            title={showPin ? "Ocultar PIN" : "Mostrar PIN"}
+            className="absolute right-3 top-1/2 -translate-y-1/2 p-1 text-muted hover:text-white"
+          >
+            {showPin ? <EyeOff size={18} /> : <Eye size={18} />}
+          </button>
+        </div>
+      </div>
+
+      <button
+        type="submit"
+        className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+      >
+        <Key size={16} /> Validar Acesso
+      </button>
+    </form>
+  );
+}
