@@ -2,6 +2,7 @@
 // body's parameter order (which is also the decoding order).
 #include "host/command_table.h"
 
+#include "commands/backup.h"
 #include "commands/users.h"
 
 namespace host {
@@ -18,6 +19,10 @@ const CommandTable& command_table() {
         command("delete_user", Runs::ui, delete_user, text("id")),
         command("update_user_commissions", Runs::ui, update_user_commissions, text("id"),
                 text("serviceCommissions")),
+        command("perform_backup", Runs::task, perform_backup, text("backupType"),
+                text("provider")),
+        command("export_backup_to_path", Runs::task, export_backup_to_path, text("targetPath")),
+        command("import_backup_from_path", Runs::task, import_backup_from_path, text("zipPath")),
     };
     return table;
 }
