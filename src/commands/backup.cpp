@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "archive/zip_names.h"
 #include "archive/zip_writer.h"
 #include "config/network.h"
 #include "db/db.h"
@@ -581,6 +582,7 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     if (!something_exists(zip_path)) return Error{kZipMissing};
     const int fd = ::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Error{kOpenZipFailed + system_text(errno)};
+    const auto stored_names = archive::read_stored_names(fd);
     ArchiveHandle zip;
     int zip_error_code = 0;
     zip.archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_error_code);
@@ -609,7 +611,10 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
         if (entry.file == nullptr) return Error{reader_text(zip.archive)};
         const char* stored = zip_get_name(zip.archive, index, ZIP_FL_ENC_STRICT);
         if (stored == nullptr) return Error{reader_text(zip.archive)};
-        const Taken taken = classify(stored);
+        // libzip's name stops at a NUL; the stored bytes show whether there is one.
+        const bool has_nul = stored_names && stored_names->size() == static_cast<size_t>(count) &&
+                             (*stored_names)[index].find('\0') != std::string::npos;
+        const Taken taken = has_nul ? Taken{} : classify(stored);
         if (taken.kind == EntryKind::ignored) continue;
         const fs::path destination =
             taken.kind == EntryKind::media ? state.media_dir / taken.file_name : state.db_path;

@@ -430,6 +430,16 @@ TEST_F(BackupTest, RestoreTakesOnlySafeNamesOfTheTable) {
     }
 }
 
+TEST_F(BackupTest, RestoreSkipsANameWithANulInside) {
+    const fs::path zip_path = data() / "nul.zip";
+    make_zip(zip_path, {{"medias/x#.webp", "x"}, {"medias/ok.webp", "ok"}}, /*stored=*/true);
+    std::string bytes = read_file(zip_path);
+    for (size_t at; (at = bytes.find("x#.webp")) != std::string::npos;) bytes[at + 1] = '\0';
+    write_file(zip_path, bytes);
+    EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+    EXPECT_EQ(listing(state_.media_dir), std::vector<std::string>{"ok.webp"});
+}
+
 TEST_F(BackupTest, RestoreNeverWritesThroughALinkInTheMediaFolder) {
     const fs::path outside = data() / "outside.txt";
     write_file(outside, "keep me");
