@@ -545,6 +545,9 @@ class DatabaseLock {
             return ok_status();
         }
         sqlite3_busy_timeout(db_, 5000);
+        // A database in WAL mode: fold and empty its log first, or the old file's log would be
+        // played into the new file (a no-op for a rollback journal).
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
         const int rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return ok_status();
         Error error{sqlite3_errmsg(db_)};
