@@ -319,8 +319,7 @@ TEST_F(BackupTest, FailedExportKeepsTheExistingArchive) {
     write_file(data() / "plain", "");
     const std::string error =
         expect_error(export_backup_to_path(state_, (data() / "plain" / "x.zip").string()));
-    EXPECT_TRUE(error.starts_with("Falha ao criar arquivo ZIP: ") || error == "Not a directory")
-        << error;
+    EXPECT_EQ(error, "Falha ao criar arquivo ZIP: Not a directory");
 }
 
 TEST_F(BackupTest, SnapshotIsConsistentWhileAnotherThreadWrites) {
