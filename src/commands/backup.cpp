@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -272,27 +274,77 @@ Result<std::vector<uint8_t>> snapshot_database(const fs::path& db_path) {
     return bytes;
 }
 
-bool probe_connectivity(const std::string& url, std::chrono::milliseconds timeout) {
-    static std::once_flag global_init;
-    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return false;
-    // The body is not wanted: refusing its first bytes ends the transfer once the head is in.
-    auto drop_body = +[](char*, size_t, size_t, void*) -> size_t { return 0; };
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_body);
-    curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    return status > 0;
+namespace {
+
+// One probe in flight: the transfer advances in non-blocking steps.
+class Probe {
+  public:
+    Probe(std::function<void(bool)> done) : done_(std::move(done)) {}
+    ~Probe() {
+        if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+        if (easy_ != nullptr) curl_easy_cleanup(easy_);
+        if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    }
+
+    bool start(const std::string& url, std::chrono::milliseconds timeout) {
+        static std::once_flag global_init;
+        std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        easy_ = curl_easy_init();
+        multi_ = curl_multi_init();
+        if (easy_ == nullptr || multi_ == nullptr) return false;
+        // The body is not wanted: refusing its first bytes ends the transfer once the head is in.
+        auto drop_body = +[](char*, size_t, size_t, void*) -> size_t { return 0; };
+        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https,http");
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, drop_body);
+        return curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+    }
+
+    // Advances the transfer without blocking; true once it has ended.
+    bool step() {
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK) return true;
+        return running == 0;
+    }
+
+    // How long to leave the transfer alone before the next step.
+    std::chrono::milliseconds pause() const {
+        long wait = -1;
+        curl_multi_timeout(multi_, &wait);
+        return std::chrono::milliseconds(std::clamp<long>(wait < 0 ? 10 : wait, 1, 10));
+    }
+
+    void finish() {
+        long status = 0;
+        if (easy_ != nullptr) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        auto done = std::move(done_);
+        done(status > 0);
+    }
+
+  private:
+    std::function<void(bool)> done_;
+    CURL* easy_ = nullptr;
+    CURLM* multi_ = nullptr;
+};
+
+void advance(const std::shared_ptr<Probe>& probe) {
+    if (probe->step()) return probe->finish();
+    shell::spawn_after(probe->pause(), [probe] { advance(probe); });
+}
+
+}  // namespace
+
+void probe_connectivity(const std::string& url, std::chrono::milliseconds timeout,
+                        std::function<void(bool)> done) {
+    auto probe = std::make_shared<Probe>(std::move(done));
+    if (!probe->start(url, timeout)) return probe->finish();
+    advance(probe);
 }
 
 RunSettings default_run_settings() {
@@ -331,47 +383,51 @@ void finish_run(const AppState& state, const BackupResult& result, const std::st
 
 Deferred<BackupResult> perform_backup_with(const AppState& state, std::string backup_type,
                                            std::string provider, RunSettings settings) {
-    return Deferred<BackupResult>(
-        [&state, backup_type = std::move(backup_type), provider = std::move(provider),
-         settings = std::move(settings)](Deferred<BackupResult>::Completion done) {
-            try {
-                if (!state.backup_running.try_set()) return done(Error{kAlreadyRunning});
-            } catch (const std::system_error&) {
-                return done(Error{kLockError});
+    return Deferred<BackupResult>([&state, backup_type = std::move(backup_type),
+                                   provider = std::move(provider), settings = std::move(settings)](
+                                      Deferred<BackupResult>::Completion done) {
+        try {
+            if (!state.backup_running.try_set()) return done(Error{kAlreadyRunning});
+        } catch (const std::system_error&) {
+            return done(Error{kLockError});
+        }
+        if (!something_exists(state.backup_dir)) {
+            std::error_code ec;
+            fs::create_directories(state.backup_dir, ec);
+            if (ec) {
+                clear_running(state);
+                return done(Error{ec.message()});
             }
-            if (!something_exists(state.backup_dir)) {
-                std::error_code ec;
-                fs::create_directories(state.backup_dir, ec);
-                if (ec) {
-                    clear_running(state);
-                    return done(Error{ec.message()});
-                }
-            }
-            BackupResult result;
-            result.timestamp = db::now_rfc3339();
-            result.filename = archive_file_name();
-            const fs::path archive_path = state.backup_dir / result.filename;
-            const std::string filepath = archive_path.string();
-            result.filepath = valid_utf8(filepath) ? filepath : std::string();
-            result.provider = provider;
+        }
+        BackupResult result;
+        result.timestamp = db::now_rfc3339();
+        result.filename = archive_file_name();
+        const fs::path archive_path = state.backup_dir / result.filename;
+        const std::string filepath = archive_path.string();
+        result.filepath = valid_utf8(filepath) ? filepath : std::string();
+        result.provider = provider;
 
-            const Status written = create_backup_zip(state.db_path, state.media_dir, archive_path);
-            if (!written.ok()) {
-                result.error_msg = written.error();
-                return finish_run(state, result, backup_type, done);
-            }
-            if (!probe_connectivity(settings.probe_url, settings.probe_timeout)) {
+        const Status written = create_backup_zip(state.db_path, state.media_dir, archive_path);
+        if (!written.ok()) {
+            result.error_msg = written.error();
+            return finish_run(state, result, backup_type, done);
+        }
+        // The probe and the wait after an answer run on the runtime's timer, giving the worker
+        // thread back meanwhile.
+        probe_connectivity(
+            settings.probe_url, settings.probe_timeout,
+            [&state, result, backup_type, done, wait = settings.online_wait](bool online) mutable {
                 result.success = true;
-                result.error_msg = kOffline;
-                return finish_run(state, result, backup_type, done);
-            }
-            // The wait runs on the runtime's timer, giving the worker thread back meanwhile.
-            shell::spawn_after(settings.online_wait, [&state, result, backup_type, done]() mutable {
-                result.success = true;
-                result.online_synced = true;
-                finish_run(state, result, backup_type, done);
+                if (!online) {
+                    result.error_msg = kOffline;
+                    return finish_run(state, result, backup_type, done);
+                }
+                shell::spawn_after(wait, [&state, result, backup_type, done]() mutable {
+                    result.online_synced = true;
+                    finish_run(state, result, backup_type, done);
+                });
             });
-        });
+    });
 }
 
 }  // namespace backup_internal

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +58,10 @@ RunSettings default_run_settings();
 Deferred<BackupResult> perform_backup_with(const AppState& state, std::string backup_type,
                                            std::string provider, RunSettings settings);
 
-// True when any HTTP response arrives from `url` within `timeout`.
-bool probe_connectivity(const std::string& url, std::chrono::milliseconds timeout);
+// Calls `done` with true when any HTTP response arrives from `url` within `timeout`. The
+// transfer advances in short non-blocking steps on the runtime's timer.
+void probe_connectivity(const std::string& url, std::chrono::milliseconds timeout,
+                        std::function<void(bool)> done);
 
 // A consistent copy of the database file's bytes, taken through SQLite's backup interface.
 Result<std::vector<uint8_t>> snapshot_database(const std::filesystem::path& db_path);

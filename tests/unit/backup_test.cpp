@@ -503,10 +503,11 @@ TEST_F(BackupTest, CrcDamageFailsWithTheReadersMessageAndChangesNothingLive) {
 
 // ---- the backup run --------------------------------------------------------------------------
 
-// A loopback HTTP server that answers every request with 204 and counts connections.
+// A loopback HTTP server that answers every request with 204 (or, stalling, never answers) and
+// counts connections.
 class LoopbackServer {
   public:
-    LoopbackServer() {
+    explicit LoopbackServer(bool answers = true) : answers_(answers) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -543,10 +544,15 @@ class LoopbackServer {
             }
             const std::string reply =
                 "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            (void)!::write(client, reply.data(), reply.size());
+            if (answers_) {
+                (void)!::write(client, reply.data(), reply.size());
+            } else {
+                while (!stop_) std::this_thread::sleep_for(10ms);
+            }
             ::close(client);
         }
     }
+    const bool answers_;
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -645,6 +651,18 @@ TEST_F(BackupRunTest, OnlineRunRepliesAtLeastTheWaitAfterTheArchive) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].status, "success");
     EXPECT_EQ(rows[0].error, "NULL");
+}
+
+TEST_F(BackupRunTest, ServerThatNeverAnswersCountsAsOfflineAfterTheTimeOut) {
+    LoopbackServer server(/*answers=*/false);
+    const auto start = std::chrono::steady_clock::now();
+    const BackupResult result = expect_ok(wait_for(backup_internal::perform_backup_with(
+        state_, "manual", "local", {server.url(), 400ms, 1500ms})));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_TRUE(result.success);
+    EXPECT_FALSE(result.online_synced);
+    EXPECT_EQ(result.error_msg, kOffline);
+    EXPECT_EQ(server.connections(), 1);
 }
 
 TEST_F(BackupRunTest, SecondRunIsRefusedWhileOneRunsAndWorksAfterwards) {
@@ -772,6 +790,16 @@ TEST_F(BackupCommandTest, PerformBackupThroughTheTableKeepsTheFlagsRefusals) {
               "\"invalid args `provider` for command `perform_backup`: command perform_backup "
               "missing required key provider\"");
     EXPECT_FALSE(shared_->backup_running.get());
+
+    // A full run with the configured address: online or not, the archive is written.
+    const host::Reply run =
+        call("perform_backup", {{"backupType", "manual"}, {"provider", "local"}});
+    ASSERT_TRUE(run.ok) << run.json;
+    const Json result = Json::parse(run.json);
+    EXPECT_TRUE(result["success"].get<bool>());
+    EXPECT_TRUE(fs::exists(result["filepath"].get<std::string>()));
+    EXPECT_EQ(result["error_msg"].is_null(), result["online_synced"].get<bool>());
+    EXPECT_EQ(count("backup_logs"), 1);
 }
 
 }  // namespace
