@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -154,7 +155,12 @@ class Pipeline {
             if (compressor == nullptr) {
                 out.error = "Out of memory";
             } else {
-                out = compress_entry(entries_[i], compressor);
+                try {
+                    out = compress_entry(entries_[i], compressor);
+                } catch (const std::exception& e) {  // a file too big for memory, say
+                    out = Compressed{};
+                    out.error = e.what();
+                }
             }
             out.ready = true;
             {

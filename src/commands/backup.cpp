@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "archive/zip_names.h"
 #include "archive/zip_writer.h"
@@ -662,6 +663,7 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     // First every taken entry goes to a checked temporary file beside its destination; a later
     // entry of the same destination replaces an earlier one.
     std::vector<Staged> media;
+    std::unordered_map<std::string, size_t> media_slot;  // file name -> index in `media`
     std::optional<Staged> database;
     const zip_int64_t count = zip_get_num_entries(zip.archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -684,12 +686,11 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
             database = Staged{std::move(file), destination};
             continue;
         }
-        auto same = std::find_if(media.begin(), media.end(),
-                                 [&](const Staged& s) { return s.destination == destination; });
-        if (same != media.end()) {
-            same->file = std::move(file);
-        } else {
+        const auto [slot, added] = media_slot.emplace(taken.file_name, media.size());
+        if (added) {
             media.push_back(Staged{std::move(file), destination});
+        } else {
+            media[slot->second].file = std::move(file);
         }
     }
 

@@ -429,6 +429,14 @@ TEST_F(BackupTest, RestoreTakesOnlySafeNamesOfTheTable) {
     }
 }
 
+TEST_F(BackupTest, RestoreKeepsTheLastEntryOfTheSameFileName) {
+    const fs::path zip_path = data() / "twice.zip";
+    make_zip(zip_path, {{"medias/a/x.webp", "first"}, {"medias/b/x.webp", "second"}});
+    EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+    EXPECT_EQ(read_file(media("x.webp")), "second");
+    EXPECT_EQ(listing(state_.media_dir), std::vector<std::string>{"x.webp"});
+}
+
 TEST_F(BackupTest, RestoreSkipsANameWithANulInside) {
     const fs::path zip_path = data() / "nul.zip";
     make_zip(zip_path, {{"medias/x#.webp", "x"}, {"medias/ok.webp", "ok"}}, /*stored=*/true);
