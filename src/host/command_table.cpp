@@ -2,6 +2,7 @@
 // body's parameter order (which is also the decoding order).
 #include "host/command_table.h"
 
+#include "commands/backup.h"
 #include "commands/cash.h"
 #include "commands/clients.h"
 #include "commands/users.h"
@@ -40,6 +41,10 @@ const CommandTable& command_table() {
                 optional_text("filterStatus")),
         command("settle_cash_debit", Runs::ui, settle_cash_debit, text("debitId"),
                 text("settledBy")),
+        command("perform_backup", Runs::task, perform_backup, text("backupType"),
+                text("provider")),
+        command("export_backup_to_path", Runs::task, export_backup_to_path, text("targetPath")),
+        command("import_backup_from_path", Runs::task, import_backup_from_path, text("zipPath")),
     };
     return table;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/deferred.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "host/app_state.h"
@@ -21,8 +22,9 @@ enum class Runs { ui, task };
 struct CommandEntry {
     std::string_view name;
     Runs runs;
-    // Decodes the arguments, runs the body and turns its outcome into the reply.
-    std::function<Reply(const AppState&, const CallArgs&)> run;
+    // Decodes the arguments, runs the body and answers through the responder with its outcome:
+    // before returning, or later for a body that returns a Deferred.
+    std::function<void(const AppState&, const CallArgs&, const Responder&)> run;
 };
 
 using CommandTable = std::vector<CommandEntry>;
@@ -94,33 +96,45 @@ Reply to_reply(const Result<T>& outcome) {
 
 namespace detail {
 
+template <class Outcome>
+void answer(Outcome&& outcome, const Responder& respond) {
+    if constexpr (IsDeferred<std::decay_t<Outcome>>::value) {
+        std::move(outcome).start([respond](auto result) { respond(to_reply(result)); });
+    } else {
+        respond(to_reply(outcome));
+    }
+}
+
 template <class Body, class Done>
-Reply decode_and_run(const AppState& state, const CallArgs&, std::string_view, const Body& body,
-                     Done&& done) {
-    return to_reply(std::apply(
-        [&](auto&&... values) { return body(state, std::move(values)...); }, std::move(done)));
+void decode_and_run(const AppState& state, const CallArgs&, std::string_view, const Body& body,
+                    const Responder& respond, Done&& done) {
+    answer(std::apply([&](auto&&... values) { return body(state, std::move(values)...); },
+                      std::move(done)),
+           respond);
 }
 
 // Decodes the arguments in order; the first refusal answers the call and nothing else is read.
 template <class Body, class Done, class Kind, class... Rest>
-Reply decode_and_run(const AppState& state, const CallArgs& args, std::string_view name,
-                     const Body& body, Done&& done, Param<Kind> param, Param<Rest>... rest) {
+void decode_and_run(const AppState& state, const CallArgs& args, std::string_view name,
+                    const Body& body, const Responder& respond, Done&& done, Param<Kind> param,
+                    Param<Rest>... rest) {
     auto value = read_arg<Kind>(args, name, param.key);
-    if (!value.ok()) return failure_reply(value.error());
-    return decode_and_run(state, args, name, body,
-                          std::tuple_cat(std::move(done), std::make_tuple(std::move(*value))),
-                          rest...);
+    if (!value.ok()) return respond(failure_reply(value.error()));
+    decode_and_run(state, args, name, body, respond,
+                   std::tuple_cat(std::move(done), std::make_tuple(std::move(*value))), rest...);
 }
 
 }  // namespace detail
 
 // Declares one command: command("create_user", Runs::ui, create_user, text("name"), ...).
+// A body returns Result<T>, or Deferred<T> when it finishes later.
 template <class Body, class... Kinds>
 CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>... params) {
-    return CommandEntry{name, runs, [name, body, params...](const AppState& state,
-                                                            const CallArgs& args) {
-                            return detail::decode_and_run(state, args, name, body, std::tuple<>{},
-                                                          params...);
+    return CommandEntry{name, runs,
+                        [name, body, params...](const AppState& state, const CallArgs& args,
+                                                const Responder& respond) {
+                            detail::decode_and_run(state, args, name, body, respond, std::tuple<>{},
+                                                   params...);
                         }};
 }
 

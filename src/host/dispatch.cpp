@@ -22,15 +22,15 @@ const CommandEntry* match(const CommandTable& table, std::string_view name) {
     return nullptr;
 }
 
-Reply run_entry(const CommandEntry& entry, const CallArgs& args,
-                const shell::StateRegistry& states) {
+void run_entry(const CommandEntry& entry, const CallArgs& args, const shell::StateRegistry& states,
+               const Responder& responder) {
     const AppState* state = states.get<AppState>();
     if (state == nullptr) {
-        return failure_reply("state not managed for field `state` on command `" +
-                             std::string(entry.name) +
-                             "`. You must call `.manage()` before using this command");
+        return responder(failure_reply("state not managed for field `state` on command `" +
+                                       std::string(entry.name) +
+                                       "`. You must call `.manage()` before using this command"));
     }
-    return entry.run(*state, args);
+    entry.run(*state, args, responder);
 }
 
 }  // namespace
@@ -46,13 +46,13 @@ bool dispatch_with(const CommandTable& table, Call call, Responder responder,
     const CommandEntry* entry = match(table, call.command);
     if (entry == nullptr) return false;
     if (entry->runs == Runs::ui) {
-        responder(run_entry(*entry, call.args, states));
+        run_entry(*entry, call.args, states, responder);
         return true;
     }
     // Tasks look up the state and decode inside the task, so their refusals arrive from there.
     auto shared_call = std::make_shared<Call>(std::move(call));
     shell::spawn([entry, shared_call, responder = std::move(responder), &states] {
-        responder(run_entry(*entry, shared_call->args, states));
+        run_entry(*entry, shared_call->args, states, responder);
     });
     return true;
 }

@@ -1,0 +1,272 @@
+#include "archive/zip_writer.h"
+
+#include <libdeflate.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace archive {
+namespace {
+
+constexpr int kLevel = 6;
+constexpr uint16_t kVersionNeeded = 20;             // 2.0: deflate
+constexpr uint16_t kVersionMadeBy = (3 << 8) | 46;  // Unix, 4.6
+constexpr uint16_t kMethodDeflate = 8;
+constexpr uint16_t kDosTime = 0;                        // 00:00:00
+constexpr uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+constexpr uint32_t kExternalAttributes = 0100644u << 16;
+constexpr uint16_t kFlagUtf8 = 1 << 11;
+
+struct Compressed {
+    bool ready = false;
+    std::string error;
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    std::vector<uint8_t> data;
+};
+
+struct CentralRecord {
+    std::string name;
+    uint16_t flags;
+    uint32_t crc;
+    uint32_t compressed_size;
+    uint32_t size;
+    uint32_t offset;
+};
+
+class Bytes {
+  public:
+    void u16(uint16_t v) {
+        out_.push_back(static_cast<uint8_t>(v));
+        out_.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void text(const std::string& s) { out_.insert(out_.end(), s.begin(), s.end()); }
+    const std::vector<uint8_t>& bytes() const { return out_; }
+
+  private:
+    std::vector<uint8_t> out_;
+};
+
+bool has_non_ascii(const std::string& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Writes all of `data`, retrying short writes; the error is the system's message.
+Status write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Error{std::strerror(errno)};
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return ok_status();
+}
+
+Compressed compress_entry(const EntrySource& source, libdeflate_compressor* compressor) {
+    Compressed out;
+    auto loaded = source.load();
+    if (!loaded.ok()) {
+        out.error = loaded.error();
+        return out;
+    }
+    std::vector<uint8_t> input = std::move(loaded).value();
+    if (input.size() > kMaxZip32) {
+        out.error = kTooLargeText;
+        return out;
+    }
+    out.size = input.size();
+    out.crc = libdeflate_crc32(0, input.data(), input.size());
+    out.data.resize(libdeflate_deflate_compress_bound(compressor, input.size()));
+    const size_t written = libdeflate_deflate_compress(compressor, input.data(), input.size(),
+                                                       out.data.data(), out.data.size());
+    if (written == 0) {
+        out.error = "Deflate compression failed";
+        return out;
+    }
+    if (written > kMaxZip32) {
+        out.error = kTooLargeText;
+        return out;
+    }
+    out.data.resize(written);
+    out.data.shrink_to_fit();
+    return out;
+}
+
+// Loads and compresses entries on worker threads while the caller writes them in order. Workers
+// stay at most `window` entries ahead of the writer so that memory stays bounded.
+class Pipeline {
+  public:
+    Pipeline(const std::vector<EntrySource>& entries, unsigned threads)
+        : entries_(entries), slots_(entries.size()), window_(std::max(2u, threads * 2)) {
+        const unsigned n = std::min<size_t>(std::max(1u, threads), entries.size());
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    }
+
+    ~Pipeline() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+    // Waits for entry `i`, hands it over and lets the workers move on.
+    Compressed take(size_t i) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return slots_[i].ready; });
+        Compressed out = std::move(slots_[i]);
+        slots_[i] = Compressed{};
+        written_ = i + 1;
+        if (!out.error.empty()) stop_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        return out;
+    }
+
+  private:
+    void work() {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stop_ || next_ >= slots_.size() || next_ < written_ + window_;
+                });
+                if (stop_ || next_ >= slots_.size()) break;
+                i = next_++;
+            }
+            Compressed out;
+            if (compressor == nullptr) {
+                out.error = "Out of memory";
+            } else {
+                try {
+                    out = compress_entry(entries_[i], compressor);
+                } catch (const std::exception& e) {  // a file too big for memory, say
+                    out = Compressed{};
+                    out.error = e.what();
+                }
+            }
+            out.ready = true;
+            {
+                std::lock_guard lock(mutex_);
+                slots_[i] = std::move(out);
+            }
+            changed_.notify_all();
+        }
+        libdeflate_free_compressor(compressor);
+    }
+
+    const std::vector<EntrySource>& entries_;
+    std::vector<Compressed> slots_;
+    const size_t window_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;
+    size_t written_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
+
+Status write_central_directory(int fd, const std::vector<CentralRecord>& records, uint64_t offset) {
+    if (records.size() > 0xFFFF) return Error{"Too many entries for a zip archive without ZIP64"};
+    Bytes dir;
+    for (const CentralRecord& r : records) {
+        dir.u32(0x02014b50);
+        dir.u16(kVersionMadeBy);
+        dir.u16(kVersionNeeded);
+        dir.u16(r.flags);
+        dir.u16(kMethodDeflate);
+        dir.u16(kDosTime);
+        dir.u16(kDosDate);
+        dir.u32(r.crc);
+        dir.u32(r.compressed_size);
+        dir.u32(r.size);
+        dir.u16(static_cast<uint16_t>(r.name.size()));
+        dir.u16(0);  // extra field
+        dir.u16(0);  // comment
+        dir.u16(0);  // disk number
+        dir.u16(0);  // internal attributes
+        dir.u32(kExternalAttributes);
+        dir.u32(r.offset);
+        dir.text(r.name);
+    }
+    const uint64_t dir_size = dir.bytes().size();
+    if (offset > kMaxZip32 || dir_size > kMaxZip32 || offset + dir_size > kMaxZip32) {
+        return Error{kTooLargeText};
+    }
+    Bytes end;
+    end.u32(0x06054b50);
+    end.u16(0);
+    end.u16(0);
+    end.u16(static_cast<uint16_t>(records.size()));
+    end.u16(static_cast<uint16_t>(records.size()));
+    end.u32(static_cast<uint32_t>(dir_size));
+    end.u32(static_cast<uint32_t>(offset));
+    end.u16(0);  // archive comment
+    QV_TRY(write_all(fd, dir.bytes().data(), dir.bytes().size()));
+    return write_all(fd, end.bytes().data(), end.bytes().size());
+}
+
+}  // namespace
+
+std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entries,
+                                  unsigned threads) {
+    std::vector<CentralRecord> records;
+    uint64_t offset = 0;
+    {
+        Pipeline pipeline(entries, threads);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::string& name = entries[i].name;
+            if (name.size() > 0xFFFF) return ZipError{ZipStage::entries, "File name too long"};
+            Compressed entry = pipeline.take(i);
+            if (!entry.error.empty()) return ZipError{ZipStage::entries, entry.error};
+            if (offset > kMaxZip32) return ZipError{ZipStage::entries, kTooLargeText};
+            const uint16_t flags = has_non_ascii(name) ? kFlagUtf8 : 0;
+            CentralRecord record{name,
+                                 flags,
+                                 entry.crc,
+                                 static_cast<uint32_t>(entry.data.size()),
+                                 static_cast<uint32_t>(entry.size),
+                                 static_cast<uint32_t>(offset)};
+            Bytes local;
+            local.u32(0x04034b50);
+            local.u16(kVersionNeeded);
+            local.u16(flags);
+            local.u16(kMethodDeflate);
+            local.u16(kDosTime);
+            local.u16(kDosDate);
+            local.u32(record.crc);
+            local.u32(record.compressed_size);
+            local.u32(record.size);
+            local.u16(static_cast<uint16_t>(name.size()));
+            local.u16(0);  // extra field
+            local.text(name);
+            Status status = write_all(fd, local.bytes().data(), local.bytes().size());
+            if (status.ok()) status = write_all(fd, entry.data.data(), entry.data.size());
+            if (!status.ok()) return ZipError{ZipStage::entries, status.error()};
+            offset += local.bytes().size() + entry.data.size();
+            records.push_back(std::move(record));
+        }
+    }
+    const Status finished = write_central_directory(fd, records, offset);
+    if (!finished.ok()) return ZipError{ZipStage::central_directory, finished.error()};
+    return std::nullopt;
+}
+
+}  // namespace archive

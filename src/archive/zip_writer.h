@@ -1,0 +1,42 @@
+// A zip writer for the backup archive. Every entry is deflated at level 6 with fixed header
+// fields (DOS date 1980-01-01 00:00:00, made by Unix 4.6, needs 2.0, mode 0100644, UTF-8 flag
+// only for non-ASCII names, no data descriptor, no extra field, no comment, no ZIP64), so the
+// same files always give the same bytes. Entries are compressed in parallel and written in order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace archive {
+
+// One entry to write: its stored name and how to obtain its bytes (called on a worker thread).
+struct EntrySource {
+    std::string name;
+    std::function<Result<std::vector<uint8_t>>()> load;
+};
+
+enum class ZipStage { entries, central_directory };
+
+struct ZipError {
+    ZipStage stage;
+    std::string message;
+};
+
+// Writes the whole archive to `fd` from its current position (normally an empty file). Up to
+// `threads` threads load and compress entries, a few ahead of the one being written. An entry
+// that cannot be loaded or written stops the archive at that entry.
+std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entries,
+                                  unsigned threads);
+
+// The largest size or offset the classic (non-ZIP64) format can hold.
+inline constexpr uint64_t kMaxZip32 = 0xFFFFFFFEull;
+
+// The writer's text for a file too big for an archive without ZIP64.
+inline constexpr const char* kTooLargeText = "File too large for a zip archive without ZIP64";
+
+}  // namespace archive
