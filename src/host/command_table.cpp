@@ -2,6 +2,9 @@
 // body's parameter order (which is also the decoding order).
 #include "host/command_table.h"
 
+#include "commands/agenda.h"
+#include "commands/reports.h"
+#include "commands/services.h"
 #include "commands/users.h"
 
 namespace host {
@@ -18,6 +21,26 @@ const CommandTable& command_table() {
         command("delete_user", Runs::ui, delete_user, text("id")),
         command("update_user_commissions", Runs::ui, update_user_commissions, text("id"),
                 text("serviceCommissions")),
+        command("get_services", Runs::ui, get_services),
+        command("create_service", Runs::ui, create_service, text("name"), number("price"),
+                number("commissionRate"), integer("duration")),
+        command("update_service", Runs::ui, update_service, text("id"), text("name"),
+                number("price"), number("commissionRate"), integer("duration")),
+        command("delete_service", Runs::ui, delete_service, text("id")),
+        command("get_appointments", Runs::ui, get_appointments),
+        command("create_appointment", Runs::ui, create_appointment, text("clientId"),
+                text("userId"), text("serviceId"), text("startTime"), integer("duration"),
+                optional_text("notes")),
+        command("delete_appointment", Runs::ui, delete_appointment, text("id")),
+        command("complete_appointment", Runs::ui, complete_appointment, text("id")),
+        command("get_business_hours", Runs::ui, get_business_hours),
+        command("save_business_hours", Runs::ui, save_business_hours, text("opening"),
+                text("closing")),
+        command("get_dashboard_metrics", Runs::ui, get_dashboard_metrics),
+        command("get_custom_report", Runs::ui, get_custom_report, optional_text("filterUserId"),
+                text("startDate"), text("endDate")),
+        command("get_commission_summary", Runs::ui, get_commission_summary,
+                optional_text("filterUserId")),
     };
     return table;
 }
