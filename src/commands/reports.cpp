@@ -204,6 +204,10 @@ struct ScanRow {
     double amounts[3];
 };
 
+// Below this many rowids a table is read in one piece: a second connection would cost more than
+// it saves.
+constexpr int64_t kRowsPerSlice = 25000;
+
 Result<std::vector<ScanRow>> read_slice(db::Connection& conn, const Scan& scan, int64_t first,
                                         int64_t last) {
     QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(scan.sql + " AND rowid >= ? AND rowid <= ?"));
@@ -214,6 +218,7 @@ Result<std::vector<ScanRow>> read_slice(db::Connection& conn, const Scan& scan, 
 
     const int amounts = scan.amount_count();
     std::vector<ScanRow> rows;
+    rows.reserve(static_cast<size_t>(std::min<int64_t>(last - first + 1, kRowsPerSlice)));
     for (;;) {
         QV_TRY_ASSIGN(bool has_row, stmt.step());
         if (!has_row) return rows;
@@ -245,13 +250,12 @@ struct Slice {
     int64_t last;
 };
 
-// Below this many rowids a table is read in one piece: a second connection would cost more than
-// it saves.
-constexpr int64_t kRowsPerSlice = 25000;
-
 Status add_slices(db::Connection& conn, const Scan& scan, std::vector<Slice>& slices) {
     QV_TRY_ASSIGN(db::Statement stmt,
-                  conn.prepare(std::string("SELECT min(rowid), max(rowid) FROM ") + scan.table()));
+                  // Two subqueries: each reads one end of the b-tree, where a single
+                  // "min(rowid), max(rowid)" would scan the table.
+                  conn.prepare(std::string("SELECT (SELECT min(rowid) FROM ") + scan.table() +
+                               "), (SELECT max(rowid) FROM " + scan.table() + ")"));
     QV_TRY(db::expect_row(stmt));
     QV_TRY_ASSIGN(std::optional<double> low, stmt.optional_real(0));
     if (!low) return ok_status();  // empty table
@@ -265,37 +269,6 @@ Status add_slices(db::Connection& conn, const Scan& scan, std::vector<Slice>& sl
                           i + 1 == count ? last : first + span / count * (i + 1) - 1});
     }
     return ok_status();
-}
-
-// Reads every slice of `scans`, the first on `conn` and the others on connections of their own
-// in parallel; the rows of each scan come back in table order.
-Result<std::vector<std::vector<ScanRow>>> run_scans(db::Connection& conn,
-                                                    const std::string& db_path,
-                                                    const std::vector<Scan>& scans) {
-    std::vector<Slice> slices;
-    for (const Scan& scan : scans) QV_TRY(add_slices(conn, scan, slices));
-
-    std::vector<std::future<Result<std::vector<ScanRow>>>> others;
-    for (size_t i = 1; i < slices.size(); ++i) {
-        others.push_back(std::async(
-            std::launch::async, [&db_path, slice = slices[i]]() -> Result<std::vector<ScanRow>> {
-                QV_TRY_ASSIGN(db::Connection own, open_for_scan(db_path));
-                return read_slice(own, *slice.scan, slice.first, slice.last);
-            }));
-    }
-    std::vector<Result<std::vector<ScanRow>>> parts;
-    if (!slices.empty()) {
-        parts.push_back(read_slice(conn, *slices[0].scan, slices[0].first, slices[0].last));
-    }
-    for (auto& other : others) parts.push_back(other.get());
-
-    std::vector<std::vector<ScanRow>> rows(scans.size());
-    for (size_t i = 0; i < slices.size(); ++i) {
-        if (!parts[i].ok()) return std::move(parts[i]).take_error();
-        auto& into = rows[static_cast<size_t>(slices[i].scan - scans.data())];
-        into.insert(into.end(), parts[i]->begin(), parts[i]->end());
-    }
-    return rows;
 }
 
 struct Figures {
@@ -333,12 +306,30 @@ struct Tally {
     }
 };
 
-// Reads the tables of `scans` and tallies them.
+// Reads every slice of `scans`, the first on `conn` and the others on connections of their own
+// in parallel, and tallies the slices in table order.
 Result<Tally> tally_scans(db::Connection& conn, const std::string& db_path,
                           const std::vector<Scan>& scans, size_t periods, size_t users) {
-    QV_TRY_ASSIGN(auto rows, run_scans(conn, db_path, scans));
+    std::vector<Slice> slices;
+    for (const Scan& scan : scans) QV_TRY(add_slices(conn, scan, slices));
+
+    // Futures from std::async wait in their destructors, so no early return leaves one running.
+    std::vector<std::future<Result<std::vector<ScanRow>>>> others;
+    for (size_t i = 1; i < slices.size(); ++i) {
+        others.push_back(std::async(
+            std::launch::async, [&db_path, slice = slices[i]]() -> Result<std::vector<ScanRow>> {
+                QV_TRY_ASSIGN(db::Connection own, open_for_scan(db_path));
+                return read_slice(own, *slice.scan, slice.first, slice.last);
+            }));
+    }
     Tally tally(periods, users);
-    for (size_t i = 0; i < scans.size(); ++i) tally.add(scans[i], rows[i]);
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const Slice& slice = slices[i];
+        QV_TRY_ASSIGN(
+            std::vector<ScanRow> rows,
+            i == 0 ? read_slice(conn, *slice.scan, slice.first, slice.last) : others[i - 1].get());
+        tally.add(*slice.scan, rows);
+    }
     return tally;
 }
 
