@@ -206,7 +206,7 @@ struct ScanRow {
 
 // Below this many rowids a table is read in one piece: a second connection would cost more than
 // it saves.
-constexpr int64_t kRowsPerSlice = 25000;
+constexpr uint64_t kRowsPerSlice = 25000;
 
 Result<std::vector<ScanRow>> read_slice(db::Connection& conn, const Scan& scan, int64_t first,
                                         int64_t last) {
@@ -218,7 +218,8 @@ Result<std::vector<ScanRow>> read_slice(db::Connection& conn, const Scan& scan, 
 
     const int amounts = scan.amount_count();
     std::vector<ScanRow> rows;
-    rows.reserve(static_cast<size_t>(std::min<int64_t>(last - first + 1, kRowsPerSlice)));
+    rows.reserve(std::min<uint64_t>(static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1,
+                                    kRowsPerSlice));
     for (;;) {
         QV_TRY_ASSIGN(bool has_row, stmt.step());
         if (!has_row) return rows;
@@ -261,12 +262,15 @@ Status add_slices(db::Connection& conn, const Scan& scan, std::vector<Slice>& sl
     if (!low) return ok_status();  // empty table
     QV_TRY_ASSIGN(int64_t first, stmt.int64(0));
     QV_TRY_ASSIGN(int64_t last, stmt.int64(1));
-    const int64_t span = last - first + 1;
-    const int64_t max_slices = std::max(1u, std::thread::hardware_concurrency());
-    const int64_t count = std::clamp<int64_t>(span / kRowsPerSlice, 1, max_slices);
-    for (int64_t i = 0; i < count; ++i) {
-        slices.push_back({&scan, first + span / count * i,
-                          i + 1 == count ? last : first + span / count * (i + 1) - 1});
+    // Unsigned arithmetic: rowids may lie anywhere in the 64-bit range.
+    const uint64_t width = static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
+    const uint64_t max_slices = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t count = std::clamp<uint64_t>(width / kRowsPerSlice, 1, max_slices);
+    const uint64_t step = width / count + 1;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t low_bound = static_cast<uint64_t>(first) + step * i;
+        slices.push_back({&scan, static_cast<int64_t>(low_bound),
+                          i + 1 == count ? last : static_cast<int64_t>(low_bound + step - 1)});
     }
     return ok_status();
 }

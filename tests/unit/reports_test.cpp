@@ -360,7 +360,12 @@ TEST_F(SamePlanReplies, OnRandomShopsEveryReplyEqualsTheOneQueryPerUserPlan) {
     exec(
         "UPDATE visits SET rowid = -rowid; UPDATE visits SET rowid = -rowid * 40 + 7;"
         "UPDATE cash_transactions SET rowid = -rowid;"
-        "UPDATE cash_transactions SET rowid = -rowid * 60;");
+        "UPDATE cash_transactions SET rowid = -rowid * 60;"
+        // and reach both ends of the rowid range
+        "UPDATE visits SET rowid = 9223372036854775807 "
+        " WHERE rowid = (SELECT max(rowid) FROM visits);"
+        "UPDATE cash_transactions SET rowid = -9223372036854775808 "
+        " WHERE rowid = (SELECT min(rowid) FROM cash_transactions);");
 
     std::vector<std::optional<std::string>> filters = {std::nullopt, users[0], users[3], "ghost"};
     for (const auto& filter : filters) {
