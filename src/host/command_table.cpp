@@ -2,9 +2,12 @@
 // body's parameter order (which is also the decoding order).
 #include "host/command_table.h"
 
+#include "commands/agenda.h"
 #include "commands/backup.h"
 #include "commands/cash.h"
 #include "commands/clients.h"
+#include "commands/reports.h"
+#include "commands/services.h"
 #include "commands/users.h"
 #include "commands/visits.h"
 
@@ -30,6 +33,21 @@ const CommandTable& command_table() {
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),
                 text("servicesDetailed")),
+        command("get_services", Runs::ui, get_services),
+        command("create_service", Runs::ui, create_service, text("name"), number("price"),
+                number("commissionRate"), integer("duration")),
+        command("update_service", Runs::ui, update_service, text("id"), text("name"),
+                number("price"), number("commissionRate"), integer("duration")),
+        command("delete_service", Runs::ui, delete_service, text("id")),
+        command("get_appointments", Runs::ui, get_appointments),
+        command("create_appointment", Runs::ui, create_appointment, text("clientId"),
+                text("userId"), text("serviceId"), text("startTime"), integer("duration"),
+                optional_text("notes")),
+        command("delete_appointment", Runs::ui, delete_appointment, text("id")),
+        command("complete_appointment", Runs::ui, complete_appointment, text("id")),
+        command("get_business_hours", Runs::ui, get_business_hours),
+        command("save_business_hours", Runs::ui, save_business_hours, text("opening"),
+                text("closing")),
         command("get_cash_status", Runs::ui, get_cash_status),
         command("open_cash_register", Runs::ui, open_cash_register, text("openedBy"),
                 number("initialAmount")),
@@ -41,6 +59,11 @@ const CommandTable& command_table() {
                 optional_text("filterStatus")),
         command("settle_cash_debit", Runs::ui, settle_cash_debit, text("debitId"),
                 text("settledBy")),
+        command("get_dashboard_metrics", Runs::ui, get_dashboard_metrics),
+        command("get_custom_report", Runs::ui, get_custom_report, optional_text("filterUserId"),
+                text("startDate"), text("endDate")),
+        command("get_commission_summary", Runs::ui, get_commission_summary,
+                optional_text("filterUserId")),
         command("perform_backup", Runs::task, perform_backup, text("backupType"),
                 text("provider")),
         command("export_backup_to_path", Runs::task, export_backup_to_path, text("targetPath")),

@@ -1,0 +1,114 @@
+// Figures computed from the stored visits and cash movements: the open register's dashboard,
+// reports over a range of time stamps and the commission summary of today, the week and the
+// month. Nothing here writes.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "host/app_state.h"
+
+struct DashboardMetrics {
+    int64_t visits_count = 0;
+    double total_revenue = 0;
+    bool active_cash_open = false;
+    double cash_amount = 0;
+};
+void to_json(Json& j, const DashboardMetrics& metrics);
+
+struct ReportBarberRow {
+    std::string user_id;
+    std::string user_name;
+    double revenue = 0;
+    double commission = 0;
+    double tips = 0;
+    double withdrawals = 0;
+};
+void to_json(Json& j, const ReportBarberRow& row);
+
+struct CustomReport {
+    std::string start_date;
+    std::string end_date;
+    std::optional<std::string> filter_user_name;
+    double revenue = 0;
+    double commission = 0;
+    double tips = 0;
+    double shop = 0;
+    double withdrawals = 0;
+    std::vector<ReportBarberRow> barber_breakdown;
+};
+void to_json(Json& j, const CustomReport& report);
+
+struct CommissionBarberRow {
+    std::string user_id;
+    std::string user_name;
+    double month_revenue = 0;
+    double month_commission = 0;
+    double month_tips = 0;
+    double month_withdrawals = 0;
+};
+void to_json(Json& j, const CommissionBarberRow& row);
+
+struct CommissionSummary {
+    double today_revenue = 0;
+    double today_commission = 0;
+    double today_tips = 0;
+    double today_shop = 0;
+    double today_withdrawals = 0;
+    double week_revenue = 0;
+    double week_commission = 0;
+    double week_tips = 0;
+    double week_shop = 0;
+    double week_withdrawals = 0;
+    double month_revenue = 0;
+    double month_commission = 0;
+    double month_tips = 0;
+    double month_shop = 0;
+    double month_withdrawals = 0;
+    std::vector<CommissionBarberRow> barber_breakdown;
+};
+void to_json(Json& j, const CommissionSummary& summary);
+
+Result<DashboardMetrics> get_dashboard_metrics(const AppState& state);
+// The bounds are texts compared as texts with the stored time stamps; they are not parsed.
+Result<CustomReport> get_custom_report(const AppState& state,
+                                       const std::optional<std::string>& filter_user_id,
+                                       const std::string& start_date, const std::string& end_date);
+Result<CommissionSummary> get_commission_summary(const AppState& state,
+                                                 const std::optional<std::string>& filter_user_id);
+
+namespace reports {
+
+// The start bounds of the summary's periods: local midnight of today, of this week's Monday and
+// of day 1 of this month, each with the offset in force at that moment.
+struct PeriodStarts {
+    std::string today;
+    std::string week;
+    std::string month;
+};
+PeriodStarts period_starts(std::time_t now);
+
+// The summary as it would be computed at the instant `now`.
+Result<CommissionSummary> commission_summary_at(const AppState& state,
+                                                const std::optional<std::string>& filter_user_id,
+                                                std::time_t now);
+
+// Adds doubles the way the linked SQLite's SUM() does, so that sums gathered in one pass over a
+// table equal, bit for bit, those of one SUM query per user over the same rows.
+class SqlSum {
+  public:
+    void add(double value);
+    // 0.0 when nothing was added, as COALESCE(SUM(x), 0.0) gives.
+    double value() const;
+
+  private:
+    double sum_ = 0.0;
+    double error_ = 0.0;  // compensation term, used by SQLite 3.43 and later
+};
+
+}  // namespace reports

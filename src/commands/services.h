@@ -1,0 +1,27 @@
+// The catalogue of services the shop sells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "host/app_state.h"
+
+struct Service {
+    std::string id;
+    std::string name;
+    double price = 0;
+    double commission_rate = 0;
+    int32_t duration = 0;
+};
+void to_json(Json& j, const Service& service);
+
+Result<std::vector<Service>> get_services(const AppState& state);
+Result<Service> create_service(const AppState& state, const std::string& name, double price,
+                               double commission_rate, int32_t duration);
+Result<Service> update_service(const AppState& state, const std::string& id,
+                               const std::string& name, double price, double commission_rate,
+                               int32_t duration);
+Result<Nothing> delete_service(const AppState& state, const std::string& id);
