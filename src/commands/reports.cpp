@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "commands/cash.h"
 #include "db/db.h"
 
 void to_json(Json& j, const DashboardMetrics& metrics) {
@@ -128,36 +129,6 @@ Result<db::Connection> open_for_scan(const std::string& db_path) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(db_path));
     QV_TRY(conn.execute("PRAGMA cache_size = -256"));
     return conn;
-}
-
-// The open register's balance: its float plus entries and sales minus withdrawals, added in the
-// order the database returns them; also the total of its sales.
-// The cash commands compute the same balance when closing; only one of the two should stay.
-struct RegisterFigures {
-    double balance = 0;
-    double sales = 0;
-};
-Result<RegisterFigures> register_figures(db::Connection& conn, const std::string& register_id,
-                                         double initial_amount) {
-    QV_TRY_ASSIGN(db::Statement stmt,
-                  conn.prepare("SELECT transaction_type, amount FROM cash_transactions "
-                               "WHERE register_id = ?"));
-    stmt.bind_all(register_id);
-    RegisterFigures figures{initial_amount, 0.0};
-    for (;;) {
-        QV_TRY_ASSIGN(bool has_row, stmt.step());
-        if (!has_row) return figures;
-        QV_TRY_ASSIGN(std::string type, stmt.text(0));
-        QV_TRY_ASSIGN(double amount, stmt.real(1));
-        if (type == "entry") {
-            figures.balance += amount;
-        } else if (type == "sale") {
-            figures.balance += amount;
-            figures.sales += amount;
-        } else if (type == "withdrawal") {
-            figures.balance -= amount;
-        }
-    }
 }
 
 struct UserRow {
@@ -359,32 +330,23 @@ std::string with_filter(std::string sql, const std::optional<std::string>& filte
 
 Result<DashboardMetrics> get_dashboard_metrics(const AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    std::string register_id;
-    double initial_amount = 0;
-    {
-        QV_TRY_ASSIGN(db::Statement stmt,
-                      conn.prepare("SELECT id, initial_amount FROM cash_registers "
-                                   "WHERE status = 'open'"));
-        // No readable open register is not a failure: the dashboard shows a closed register.
-        const auto has_row = stmt.step();
-        if (!has_row.ok() || !*has_row) return DashboardMetrics{};
-        auto id = stmt.text(0);
-        auto initial = stmt.real(1);
-        if (!id.ok() || !initial.ok()) return DashboardMetrics{};
-        register_id = std::move(*id);
-        initial_amount = *initial;
-    }
+    // No readable open register is not a failure: the dashboard shows a closed register.
+    QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
+    if (!open || !open->initial_amount) return DashboardMetrics{};
     DashboardMetrics metrics;
     QV_TRY_ASSIGN(metrics.visits_count,
                   db::query_one<int64_t>(
                       conn,
                       "SELECT COUNT(*) FROM cash_transactions "
                       "WHERE register_id = ? AND transaction_type = 'sale'",
-                      [](db::Statement& s) { return s.int64(0); }, register_id));
-    QV_TRY_ASSIGN(RegisterFigures figures, register_figures(conn, register_id, initial_amount));
-    metrics.total_revenue = figures.sales;
+                      [](db::Statement& s) { return s.int64(0); }, open->id));
+    QV_TRY_ASSIGN(std::vector<cash::Movement> movements, cash::register_movements(conn, open->id));
+    metrics.total_revenue = 0;
+    for (const cash::Movement& movement : movements) {
+        if (movement.type == "sale") metrics.total_revenue += movement.amount;
+    }
     metrics.active_cash_open = true;
-    metrics.cash_amount = figures.balance;
+    metrics.cash_amount = cash::register_balance(*open->initial_amount, movements);
     return metrics;
 }
 
