@@ -2,6 +2,7 @@
 // body's parameter order (which is also the decoding order).
 #include "host/command_table.h"
 
+#include "commands/photos.h"
 #include "commands/users.h"
 
 namespace host {
@@ -18,6 +19,9 @@ const CommandTable& command_table() {
         command("delete_user", Runs::ui, delete_user, text("id")),
         command("update_user_commissions", Runs::ui, update_user_commissions, text("id"),
                 text("serviceCommissions")),
+        command("process_and_save_photo", Runs::ui, process_and_save_photo, text("clientId"),
+                text("visitId"), bytes("imageBytes"), optional_text("styleName"),
+                optional_text("toolsUsed"), optional_text("productsUsed")),
     };
     return table;
 }
