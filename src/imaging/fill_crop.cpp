@@ -1,8 +1,10 @@
 #include "imaging/fill_crop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace imaging {
 
@@ -73,37 +75,99 @@ AxisTaps lanczos3_taps(int64_t source_size, int64_t scaled_size, int64_t out_fir
     return taps;
 }
 
-std::vector<float> resample(const float* region, int bands, const AxisTaps& x, const AxisTaps& y) {
-    const size_t region_width = static_cast<size_t>(x.source_end - x.source_first);
-    const size_t region_height = static_cast<size_t>(y.source_end - y.source_first);
-    const size_t out_width = x.count.size();
-    const size_t out_height = y.count.size();
-    const size_t row_len = out_width * bands;
+namespace {
 
-    // Horizontal pass over every region row, then the vertical pass over its result.
-    std::vector<float> across(region_height * row_len, 0.0f);
-    for (size_t r = 0; r < region_height; ++r) {
-        const float* src = region + r * region_width * bands;
-        float* dst = across.data() + r * row_len;
-        for (size_t o = 0; o < out_width; ++o) {
-            const float* w = x.weights.data() + x.offset[o];
-            const float* s = src + static_cast<size_t>(x.first[o] - x.source_first) * bands;
-            for (int k = 0; k < x.count[o]; ++k) {
-                for (int b = 0; b < bands; ++b) dst[o * bands + b] += w[k] * s[k * bands + b];
-            }
+// Adds `weight` x one source row into `sum` (one float per sample of the region's row).
+template <class Sample, int kBands>
+void accumulate_row(const Sample* row, size_t width, float weight, bool premultiply,
+                    float max_alpha, float* sum) {
+    for (size_t i = 0; i < width; ++i) {
+        const Sample* px = row + i * kBands;
+        float* acc = sum + i * kBands;
+        if (premultiply) {
+            const float alpha = static_cast<float>(px[kBands - 1]);
+            const float scaled = weight * alpha / max_alpha;
+            for (int b = 0; b < kBands - 1; ++b) acc[b] += scaled * static_cast<float>(px[b]);
+            acc[kBands - 1] += weight * alpha;
+        } else {
+            for (int b = 0; b < kBands; ++b) acc[b] += weight * static_cast<float>(px[b]);
         }
     }
-    std::vector<float> out(out_height * row_len, 0.0f);
-    for (size_t o = 0; o < out_height; ++o) {
-        float* dst = out.data() + o * row_len;
-        const float* w = y.weights.data() + y.offset[o];
-        const size_t first_row = static_cast<size_t>(y.first[o] - y.source_first);
+}
+
+template <class Sample, int kBands>
+void resample_rows(const Sample* region, bool premultiply, float max_alpha, const AxisTaps& x,
+                   const AxisTaps& y, std::atomic<size_t>& next_row, float* out) {
+    const size_t region_width = static_cast<size_t>(x.source_end - x.source_first);
+    const size_t out_width = x.count.size();
+    std::vector<float> column_sums(region_width * kBands);
+    for (size_t o = next_row++; o < y.count.size(); o = next_row++) {
+        // Vertical pass: one filtered row of the region.
+        std::fill(column_sums.begin(), column_sums.end(), 0.0f);
+        const float* wy = y.weights.data() + y.offset[o];
         for (int k = 0; k < y.count[o]; ++k) {
-            const float* src = across.data() + (first_row + k) * row_len;
-            for (size_t i = 0; i < row_len; ++i) dst[i] += w[k] * src[i];
+            const size_t row = static_cast<size_t>(y.first[o] + k - y.source_first);
+            accumulate_row<Sample, kBands>(region + row * region_width * kBands, region_width,
+                                           wy[k], premultiply, max_alpha, column_sums.data());
         }
+        // Horizontal pass over that row.
+        float* dst = out + o * out_width * kBands;
+        for (size_t i = 0; i < out_width; ++i) {
+            const float* wx = x.weights.data() + x.offset[i];
+            const float* src =
+                column_sums.data() + static_cast<size_t>(x.first[i] - x.source_first) * kBands;
+            float acc[kBands] = {};
+            for (int k = 0; k < x.count[i]; ++k) {
+                for (int b = 0; b < kBands; ++b) acc[b] += wx[k] * src[k * kBands + b];
+            }
+            for (int b = 0; b < kBands; ++b) dst[i * kBands + b] = acc[b];
+        }
+    }
+}
+
+template <class Sample, int kBands>
+void run_threads(const Sample* region, bool premultiply, float max_alpha, const AxisTaps& x,
+                 const AxisTaps& y, unsigned threads, float* out) {
+    std::atomic<size_t> next_row{0};
+    const auto work = [&] {
+        resample_rows<Sample, kBands>(region, premultiply, max_alpha, x, y, next_row, out);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < std::max(1u, threads); ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+template <class Sample>
+std::vector<float> resample(const Sample* region, int bands, bool premultiply, float max_alpha,
+                            const AxisTaps& x, const AxisTaps& y, unsigned threads) {
+    std::vector<float> out(x.count.size() * y.count.size() * static_cast<size_t>(bands));
+    switch (bands) {
+        case 1:
+            run_threads<Sample, 1>(region, false, max_alpha, x, y, threads, out.data());
+            break;
+        case 2:
+            run_threads<Sample, 2>(region, premultiply, max_alpha, x, y, threads, out.data());
+            break;
+        case 3:
+            run_threads<Sample, 3>(region, false, max_alpha, x, y, threads, out.data());
+            break;
+        case 4:
+            run_threads<Sample, 4>(region, premultiply, max_alpha, x, y, threads, out.data());
+            break;
+        default:
+            break;
     }
     return out;
 }
+
+template std::vector<float> resample(const uint8_t*, int, bool, float, const AxisTaps&,
+                                     const AxisTaps&, unsigned);
+template std::vector<float> resample(const uint16_t*, int, bool, float, const AxisTaps&,
+                                     const AxisTaps&, unsigned);
+template std::vector<float> resample(const float*, int, bool, float, const AxisTaps&,
+                                     const AxisTaps&, unsigned);
 
 }  // namespace imaging

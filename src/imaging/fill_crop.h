@@ -1,4 +1,4 @@
-// Fill-and-crop geometry and the Lanczos3 resampler used when a picture is enlarged.
+// Fill-and-crop geometry and our own Lanczos3 resampler, which computes only the kept square.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +35,21 @@ struct AxisTaps {
 // Taps that fall outside the source are dropped and the rest renormalised.
 AxisTaps lanczos3_taps(int64_t source_size, int64_t scaled_size, int64_t out_first, int out_count);
 
-// Resamples an interleaved float region with `bands` channels. The region holds source columns
-// [x.source_first, x.source_end) and rows [y.source_first, y.source_end); the result has
-// x.count.size() columns and y.count.size() rows.
-std::vector<float> resample(const float* region, int bands, const AxisTaps& x, const AxisTaps& y);
+// Resamples an interleaved region of `bands` samples per pixel (8-bit, 16-bit or float). The
+// region holds source columns [x.source_first, x.source_end) and rows [y.source_first,
+// y.source_end); the result has x.count.size() columns and y.count.size() rows of floats. With
+// `premultiply` the last band is alpha (full at `max_alpha`) and the colours are premultiplied by
+// it before filtering, so the result's colours stay premultiplied. Output rows are shared
+// between `threads` threads; each keeps one filtered row of the region at a time.
+template <class Sample>
+std::vector<float> resample(const Sample* region, int bands, bool premultiply, float max_alpha,
+                            const AxisTaps& x, const AxisTaps& y, unsigned threads);
+
+extern template std::vector<float> resample(const uint8_t*, int, bool, float, const AxisTaps&,
+                                            const AxisTaps&, unsigned);
+extern template std::vector<float> resample(const uint16_t*, int, bool, float, const AxisTaps&,
+                                            const AxisTaps&, unsigned);
+extern template std::vector<float> resample(const float*, int, bool, float, const AxisTaps&,
+                                            const AxisTaps&, unsigned);
 
 }  // namespace imaging

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "imaging/fill_crop.h"
 
@@ -174,13 +175,20 @@ std::vector<float> to_floats(const VImage& image) {
     return std::vector<float>(values, values + size / sizeof(float));
 }
 
+unsigned worker_count() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 // The scaled picture's side x side square as interleaved floats (premultiplied when the picture
-// has alpha). Reductions run in vips; enlargements, which vips only does by interpolation, run
-// through our own Lanczos3 on the few source pixels the square needs.
+// has alpha). Opaque reductions run in vips, streaming from the decoder. Enlargements (which vips
+// does by interpolation, not Lanczos3) and pictures with alpha (which vips would reduce in float
+// after premultiplying every source row several times over) run through our own Lanczos3 on the
+// source pixels the square needs, premultiplying on the fly.
 std::vector<float> fill_crop_pixels(const Prepared& prepared, int side) {
     const VImage& image = prepared.image;
     const FillCrop plan = plan_fill_crop(image.width(), image.height(), side);
-    if (plan.scaled_width <= image.width() && plan.scaled_height <= image.height()) {
+    const bool reduces = plan.scaled_width <= image.width() && plan.scaled_height <= image.height();
+    if (reduces && !prepared.alpha) {
         const VImage scaled = image.resize(
             static_cast<double>(plan.scaled_width) / image.width(),
             VImage::option()
@@ -199,8 +207,21 @@ std::vector<float> fill_crop_pixels(const Prepared& prepared, int side) {
         image.extract_area(static_cast<int>(x.source_first), static_cast<int>(y.source_first),
                            static_cast<int>(x.source_end - x.source_first),
                            static_cast<int>(y.source_end - y.source_first));
-    const std::vector<float> source = to_floats(region);
-    return resample(source.data(), image.bands(), x, y);
+    size_t size = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(region.write_to_memory(&size), g_free);
+    const float max = static_cast<float>(prepared.max_value);
+    const int bands = image.bands();
+    switch (region.format()) {
+        case VIPS_FORMAT_UCHAR:
+            return resample(static_cast<const uint8_t*>(memory.get()), bands, prepared.alpha, max,
+                            x, y, worker_count());
+        case VIPS_FORMAT_USHORT:
+            return resample(static_cast<const uint16_t*>(memory.get()), bands, prepared.alpha, max,
+                            x, y, worker_count());
+        default:
+            return resample(static_cast<const float*>(memory.get()), bands, prepared.alpha, max, x,
+                            y, worker_count());
+    }
 }
 
 // Undoes the premultiplication, scales to 8 bits and widens grey to RGB.
@@ -252,11 +273,7 @@ Result<Square> decode_fill_crop(std::span<const uint8_t> data, int side) {
                 image = load(*format, blob.blob, true).autorot();
             }
         }
-        Prepared prepared = normalise(image);
-        if (prepared.alpha) {
-            prepared.image =
-                prepared.image.premultiply(VImage::option()->set("max_alpha", prepared.max_value));
-        }
+        const Prepared prepared = normalise(image);
         const std::vector<float> values = fill_crop_pixels(prepared, side);
         return to_square(values, prepared, side);
     } catch (const VError& e) {

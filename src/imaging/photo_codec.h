@@ -38,7 +38,7 @@ struct WebpEffort {
     float quality = 0.0f;
 };
 // Chosen from measurements of photographic pictures (see bench/bench_photo.cpp).
-inline constexpr WebpEffort kPhotoEffort{0, 25.0f};
+inline constexpr WebpEffort kPhotoEffort{1, 0.0f};
 
 // Receives the encoded bytes in order; returns false to stop the encoding.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
