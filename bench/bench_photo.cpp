@@ -2,6 +2,7 @@
 // the same steps, lossless WebP effort settings, and parsing a 12 MB byte array argument.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips8>
@@ -213,6 +214,33 @@ BENCHMARK(BM_ImageMagickConvert)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
+// The brief's convert line flattens transparency onto white (-extent fills with an opaque
+// background); with "-background none" it keeps alpha, which is the fair size comparison.
+void BM_ImageMagickConvertKeepingAlpha(benchmark::State& st) {
+    World& w = world();
+    const Fixture& f = w.fixtures[1];
+    st.SetLabel(f.name);
+    const fs::path out = w.dir / "convert-alpha.webp";
+    const std::string command = convert_binary().string() + " " + f.path.string() +
+                                " -auto-orient -filter Lanczos -resize 800x800^ -background none "
+                                "-gravity center -extent 800x800 -strip -define "
+                                "webp:lossless=true " +
+                                out.string();
+    for (auto _ : st) {
+        if (std::system(command.c_str()) != 0) {
+            st.SkipWithError("convert failed");
+            break;
+        }
+    }
+    st.counters["out_bytes"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) : 0.0;
+}
+BENCHMARK(BM_ImageMagickConvertKeepingAlpha)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
 // The steps of the command one by one, on the 12 MP JPEG.
 void BM_DecodeFillCrop(benchmark::State& st) {
     const Fixture& f = world().fixtures[st.range(0)];
@@ -242,7 +270,7 @@ void BM_WebpEffort(benchmark::State& st) {
     st.counters["out_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_WebpEffort)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 6}, {0, 25, 50, 75, 100}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 4, 6}, {0, 25, 100}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -260,7 +288,7 @@ std::string big_args_text() {
 }
 
 // Peak resident memory that `work` adds, measured in a child process so that each run starts
-// from the same place.
+// from the same place. Freed heap memory is handed back first, or reusing it would not show.
 template <class Work>
 double peak_mib(Work&& work) {
     int pipe_fds[2];
@@ -275,6 +303,7 @@ double peak_mib(Work&& work) {
             }
             return 0L;
         };
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kib("VmRSS:");
         work();

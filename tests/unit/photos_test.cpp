@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,42 @@ std::vector<uint8_t> read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+TEST(Lanczos3Resample, AgreesWithVipsReductionAwayFromTheBorders) {
+    start_vips();
+    const VImage noise =
+        VImage::bandjoin(
+            {VImage::gaussnoise(300, 200, VImage::option()->set("sigma", 60.0)).gaussblur(1.5),
+             VImage::xyz(300, 200)[0] * 0.8, VImage::xyz(300, 200)[1]})
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy_memory();
+    const VImage reference = noise.resize(160.0 / 300, VImage::option()
+                                                           ->set("vscale", 107.0 / 200)
+                                                           ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                                           ->set("gap", 0.0));
+    const imaging::AxisTaps x = imaging::lanczos3_taps(300, 160, 0, 160);
+    const imaging::AxisTaps y = imaging::lanczos3_taps(200, 107, 0, 107);
+    size_t size = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(noise.write_to_memory(&size), g_free);
+    const std::vector<float> ours =
+        imaging::resample(static_cast<const uint8_t*>(memory.get()), 3, false, 255.0f, x, y, 3);
+    ASSERT_EQ(reference.width(), 160);
+    ASSERT_EQ(reference.height(), 107);
+    std::unique_ptr<void, decltype(&g_free)> theirs(
+        reference.cast(VIPS_FORMAT_FLOAT).write_to_memory(&size), g_free);
+    const float* expected = static_cast<const float*>(theirs.get());
+    double worst = 0;
+    for (int row = 8; row < 99; ++row) {
+        for (int col = 8; col < 152; ++col) {
+            for (int b = 0; b < 3; ++b) {
+                const size_t at = (static_cast<size_t>(row) * 160 + col) * 3 + b;
+                worst = std::max(worst, static_cast<double>(std::abs(expected[at] - ours[at])));
+            }
+        }
+    }
+    // vips keeps 8-bit results and fixed-point weights at 1/64 pixel steps: a level or so apart.
+    EXPECT_LT(worst, 2.0);
+}
+
 // ---- the command -----------------------------------------------------------------------------
 
 constexpr const char* kClient = "11111111-1111-4111-8111-111111111111";
@@ -333,6 +370,30 @@ TEST_F(PhotoTest, TransparencyIsKeptAndOtherPicturesAreOpaque) {
     const VImage grey_alpha = stored(expect_ok(save(to_bytes(colour[0].bandjoin(alpha), ".png"))));
     ASSERT_EQ(grey_alpha.bands(), 4);
     EXPECT_EQ(grey_alpha.getpoint(100, 400)[3], 0);
+}
+
+TEST_F(PhotoTest, ColourUnderTransparentPixelsDoesNotBleed) {
+    // Invisible red on the left, opaque blue on the right: reduced and enlarged, the partly
+    // transparent pixels along the edge stay blue.
+    for (const int side : {1600, 300}) {
+        SCOPED_TRACE(side);
+        const VImage right = VImage::xyz(side, side)[0] >= side / 2;
+        const VImage rgba =
+            VImage::bandjoin({(right ^ 255).cast(VIPS_FORMAT_UCHAR),
+                              VImage::black(side, side).cast(VIPS_FORMAT_UCHAR),
+                              right.cast(VIPS_FORMAT_UCHAR), right.cast(VIPS_FORMAT_UCHAR)});
+        const VImage out = stored(expect_ok(save(to_bytes(rgba, ".png"))));
+        ASSERT_EQ(out.bands(), 4);
+        int partly = 0;
+        for (int x = 390; x < 410; ++x) {
+            const std::vector<double> px = out.getpoint(x, 400);
+            if (px[3] > 0 && px[3] < 255) ++partly;
+            if (px[3] > 0) {
+                EXPECT_LE(px[0], 1) << x;
+            }
+        }
+        EXPECT_GT(partly, 0);
+    }
 }
 
 TEST_F(PhotoTest, SixteenBitPngIsStoredWithEightBits) {
