@@ -335,7 +335,7 @@ void BM_ParseBytesArgument(benchmark::State& st) {
     st.counters["json_mib"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     st.counters["peak_mib"] = peak_mib(run);
 }
-BENCHMARK(BM_ParseBytesArgument)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ParseBytesArgument)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The same text through nlohmann's plain DOM parse, for comparison.
 void BM_ParseBytesArgumentPlainDom(benchmark::State& st) {

@@ -88,6 +88,84 @@ TEST(ParseCallArgs, ByteArraysAreStoredCompactlyAndOthersStayArrays) {
     EXPECT_EQ(args["list"][1], 3);
 }
 
+// The value with every compacted byte string turned back into an array of integers.
+json expanded(const json& value) {
+    if (value.is_binary()) {
+        json out = json::array();
+        for (const uint8_t byte : value.get_binary()) out.push_back(byte);
+        return out;
+    }
+    if (!value.is_structured()) return value;
+    json out = value;
+    for (auto it = out.begin(); it != out.end(); ++it) *it = expanded(*it);
+    return out;
+}
+
+TEST(ParseCallArgs, GivesTheValueOrTheMessageOfThePlainParse) {
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "[";
+    deep += "7";
+    for (int i = 0; i < 100; ++i) deep += "]";
+    const std::string cases[] = {
+        R"({"a":"x","b":[1,2,3],"c":null,"d":true,"e":false,"f":-12,"g":0})",
+        " \t\r\n{ \"a\" : [ 1 , 2 ,3 ] , \"b\" :[\n255\n] } \n",
+        R"({"a":[-0,1],"b":[0,-1],"c":[1,256,2],"d":[300],"e":[1,1.5],"f":[1,"x"],"g":[1,[2,3]]})",
+        R"({"a":123456789012345678,"b":1234567890123456789,"c":18446744073709551615,"d":-9223372036854775808})",
+        R"({"a":1.5,"b":1e3,"c":-0.0,"d":2E-2,"e":[1e2]})",
+        R"({"a":"caf\u00e9","b":"Fade Degradê","c":"tab\tx","d":"q\"q"})",
+        R"({"a":1,"a":2,"b":{"c":[4,5],"c":[6]}})",
+        R"([1,2,3])",
+        R"("text")",
+        "42",
+        "-7",
+        "null",
+        "[]",
+        "{}",
+        "[[]]",
+        "[{}]",
+        deep,
+        // Malformed texts: the message must be the plain parser's.
+        R"({"a":01})",
+        R"({"a":[0,00]})",
+        R"({"a":[1,]})",
+        R"({"a":[1 2]})",
+        R"({"a":1,})",
+        R"({"a":-})",
+        R"({"a":[-]})",
+        R"({"a":tru})",
+        R"({"a":"x)",
+        R"({"a":[1,2)",
+        R"({a:1})",
+        "{\"a\":\"\x01\"}",
+        "{\"a\":\"\xff\"}",
+        R"({"a":1} x)",
+        R"({"a":[1,2]]})",
+        "[",
+        R"({"a":[1,-01]})",
+        R"({"a":[9.]})",
+        R"({"a":[1,2e]})",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string plain_error;
+        json plain;
+        try {
+            plain = json::parse(text);
+        } catch (const json::exception& e) {
+            plain_error = e.what();
+        }
+        const auto ours = host::parse_call_args(text);
+        if (plain_error.empty()) {
+            ASSERT_TRUE(ours.ok()) << ours.error();
+            EXPECT_EQ(expanded(*ours), plain);
+            EXPECT_EQ(expanded(*ours).dump(), plain.dump());
+        } else {
+            ASSERT_FALSE(ours.ok());
+            EXPECT_EQ(ours.error(), plain_error);
+        }
+    }
+}
+
 TEST(ParseCallArgs, RefusalTextsOfTheCommandInterface) {
     const json args = expect_ok(
         host::parse_call_args(R"({"bytes":[1,2,3],"big":[0,256],"neg":[-1],"text":"abc"})"));
