@@ -214,7 +214,7 @@ BENCHMARK(BM_ImageMagickConvert)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 
-// The brief's convert line flattens transparency onto white (-extent fills with an opaque
+// The convert line above flattens transparency onto white (-extent fills with an opaque
 // background); with "-background none" it keeps alpha, which is the fair size comparison.
 void BM_ImageMagickConvertKeepingAlpha(benchmark::State& st) {
     World& w = world();

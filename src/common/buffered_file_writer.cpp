@@ -53,7 +53,7 @@ Status BufferedFileWriter::flush_buffer() {
 Status BufferedFileWriter::write(const uint8_t* data, size_t size) {
     if (fd_ < 0) return system_error_text(EBADF);
     if (used_ + size > kCapacity) QV_TRY(flush_buffer());
-    // A piece as large as the buffer goes straight to the file.
+    // Data as large as the buffer goes straight to the file.
     if (size >= kCapacity) return write_all(fd_, data, size);
     std::memcpy(buffer_.data() + used_, data, size);
     used_ += size;
