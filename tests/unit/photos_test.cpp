@@ -408,6 +408,33 @@ TEST_F(PhotoTest, SixteenBitPngIsStoredWithEightBits) {
     EXPECT_EQ(out.getpoint(790, 10)[0], 255);
 }
 
+TEST_F(PhotoTest, GreyCmykAndDeepGreyWithAlphaDecode) {
+    const VImage grey = two_tone(900, 900, 1, 450);
+    const VImage cmyk = two_tone(900, 900, 3, 450).colourspace(VIPS_INTERPRETATION_CMYK);
+    ASSERT_EQ(cmyk.bands(), 4);
+    const VImage alpha16 = ((VImage::xyz(900, 900)[0] >= 450) * 257).cast(VIPS_FORMAT_USHORT);
+    const VImage grey16 =
+        (grey.cast(VIPS_FORMAT_USHORT) * 257)
+            .cast(VIPS_FORMAT_USHORT)
+            .bandjoin(alpha16)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int bands;
+    } cases[] = {
+        {"grey jpeg", to_bytes(grey, ".jpg"), 3},
+        {"cmyk jpeg", to_bytes(cmyk, ".jpg"), 3},
+        {"16-bit grey with alpha", to_bytes(grey16, ".png"), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VImage out = stored(expect_ok(save(c.bytes)));
+        ASSERT_EQ(out.bands(), c.bands);
+        EXPECT_GT(out.getpoint(790, 400)[0], out.getpoint(10, 400)[0] + 100);
+    }
+}
+
 TEST_F(PhotoTest, BmpAndTheLargestIcoEntryDecode) {
     const VImage bmp = stored(expect_ok(save(bmp_bytes(120, 90, 60))));
     EXPECT_EQ(bmp.getpoint(10, 400)[0], 30);
