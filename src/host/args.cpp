@@ -101,6 +101,11 @@ Result<int32_t> read_value(const json& v, IntegerKind) {
 }
 
 Result<std::vector<std::string>> read_value(const json& v, TextListKind) {
+    // A list of bytes arrives compacted; its first element is what a text list refuses.
+    if (v.is_binary()) {
+        if (v.get_binary().empty()) return std::vector<std::string>{};
+        return invalid_type(json(json::number_unsigned_t{v.get_binary().front()}), "a string");
+    }
     if (!v.is_array()) return invalid_type(v, "a sequence");
     std::vector<std::string> out;
     out.reserve(v.size());

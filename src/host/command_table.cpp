@@ -6,6 +6,7 @@
 #include "commands/backup.h"
 #include "commands/cash.h"
 #include "commands/clients.h"
+#include "commands/photos.h"
 #include "commands/reports.h"
 #include "commands/services.h"
 #include "commands/users.h"
@@ -33,6 +34,9 @@ const CommandTable& command_table() {
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),
                 text("servicesDetailed")),
+        command("process_and_save_photo", Runs::ui, process_and_save_photo, text("clientId"),
+                text("visitId"), bytes("imageBytes"), optional_text("styleName"),
+                optional_text("toolsUsed"), optional_text("productsUsed")),
         command("get_services", Runs::ui, get_services),
         command("create_service", Runs::ui, create_service, text("name"), number("price"),
                 number("commissionRate"), integer("duration")),

@@ -1,0 +1,358 @@
+// Visit photos: the command body on three generated pictures next to ImageMagick's convert doing
+// the same steps, lossless WebP effort settings, and parsing a 12 MB byte array argument.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/photos.h"
+#include "db/db.h"
+#include "host/args.h"
+#include "host/call.h"
+#include "imaging/photo_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vips::VImage;
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// Photographic-like content: smooth shapes, fine grain and sharp detail, not flat colour.
+VImage photo_like(int width, int height, int bands) {
+    const VImage xy = VImage::xyz(width, height);
+    std::vector<VImage> planes;
+    for (int b = 0; b < bands; ++b) {
+        const VImage waves =
+            ((xy[0] * (0.004 + 0.001 * b)).sin() + (xy[1] * (0.003 + 0.002 * b)).cos()) * 50 + 128;
+        const VImage grain =
+            VImage::gaussnoise(width, height,
+                               VImage::option()->set("sigma", 25.0)->set("mean", 0.0))
+                .gaussblur(0.8);
+        planes.push_back(waves + grain);
+    }
+    return VImage::bandjoin(planes).cast(VIPS_FORMAT_UCHAR);
+}
+
+std::vector<uint8_t> encode(const VImage& image, const char* suffix,
+                            vips::VOption* options = nullptr) {
+    void* data = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(suffix, &data, &size, options);
+    std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    g_free(data);
+    return out;
+}
+
+// A 24-bit bottom-up BMP of an RGB picture.
+std::vector<uint8_t> bmp_of(const VImage& rgb) {
+    const int width = rgb.width(), height = rgb.height();
+    size_t size = 0;
+    void* memory = rgb.write_to_memory(&size);
+    const uint8_t* px = static_cast<const uint8_t*>(memory);
+    const int row = (width * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> out(54 + static_cast<size_t>(row) * height, 0);
+    const auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
+    out[0] = 'B', out[1] = 'M';
+    put32(2, static_cast<uint32_t>(out.size()));
+    put32(10, 54), put32(14, 40), put32(18, width), put32(22, height);
+    out[26] = 1, out[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* s = px + (static_cast<size_t>(height - 1 - y) * width + x) * 3;
+            uint8_t* d = &out[54 + static_cast<size_t>(y) * row + x * 3];
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        }
+    }
+    g_free(memory);
+    return out;
+}
+
+struct Fixture {
+    const char* name;
+    fs::path path;
+    std::vector<uint8_t> bytes;
+};
+
+// Everything the benchmarks share: the pictures on disk and a data folder with one visit.
+struct World {
+    fs::path dir;
+    AppState state;
+    std::vector<Fixture> fixtures;
+    const char* client = "11111111-1111-4111-8111-111111111111";
+    const char* visit = "22222222-2222-4222-8222-222222222222";
+
+    World() {
+        if (vips_init("bench") != 0) std::abort();
+        char pattern[] = "/tmp/quirovana-bench-XXXXXX";
+        dir = mkdtemp(pattern);
+        state.db_path = dir / "quirovana.db";
+        state.media_dir = dir / "medias";
+        fflush(stdout);
+        const int saved = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        if (!db::init_db(state.db_path).ok()) std::abort();
+        fflush(stdout);
+        dup2(saved, 1);
+        close(null), close(saved);
+        auto conn = db::open_connection(state.db_path);
+        (void)conn->run(
+            "INSERT INTO users (id, name, pin_hash, role) VALUES ('u', 'A', 'x', 'admin')");
+        (void)conn->run("INSERT INTO clients (id, name, phone) VALUES (?, 'C', '1')",
+                        std::string(client));
+        (void)conn->run(
+            "INSERT INTO visits (id, client_id, user_id, visit_date, services, total_amount, "
+            "payment_method) VALUES (?, ?, 'u', '2025-01-01', '[]', 1, 'cash')",
+            std::string(visit), std::string(client));
+
+        const VImage rgba = photo_like(4000, 3000, 3)
+                                .bandjoin(((VImage::xyz(4000, 3000)[0] * 0.0016).sin() * 127 + 128)
+                                              .cast(VIPS_FORMAT_UCHAR));
+        fixtures = {
+            {"jpeg_4032x3024", dir / "photo.jpg",
+             encode(photo_like(4032, 3024, 3), ".jpg", VImage::option()->set("Q", 90))},
+            {"png_rgba_4000x3000", dir / "alpha.png", encode(rgba, ".png")},
+            {"bmp_1200x900", dir / "picture.bmp", bmp_of(photo_like(1200, 900, 3))},
+        };
+        for (const Fixture& f : fixtures) write_file(f.path, f.bytes);
+    }
+    ~World() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// Runs `work` with standard output sent to /dev/null (the command writes one line per call).
+template <class Work>
+void quietly(Work&& work) {
+    fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    work();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(null), close(saved);
+}
+
+void BM_Command(benchmark::State& st) {
+    World& w = world();
+    const Fixture& f = w.fixtures[st.range(0)];
+    st.SetLabel(f.name);
+    size_t bytes = 0;
+    quietly([&] {
+        for (auto _ : st) {
+            auto id = process_and_save_photo(w.state, w.client, w.visit, f.bytes, std::nullopt,
+                                             std::nullopt, std::nullopt);
+            if (!id) {
+                st.SkipWithError(id.error().c_str());
+                break;
+            }
+            const fs::path file =
+                w.state.media_dir / (std::string(w.client) + "_" + w.visit + "_" + *id + ".webp");
+            bytes = fs::file_size(file);
+            fs::remove(file);
+        }
+    });
+    st.counters["out_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Command)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+fs::path convert_binary() {
+    return fs::exists("/usr/bin/convert") ? fs::path("/usr/bin/convert") : fs::path("convert");
+}
+
+void BM_ImageMagickConvert(benchmark::State& st) {
+    World& w = world();
+    const Fixture& f = w.fixtures[st.range(0)];
+    st.SetLabel(f.name);
+    const fs::path out = w.dir / "convert.webp";
+    const std::string command = convert_binary().string() + " " + f.path.string() +
+                                " -auto-orient -filter Lanczos -resize 800x800^ -gravity center "
+                                "-extent 800x800 -strip -define webp:lossless=true " +
+                                out.string();
+    for (auto _ : st) {
+        if (std::system(command.c_str()) != 0) {
+            st.SkipWithError("convert failed");
+            break;
+        }
+    }
+    st.counters["out_bytes"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) : 0.0;
+}
+BENCHMARK(BM_ImageMagickConvert)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// The convert line above flattens transparency onto white (-extent fills with an opaque
+// background); with "-background none" it keeps alpha, which is the fair size comparison.
+void BM_ImageMagickConvertKeepingAlpha(benchmark::State& st) {
+    World& w = world();
+    const Fixture& f = w.fixtures[1];
+    st.SetLabel(f.name);
+    const fs::path out = w.dir / "convert-alpha.webp";
+    const std::string command = convert_binary().string() + " " + f.path.string() +
+                                " -auto-orient -filter Lanczos -resize 800x800^ -background none "
+                                "-gravity center -extent 800x800 -strip -define "
+                                "webp:lossless=true " +
+                                out.string();
+    for (auto _ : st) {
+        if (std::system(command.c_str()) != 0) {
+            st.SkipWithError("convert failed");
+            break;
+        }
+    }
+    st.counters["out_bytes"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) : 0.0;
+}
+BENCHMARK(BM_ImageMagickConvertKeepingAlpha)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+// The steps of the command one by one, on the 12 MP JPEG.
+void BM_DecodeFillCrop(benchmark::State& st) {
+    const Fixture& f = world().fixtures[st.range(0)];
+    st.SetLabel(f.name);
+    for (auto _ : st) benchmark::DoNotOptimize(imaging::decode_fill_crop(f.bytes, kPhotoSide));
+}
+BENCHMARK(BM_DecodeFillCrop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Lossless effort: method x quality, time and size, on the squares of the JPEG and the PNG.
+void BM_WebpEffort(benchmark::State& st) {
+    const Fixture& f = world().fixtures[st.range(0)];
+    const imaging::WebpEffort effort{static_cast<int>(st.range(1)),
+                                     static_cast<float>(st.range(2))};
+    st.SetLabel(f.name);
+    const imaging::Square square = *imaging::decode_fill_crop(f.bytes, kPhotoSide);
+    size_t size = 0;
+    for (auto _ : st) {
+        size = 0;
+        (void)imaging::encode_lossless_webp(
+            square,
+            [&](const uint8_t*, size_t n) {
+                size += n;
+                return true;
+            },
+            effort);
+    }
+    st.counters["out_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_WebpEffort)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 4, 6}, {0, 25, 100}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A 12 MB picture as the page sends it: {"imageBytes":[...]} of about 40 MB.
+std::string big_args_text() {
+    std::mt19937 random(7);
+    std::string text = "{\"clientId\":\"c\",\"visitId\":\"v\",\"imageBytes\":[";
+    text.reserve(12 * 1024 * 1024 * 4);
+    for (size_t i = 0; i < 12u * 1024 * 1024; ++i) {
+        if (i) text += ',';
+        text += std::to_string(random() & 0xFF);
+    }
+    text += "]}";
+    return text;
+}
+
+// Peak resident memory that `work` adds, measured in a child process so that each run starts
+// from the same place. Freed heap memory is handed back first, or reusing it would not show.
+template <class Work>
+double peak_mib(Work&& work) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto status_kib = [](const char* field) {
+            std::ifstream in("/proc/self/status");
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+            }
+            return 0L;
+        };
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kib("VmRSS:");
+        work();
+        const double mib = static_cast<double>(status_kib("VmHWM:") - before) / 1024.0;
+        (void)!write(pipe_fds[1], &mib, sizeof mib);
+        _exit(0);
+    }
+    double mib = -1;
+    (void)!read(pipe_fds[0], &mib, sizeof mib);
+    waitpid(child, nullptr, 0);
+    close(pipe_fds[0]), close(pipe_fds[1]);
+    return mib;
+}
+
+const std::string& args_text() {
+    static const std::string text = big_args_text();
+    return text;
+}
+
+void BM_ParseBytesArgument(benchmark::State& st) {
+    const std::string& text = args_text();
+    const auto run = [&] {
+        auto args = host::parse_call_args(text);
+        auto bytes = host::read_arg<host::BytesKind>(host::CallArgs(std::move(*args)),
+                                                     "process_and_save_photo", "imageBytes");
+        benchmark::DoNotOptimize(bytes);
+    };
+    for (auto _ : st) run();
+    st.counters["json_mib"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    st.counters["peak_mib"] = peak_mib(run);
+}
+BENCHMARK(BM_ParseBytesArgument)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The same text through nlohmann's plain DOM parse, for comparison.
+void BM_ParseBytesArgumentPlainDom(benchmark::State& st) {
+    const std::string& text = args_text();
+    const auto run = [&] {
+        auto args = nlohmann::json::parse(text);
+        auto bytes = host::read_value(args["imageBytes"], host::BytesKind{});
+        benchmark::DoNotOptimize(bytes);
+    };
+    for (auto _ : st) run();
+    st.counters["peak_mib"] = peak_mib(run);
+}
+BENCHMARK(BM_ParseBytesArgumentPlainDom)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
