@@ -43,10 +43,12 @@ e2e-test: build
 
 test: unit-test ui-test e2e-test
 
-bench: deps
-	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_BENCH=ON
+bench: build
+	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_BENCH=ON -DQUIROVANA_BUILD_APP=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.5 || exit 1; done
+	@echo "== shell: start-up, memory, round trip (real program under Xvfb)"
+	./$(BUILD)/shell_bench
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench

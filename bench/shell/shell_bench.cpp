@@ -4,6 +4,9 @@
 //  - round trip of a small command page -> host -> page (median);
 //  - a photo-sized call: 12 million byte values (about 40 MB of JSON) through the bridge.
 #include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,39 +79,67 @@ double pss_mib(const std::set<int>& pids) {
 // command reply; returns seconds from the session request (which starts the program).
 struct Started {
     double seconds;
-    TestHome home;
     std::unique_ptr<Process> driver;
     std::unique_ptr<WebDriver> web;
 };
 
-std::unique_ptr<Started> start_program() {
+std::unique_ptr<Started> start_program(const TestHome& home) {
     auto run = std::make_unique<Started>();
     const int port = free_port();
     run->driver = std::make_unique<Process>(ProcessOptions{
         .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1"},
-        .env = run->home.env(),
+        .env = home.env(),
         .stdout_file = {},
         .stderr_file = {},
     });
     run->web = std::make_unique<WebDriver>(port);
     run->web->wait_ready();
-    const auto start = Clock::now();
+    // The driver starts the program as soon as the session is asked for.
+    const double exec_ms = std::chrono::duration<double, std::milli>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
     run->web->new_session(test_binary());
-    // The page records when its first reply came; wait for it, then turn it into a time on our
-    // clock through the page's own clock.
-    const Json times = run->web->execute_async(R"JS(
+    // The page's first command is sent once its document has loaded; its reply arrives one
+    // round trip later. Measure that round trip in the same page and add it.
+    const Json page = run->web->execute_async(R"JS(
         const done = arguments[arguments.length - 1];
-        const ipc = window.__QUIROVANA_IPC__;
-        const ready = () => ipc.invoke("get_users").then(() => done(performance.now()));
-        if (document.readyState === "complete") ready(); else addEventListener("load", ready);
+        const report = () => {
+            const nav = performance.getEntriesByType("navigation")[0];
+            const t0 = performance.now();
+            window.__QUIROVANA_IPC__.invoke("get_users").then(() => done({
+                origin: performance.timeOrigin, loaded: nav.domContentLoadedEventEnd,
+                trip: performance.now() - t0 }));
+        };
+        if (document.readyState === "complete") report(); else addEventListener("load", report);
     )JS");
-    const double page_now_ms = times.get<double>();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    // performance.now() counts from the navigation's start; the first reply happened at most at
-    // `page_now_ms` into it, and the program started before the navigation did.
-    (void)page_now_ms;
-    run->seconds = elapsed;
+    const double reply_ms =
+        page["origin"].get<double>() + page["loaded"].get<double>() + page["trip"].get<double>();
+    run->seconds = (reply_ms - exec_ms) / 1000.0;
     return run;
+}
+
+// Starts the shipped program (no automation) on a data folder whose database exists, and times
+// the page's first command: the command opens and closes the database file, so the last close
+// seen on that file while the program settles is its reply. Returns seconds from exec.
+double shipped_startup(const TestHome& home, double* idle_pss_mib) {
+    const std::string db = (home.app_data() / "quirovana.db").string();
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watcher, db.c_str(), IN_CLOSE);
+    const auto exec = Clock::now();
+    ShippedRun run = run_shipped(home);
+    auto last_close = exec;
+    while (Clock::now() - exec < std::chrono::milliseconds(3000)) {
+        pollfd fd{watcher, POLLIN, 0};
+        if (poll(&fd, 1, 50) > 0) {
+            char buffer[4096];
+            while (read(watcher, buffer, sizeof buffer) > 0) last_close = Clock::now();
+        }
+    }
+    close(watcher);
+    if (idle_pss_mib != nullptr) *idle_pss_mib = pss_mib(process_tree(run.process->pid()));
+    close_window(shared_display(), kWindowTitle);
+    run.process->wait_for(std::chrono::seconds(10));
+    return std::chrono::duration<double>(last_close - exec).count();
 }
 
 }  // namespace
@@ -120,13 +151,19 @@ int main() {
         double memory = 0;
         std::vector<double> round_trips;
         Json big;
-        for (int i = 0; i < 7; ++i) {
-            auto run = start_program();
-            startups.push_back(run->seconds);
+        // One data folder for every run: the first creates the database, the others start as
+        // the program usually does, with the database in place.
+        TestHome home;
+        double first_run = 0;
+        for (int i = 0; i < 8; ++i) {
+            auto run = start_program(home);
             if (i == 0) {
+                first_run = run->seconds;
+                continue;
+            }
+            startups.push_back(run->seconds);
+            if (i == 1) {
                 std::this_thread::sleep_for(std::chrono::seconds(3));
-                const Json pid = run->web->execute("return 0;");
-                (void)pid;
                 // The program is the driver's child.
                 std::set<int> tree = process_tree(run->driver->pid());
                 tree.erase(run->driver->pid());
@@ -165,10 +202,21 @@ int main() {
                                               Json::array(), std::chrono::seconds(120));
             }
         }
-        std::cout << "start-up to first reply, median of " << startups.size()
-                  << " runs: " << median(startups) << " s (runs:";
+        std::cout << "test build through WebDriver, session request to first reply, median of "
+                  << startups.size() << " runs: " << median(startups) << " s (runs:";
         for (double s : startups) std::cout << " " << s;
         std::cout << ")\n";
+        std::cout << "first run (creates and migrates the database): " << first_run << " s\n";
+        std::vector<double> shipped;
+        double shipped_memory = 0;
+        for (int i = 0; i < 7; ++i) {
+            shipped.push_back(shipped_startup(home, i == 0 ? &shipped_memory : nullptr));
+        }
+        std::cout << "shipped program, exec to first reply, median of " << shipped.size()
+                  << " runs: " << median(shipped) << " s (runs:";
+        for (double v : shipped) std::cout << " " << v;
+        std::cout << ")\n";
+        std::cout << "shipped program, idle PSS of all processes: " << shipped_memory << " MiB\n";
         std::cout << "idle memory, PSS of all processes: " << memory << " MiB\n";
         std::cout << "round trip of get_users, median of 20 batches of 100: " << median(round_trips)
                   << " ms\n";

@@ -121,6 +121,10 @@ class GtkShell final : public Shell, public AppHandle {
         add_operations();
         ipc_ = std::make_unique<IpcBridge>(*view_, router_);
         window_->show();
+        // Starting the load here only launches the web process, which takes longer than the
+        // step; its requests reach this (UI) thread after the step has ended, and a failed step
+        // ends the process before any is served.
+        view_->load(page_url());
 
         if (setup_) {
             const Status status = setup_(*this);
@@ -129,7 +133,6 @@ class GtkShell final : public Shell, public AppHandle {
                            status.error());
             }
         }
-        view_->load(page_url());
     }
 
     void add_operations() {
