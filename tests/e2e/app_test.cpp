@@ -169,6 +169,7 @@ TEST(ShippedProgram, StartupFailuresEndWith101) {
         std::string name;
         std::function<void(const std::filesystem::path& data)> prepare;
         std::string message;
+        std::map<std::string, std::string> env = {};
     };
     const std::vector<Case> cases = {
         {"medias is a file",
@@ -195,16 +196,23 @@ TEST(ShippedProgram, StartupFailuresEndWith101) {
          },
          "Failed to setup app: error encountered during setup hook: Erro na inicialização do "
          "banco: "},
+        {"no display",
+         [](const std::filesystem::path&) {},
+         "Falha ao iniciar a aplicação: ",
+         {{"DISPLAY", ""}}},
     };
     for (const Case& c : cases) {
         TestHome home;
         c.prepare(home.app_data());
-        ShippedRun run = run_shipped(home);
+        ShippedRun run = run_shipped(home, {}, c.env);
         const auto code = run.process->wait_for(20s);
         ASSERT_TRUE(code.has_value()) << c.name << ": the program did not end";
         EXPECT_EQ(*code, 101) << c.name;
         EXPECT_EQ(run.err().rfind(c.message, 0), 0u) << c.name << ": " << run.err();
         EXPECT_EQ(run.out().find("Backend Quirovana pronto."), std::string::npos) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(home.app_data() / "quirovana.db") &&
+                     c.name == "no display")
+            << "the start-up step ran without a window";
     }
 }
 

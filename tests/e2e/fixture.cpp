@@ -112,14 +112,17 @@ void AppTest::save_screenshot(const std::string& suffix) {
     web_->screenshot(artifacts_dir() / (test_name() + suffix + ".png"));
 }
 
-ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args) {
+ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& extra_env) {
     ShippedRun run;
     run.out_file = home.root() / "program.out";
     run.err_file = home.root() / "program.err";
     std::vector<std::string> argv = {shipped_binary().string()};
     argv.insert(argv.end(), args.begin(), args.end());
+    auto env = home.env();
+    for (const auto& [key, value] : extra_env) env[key] = value;
     run.process = std::make_unique<Process>(ProcessOptions{
-        .argv = argv, .env = home.env(), .stdout_file = run.out_file, .stderr_file = run.err_file});
+        .argv = argv, .env = env, .stdout_file = run.out_file, .stderr_file = run.err_file});
     return run;
 }
 

@@ -64,6 +64,7 @@ struct ShippedRun {
     std::string err() const { return read_text(err_file); }
 };
 
-ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args = {});
+ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args = {},
+                       const std::map<std::string, std::string>& extra_env = {});
 
 }  // namespace e2e
