@@ -105,6 +105,34 @@ TEST_F(AppTest, EventListenersAreRegisteredAndRemoved) {
     EXPECT_TRUE(ids[1].is_null());
 }
 
+// The window's focus changes reach the page's listeners as window://blur and window://focus.
+TEST_F(AppTest, FocusChangesReachTheListeners) {
+    web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const ipc = window.__QUIROVANA_IPC__;
+        window.seenEvents = [];
+        const listen = (event) => ipc.invoke("shell:event|listen", {
+            event, handler: ipc.transformCallback(() => window.seenEvents.push(event)) });
+        Promise.all([listen("window://focus"), listen("window://blur")]).then(done);
+    )JS");
+    ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focus_elsewhere(shared_display()));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
+    Json seen;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    do {
+        std::this_thread::sleep_for(50ms);
+        seen = web_->execute("return window.seenEvents;");
+    } while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline);
+    // Ends focused after losing the focus once; a first "focus" may come before, if the window
+    // did not have it yet.
+    ASSERT_GE(seen.size(), 2u) << seen.dump();
+    EXPECT_EQ(seen[seen.size() - 2], "window://blur") << seen.dump();
+    EXPECT_EQ(seen.back(), "window://focus") << seen.dump();
+}
+
 // The asset scheme's lookup rules as the page sees them.
 TEST_F(AppTest, AssetSchemeServesTheDocumentForUnknownPaths) {
     const Json result = web_->execute_async(R"JS(

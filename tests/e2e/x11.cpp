@@ -103,3 +103,38 @@ bool close_window(const std::string& name, const std::string& title) {
 }
 
 }  // namespace e2e
+
+namespace e2e {
+
+bool focus_window(const std::string& name, const std::string& title) {
+    XSetErrorHandler(ignore_errors);
+    DisplayPtr display = open(name);
+    if (!display) return false;
+    Window target = 0;
+    each_window(display.get(), DefaultRootWindow(display.get()), [&](Window window) {
+        if (target == 0 && caption(display.get(), window) == title) target = window;
+    });
+    if (target == 0) return false;
+    XSetInputFocus(display.get(), target, RevertToPointerRoot, CurrentTime);
+    XSync(display.get(), False);
+    return true;
+}
+
+bool focus_elsewhere(const std::string& name) {
+    // The display connection (and so the window) is kept for the rest of the test program.
+    static Display* display = nullptr;
+    static Window other = 0;
+    if (display == nullptr) {
+        display = XOpenDisplay(name.c_str());
+        if (display == nullptr) return false;
+        other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display, other);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XSetInputFocus(display, other, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+}  // namespace e2e

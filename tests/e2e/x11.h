@@ -19,3 +19,13 @@ bool wait_for_window(const std::string& display, const std::string& title,
 bool close_window(const std::string& display, const std::string& title);
 
 }  // namespace e2e
+
+namespace e2e {
+
+// Gives the keyboard focus to the window with this caption (false when there is none).
+bool focus_window(const std::string& display, const std::string& title);
+
+// Moves the keyboard focus to a window of the test's own, which stays until the display closes.
+bool focus_elsewhere(const std::string& display);
+
+}  // namespace e2e
