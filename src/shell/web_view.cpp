@@ -45,7 +45,12 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     }
 
     self->content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    const std::string allowed = options.page_origin + "/*";
+    // URL patterns name no port: "http://localhost:1420" is matched as "http://localhost".
+    std::string allowed = options.page_origin;
+    if (const size_t colon = allowed.rfind(':'); colon > allowed.find("://") + 2) {
+        allowed.erase(colon);
+    }
+    allowed += "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
     WebKitUserScript* script =
         webkit_user_script_new(options.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
