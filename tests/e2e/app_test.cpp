@@ -133,6 +133,42 @@ TEST_F(AppTest, FocusChangesReachTheListeners) {
     EXPECT_EQ(seen.back(), "window://focus") << seen.dump();
 }
 
+// The web view's own dialogs reach the user, and their answers reach the page.
+TEST_F(AppTest, AlertAndConfirmDialogsWork) {
+    web_->execute(
+        "window.answers = []; setTimeout(() => {"
+        "  alert('Caixa fechado.');"
+        "  window.answers.push(confirm('Fechar o caixa?'));"
+        "  window.answers.push(confirm('Remover?'));"
+        "}, 0); return null;");
+    auto wait_alert = [&](const std::string& expected) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            try {
+                EXPECT_EQ(web_->alert_text(), expected);
+                return;
+            } catch (const WebDriverError&) {
+                if (std::chrono::steady_clock::now() > deadline) throw;
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+    };
+    wait_alert("Caixa fechado.");
+    web_->accept_alert();
+    wait_alert("Fechar o caixa?");
+    web_->accept_alert();
+    wait_alert("Remover?");
+    web_->dismiss_alert();
+    EXPECT_EQ(web_->execute("return window.answers;"), Json::array({true, false}));
+}
+
+// A new-window request opens nothing inside the program.
+TEST_F(AppTest, NewWindowRequestsOpenNoWindowHere) {
+    EXPECT_TRUE(
+        web_->execute("return window.open('quirovana://localhost/other') === null;").get<bool>());
+    EXPECT_EQ(web_->url(), "quirovana://localhost/index.html");
+}
+
 // The asset scheme's lookup rules as the page sees them.
 TEST_F(AppTest, AssetSchemeServesTheDocumentForUnknownPaths) {
     const Json result = web_->execute_async(R"JS(

@@ -185,6 +185,18 @@ BridgeOutcome WebDriver::invoke(const std::string& command, const Json& args,
     return BridgeOutcome{result.at("ok").get<bool>(), result.at("value")};
 }
 
+std::string WebDriver::alert_text() {
+    return session_call("GET", "/alert/text").get<std::string>();
+}
+
+void WebDriver::accept_alert() {
+    session_call("POST", "/alert/accept");
+}
+
+void WebDriver::dismiss_alert() {
+    session_call("POST", "/alert/dismiss");
+}
+
 void WebDriver::screenshot(const std::filesystem::path& png) {
     const std::string data = session_call("GET", "/screenshot").get<std::string>();
     std::filesystem::create_directories(png.parent_path());

@@ -60,6 +60,11 @@ class WebDriver {
 
     void screenshot(const std::filesystem::path& png);
 
+    // The open alert or confirm dialog of the page.
+    std::string alert_text();
+    void accept_alert();
+    void dismiss_alert();
+
   private:
     Json request(const std::string& method, const std::string& path, const Json& body,
                  std::chrono::milliseconds timeout);
