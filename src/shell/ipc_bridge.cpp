@@ -81,6 +81,16 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
     return take_gstring(jsc_value_to_string(value.get()));
 }
 
+// The argument text stays in the buffer JavaScriptCore made for it: a photo's arguments are
+// tens of megabytes, not worth another copy.
+using GString = std::unique_ptr<gchar, decltype(&g_free)>;
+
+GString string_buffer(JSCValue* object, const char* name) {
+    auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
+    if (!value || !jsc_value_is_string(value.get())) return GString(nullptr, &g_free);
+    return GString(jsc_value_to_string(value.get()), &g_free);
+}
+
 uint32_t callback_property(JSCValue* object, const char* name) {
     auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
     if (!value || !jsc_value_is_number(value.get())) return 0;
@@ -102,16 +112,16 @@ IpcBridge::~IpcBridge() {
 
 void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     IncomingCall call;
-    std::string args;
+    GString args(nullptr, &g_free);
     auto pending = std::make_shared<PendingCall>();
     if (jsc_value_is_object(message)) {
         call.key = string_property(message, "key");
         call.command = string_property(message, "cmd").value_or("");
-        args = string_property(message, "args").value_or("");
+        args = string_buffer(message, "args");
         pending->ok_callback = callback_property(message, "ok");
         pending->error_callback = callback_property(message, "err");
     }
-    call.args_json = args;
+    call.args_json = args ? std::string_view(args.get()) : std::string_view();
     call.from_own_origin = view_.is_own_origin();
     pending->reply = webkit_script_message_reply_ref(reply);
     pending->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
