@@ -5,32 +5,50 @@ BUILD := build
 TEST_BUILD := build-asan
 GEN := -G Ninja
 
-.PHONY: all deps build run test unit-test bench clean
+.PHONY: all deps ui build run test unit-test ui-test e2e-test bench clean
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF
+# The page: npm ci only when node_modules is missing or the lock file changed, then its build,
+# which the program embeds.
+ui/node_modules/.installed: ui/package-lock.json
+	cd ui && npm ci --no-audit --no-fund
+	touch $@
+
+ui: deps ui/node_modules/.installed
+	cd ui && npm run build
+
+build: ui
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_E2E=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@echo "The desktop window is not built yet; running the core tests instead."
-	$(MAKE) unit-test
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/quirovana; \
+	else xvfb-run -a -s "-screen 0 1920x1080x24" ./$(BUILD)/quirovana; fi
 
 unit-test: deps
-	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUIROVANA_SANITIZE=ON -DQUIROVANA_BUILD_TESTS=ON
+	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUIROVANA_SANITIZE=ON -DQUIROVANA_BUILD_TESTS=ON -DQUIROVANA_BUILD_APP=OFF
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: unit-test
+ui-test: ui
+	cd ui && npx vitest run
 
-bench: deps
-	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_BENCH=ON
+# The real program in a real window under Xvfb, driven through WebDriver (non-sanitized build).
+e2e-test: build
+	cd $(BUILD) && ctest --output-on-failure
+
+test: unit-test ui-test e2e-test
+
+bench: build
+	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_BENCH=ON -DQUIROVANA_BUILD_APP=OFF
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.5 || exit 1; done
+	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b --benchmark_min_time=0.5 || exit 1; done
+	@echo "== shell: start-up, memory, round trip (real program under Xvfb)"
+	./$(BUILD)/shell_bench
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench

@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # embedding, page build, end-to-end runs
   brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl
+  libx11-dev
 )
 
 missing=()

@@ -1,0 +1,229 @@
+// The shell's figures, measured on the real program under Xvfb:
+//  - start-up: from starting the program to the first command reply in its page (median);
+//  - idle memory: PSS of all the program's processes (the program and its web processes);
+//  - round trip of a small command page -> host -> page (median);
+//  - a photo-sized call: 12 million byte values (about 40 MB of JSON) through the bridge.
+#include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "fixture.h"
+
+namespace {
+
+using namespace e2e;
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The program's process and every descendant (WebKit's web and network processes).
+std::set<int> process_tree(int root) {
+    std::map<int, int> parent_of;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        const int pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        int ppid;
+        rest >> state >> ppid;
+        parent_of[pid] = ppid;
+    }
+    closedir(proc);
+    std::set<int> tree = {root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, ppid] : parent_of) {
+            if (tree.count(ppid) && !tree.count(pid)) grew = tree.insert(pid).second;
+        }
+    }
+    return tree;
+}
+
+double pss_mib(const std::set<int>& pids) {
+    long kib = 0;
+    for (int pid : pids) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string key;
+        long value;
+        std::string unit;
+        while (rollup >> key) {
+            if (key == "Pss:") {
+                rollup >> value >> unit;
+                kib += value;
+                break;
+            }
+        }
+    }
+    return kib / 1024.0;
+}
+
+// Starts the program through WebDriver with a fresh data folder and waits for the page's first
+// command reply; returns seconds from the session request (which starts the program).
+struct Started {
+    double seconds;
+    std::unique_ptr<Process> driver;
+    std::unique_ptr<WebDriver> web;
+};
+
+std::unique_ptr<Started> start_program(const TestHome& home) {
+    auto run = std::make_unique<Started>();
+    const int port = free_port();
+    run->driver = std::make_unique<Process>(ProcessOptions{
+        .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1"},
+        .env = home.env(),
+        .stdout_file = {},
+        .stderr_file = {},
+    });
+    run->web = std::make_unique<WebDriver>(port);
+    run->web->wait_ready();
+    // The driver starts the program as soon as the session is asked for.
+    const double exec_ms = std::chrono::duration<double, std::milli>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    run->web->new_session(test_binary());
+    // The page's first command is sent once its document has loaded; its reply arrives one
+    // round trip later. Measure that round trip in the same page and add it.
+    const Json page = run->web->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const report = () => {
+            const nav = performance.getEntriesByType("navigation")[0];
+            const t0 = performance.now();
+            window.__QUIROVANA_IPC__.invoke("get_users").then(() => done({
+                origin: performance.timeOrigin, loaded: nav.domContentLoadedEventEnd,
+                trip: performance.now() - t0 }));
+        };
+        if (document.readyState === "complete") report(); else addEventListener("load", report);
+    )JS");
+    const double reply_ms =
+        page["origin"].get<double>() + page["loaded"].get<double>() + page["trip"].get<double>();
+    run->seconds = (reply_ms - exec_ms) / 1000.0;
+    return run;
+}
+
+// Starts the shipped program (no automation) on a data folder whose database exists, and times
+// the page's first command: the command opens and closes the database file, so the last close
+// seen on that file while the program settles is its reply. Returns seconds from exec.
+double shipped_startup(const TestHome& home, double* idle_pss_mib) {
+    const std::string db = (home.app_data() / "quirovana.db").string();
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watcher, db.c_str(), IN_CLOSE);
+    const auto exec = Clock::now();
+    ShippedRun run = run_shipped(home);
+    auto last_close = exec;
+    while (Clock::now() - exec < std::chrono::milliseconds(3000)) {
+        pollfd fd{watcher, POLLIN, 0};
+        if (poll(&fd, 1, 50) > 0) {
+            char buffer[4096];
+            while (read(watcher, buffer, sizeof buffer) > 0) last_close = Clock::now();
+        }
+    }
+    close(watcher);
+    if (idle_pss_mib != nullptr) *idle_pss_mib = pss_mib(process_tree(run.process->pid()));
+    close_window(shared_display(), kWindowTitle);
+    run.process->wait_for(std::chrono::seconds(10));
+    return std::chrono::duration<double>(last_close - exec).count();
+}
+
+}  // namespace
+
+int main() {
+    try {
+        std::cout << "Display " << shared_display() << "\n";
+        std::vector<double> startups;
+        double memory = 0;
+        std::vector<double> round_trips;
+        Json big;
+        // One data folder for every run: the first creates the database, the others start as
+        // the program usually does, with the database in place.
+        TestHome home;
+        double first_run = 0;
+        for (int i = 0; i < 8; ++i) {
+            auto run = start_program(home);
+            if (i == 0) {
+                first_run = run->seconds;
+                continue;
+            }
+            startups.push_back(run->seconds);
+            if (i == 1) {
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                // The program is the driver's child.
+                std::set<int> tree = process_tree(run->driver->pid());
+                tree.erase(run->driver->pid());
+                memory = pss_mib(tree);
+                const Json trips =
+                    run->web->execute_async(R"JS(
+                    const done = arguments[arguments.length - 1];
+                    const ipc = window.__QUIROVANA_IPC__;
+                    const batches = [];
+                    (async () => {
+                      for (let b = 0; b < 20; ++b) {
+                        const t0 = performance.now();
+                        for (let i = 0; i < 100; ++i) await ipc.invoke("get_users");
+                        batches.push((performance.now() - t0) / 100);
+                      }
+                      const t0 = performance.now();
+                      for (let i = 0; i < 500; ++i) await ipc.invoke("no_such_command").catch(() => {});
+                      done({ batches, transport: (performance.now() - t0) / 500 });
+                    })().catch((e) => done({ error: String(e) }));
+                )JS",
+                                            Json::array(), std::chrono::seconds(120));
+                for (const auto& v : trips["batches"]) round_trips.push_back(v.get<double>());
+                std::cout << "transport only (a refused call, mean of 500): " << trips["transport"]
+                          << " ms\n";
+                big = run->web->execute_async(R"JS(
+                    const done = arguments[arguments.length - 1];
+                    const bytes = new Array(12000000).fill(200);
+                    const t0 = performance.now();
+                    const text = JSON.stringify({ imageBytes: bytes });
+                    const t1 = performance.now();
+                    window.__QUIROVANA_IPC__.invoke("get_users", { imageBytes: bytes }).then(() => {
+                      done({ stringify_ms: t1 - t0, total_ms: performance.now() - t0,
+                             mb: text.length / 1e6 });
+                    }, (e) => done({ error: String(e) }));
+                )JS",
+                                              Json::array(), std::chrono::seconds(120));
+            }
+        }
+        std::cout << "test build through WebDriver, session request to first reply, median of "
+                  << startups.size() << " runs: " << median(startups) << " s (runs:";
+        for (double s : startups) std::cout << " " << s;
+        std::cout << ")\n";
+        std::cout << "first run (creates and migrates the database): " << first_run << " s\n";
+        std::vector<double> shipped;
+        double shipped_memory = 0;
+        for (int i = 0; i < 7; ++i) {
+            shipped.push_back(shipped_startup(home, i == 0 ? &shipped_memory : nullptr));
+        }
+        std::cout << "shipped program, exec to first reply, median of " << shipped.size()
+                  << " runs: " << median(shipped) << " s (runs:";
+        for (double v : shipped) std::cout << " " << v;
+        std::cout << ")\n";
+        std::cout << "shipped program, idle PSS of all processes: " << shipped_memory << " MiB\n";
+        std::cout << "idle memory, PSS of all processes: " << memory << " MiB\n";
+        std::cout << "round trip of get_users, median of 20 batches of 100: " << median(round_trips)
+                  << " ms\n";
+        std::cout << "photo-sized call: " << big.dump() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "shell_bench: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

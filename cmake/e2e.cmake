@@ -1,0 +1,30 @@
+# End-to-end tests: the real program in a real (virtual) window, driven through WebDriver.
+if(NOT QUIROVANA_BUILD_APP OR NOT QUIROVANA_BUILD_E2E)
+  return()
+endif()
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+
+add_library(quirovana_e2e_support STATIC
+  tests/e2e/fixture.cpp tests/e2e/process.cpp tests/e2e/webdriver.cpp tests/e2e/x11.cpp)
+target_include_directories(quirovana_e2e_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/e2e)
+target_link_libraries(quirovana_e2e_support PUBLIC
+  GTest::gtest PkgConfig::CURL PkgConfig::X11 nlohmann_json::nlohmann_json Threads::Threads)
+target_compile_definitions(quirovana_e2e_support PUBLIC
+  QUIROVANA_TEST_BINARY="$<TARGET_FILE:quirovana-e2e>"
+  QUIROVANA_SHIPPED_BINARY="$<TARGET_FILE:quirovana>"
+  QUIROVANA_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/e2e-screenshots"
+  QUIROVANA_UI_DIST="${CMAKE_SOURCE_DIR}/ui/dist")
+add_dependencies(quirovana_e2e_support quirovana quirovana-e2e)
+
+file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS tests/e2e/*_test.cpp)
+add_executable(e2e_tests ${E2E_TEST_SOURCES})
+target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main)
+gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
+
+# The shell's figures: start-up time, idle memory, round trip (run by `make bench`).
+add_executable(shell_bench bench/shell/shell_bench.cpp)
+target_link_libraries(shell_bench PRIVATE quirovana_e2e_support)

@@ -1,0 +1,37 @@
+// Everything the shell is built from: configuration, capability, default window icon and the
+// embedded page files. Built once on the start-up thread, read-only afterwards.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "config/app_config.h"
+#include "shell/assets.h"
+
+namespace config {
+
+struct WindowIcon {
+    int width;
+    int height;
+    std::span<const uint8_t> rgba;
+};
+
+struct AppContext {
+    Identity identity;
+    WindowConfig window;
+    WebViewConfig web_view;
+    Capability capability;
+    WindowIcon window_icon;
+    shell::AssetTable assets;
+    bool use_dev_server;  // development builds load the page from the local dev server
+};
+
+// The 16 x 16 RGBA window icon compiled into the program.
+WindowIcon default_window_icon();
+
+AppContext build_app_context(shell::AssetTable assets);
+
+// Runs on the start-up thread: builds the context from the embedded table.
+AppContext run_context_builder(shell::AssetTable assets);
+
+}  // namespace config

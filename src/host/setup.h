@@ -1,0 +1,30 @@
+// The start-up step: prepares the data folder and the database, then registers AppState.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/result.h"
+#include "shell/shell.h"
+
+namespace host {
+
+struct DataPaths {
+    std::filesystem::path db_path;
+    std::filesystem::path media_dir;
+    std::filesystem::path backup_dir;
+};
+
+// Creates `data_dir`, `medias` and `backups` (existing folders are fine). The error is the whole
+// message for standard error, e.g. "Falha ao criar diretório de mídias: ...".
+Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir);
+
+// Migrates the database and registers AppState; the error is the text the step returns
+// ("Erro na inicialização do banco: ...").
+Status init_app_state(const DataPaths& paths, shell::StateRegistry& states);
+
+// The start-up step as the shell runs it. Folder failures end the process here (exit code 101);
+// a database failure is returned for the shell to report.
+Status setup_app(shell::AppHandle& app);
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// Program entry: declares the shell's facilities, the start-up step and the command table,
+// builds the application context on a thread of its own and runs the shell's event loop.
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "config/app_context.h"
+#include "host/dispatch.h"
+#include "host/setup.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int kFailureExitCode = 101;
+constexpr size_t kContextStackSize = 8 * 1024 * 1024;
+
+struct ContextJob {
+    std::optional<config::AppContext> context;
+};
+
+void* build_context(void* data) {
+    pthread_setname_np(pthread_self(), "ctx-builder");
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context = config::run_context_builder(shell::frontend_assets());
+    } catch (const std::exception&) {
+        job->context.reset();
+    }
+    return nullptr;
+}
+
+// The context is built on a thread with a large stack of its own, never on the main thread.
+std::optional<config::AppContext> build_context_on_thread() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int error = pthread_attr_setstacksize(&attributes, kContextStackSize);
+    pthread_t thread;
+    ContextJob job;
+    if (error == 0) error = pthread_create(&thread, &attributes, build_context, &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(error)
+                  << std::endl;
+        std::exit(kFailureExitCode);
+    }
+    pthread_join(thread, nullptr);
+    return std::move(job.context);
+}
+
+}  // namespace
+
+int main() {
+    shell::ShellBuilder builder;
+    builder.facility(shell::Facility::link_opening)
+        .facility(shell::Facility::file_dialogs)
+        .facility(shell::Facility::file_system)
+        .setup(host::setup_app)
+        .commands(host::dispatch_command);
+#ifdef QUIROVANA_AUTOMATION
+    builder.allow_automation();
+#endif
+
+    std::optional<config::AppContext> context = build_context_on_thread();
+    if (!context) {
+        std::cerr << "error while running the generated context builder: it failed during creation"
+                  << std::endl;
+        return kFailureExitCode;
+    }
+    auto shell = builder.build(std::move(*context));
+    if (!shell) {
+        std::cerr << "Falha ao iniciar a aplicação: " << shell.error() << std::endl;
+        return kFailureExitCode;
+    }
+    return (*shell)->run();
+}

@@ -1,0 +1,16 @@
+// Serves the embedded page files on the asset scheme.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+#include "shell/assets.h"
+
+namespace shell {
+
+// Registers `scheme` on `context`, answering from `table` (which must outlive the context).
+void register_asset_scheme(WebKitWebContext* context, std::string_view scheme,
+                           const AssetTable* table);
+
+}  // namespace shell

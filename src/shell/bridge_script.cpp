@@ -1,0 +1,122 @@
+#include "shell/bridge_script.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace shell {
+namespace {
+
+// The bridge. Calls go to the message handler captured at start, so the page cannot swap it;
+// each call carries the key and the ids of its two one-shot callbacks; the host's reply names
+// the callback to run.
+constexpr std::string_view kScript = R"JS((function () {
+  "use strict";
+  if (window.__QUIROVANA_IPC__) return;
+  const KEY = "@KEY@";
+  const handler = window.webkit.messageHandlers["@HANDLER@"];
+  const post = handler.postMessage.bind(handler);
+  const callbacks = new Map();
+  const randomId = () => {
+    const buffer = new Uint32Array(1);
+    do { crypto.getRandomValues(buffer); } while (buffer[0] === 0 || callbacks.has(buffer[0]));
+    return buffer[0];
+  };
+  function transformCallback(fn, once) {
+    const id = randomId();
+    callbacks.set(id, { fn: fn, once: !!once });
+    return id;
+  }
+  function unregisterCallback(id) { callbacks.delete(id); }
+  function runCallback(id, payload) {
+    const entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    entry.fn(payload);
+  }
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      const ok = transformCallback(function (v) { callbacks.delete(err); resolve(v); }, true);
+      const err = transformCallback(function (e) { callbacks.delete(ok); reject(e); }, true);
+      let text;
+      try { text = JSON.stringify(args === undefined ? {} : args); }
+      catch (e) { runCallback(err, String(e)); return; }
+      post({ key: KEY, cmd: String(cmd), args: text, ok: ok, err: err }).then(function (reply) {
+        const space = reply.indexOf(" ");
+        runCallback(Number(reply.slice(0, space)), JSON.parse(reply.slice(space + 1)));
+      }, function (e) { runCallback(err, String(e && e.message !== undefined ? e.message : e)); });
+    });
+  }
+  Object.defineProperty(window, "__QUIROVANA_IPC__", {
+    value: Object.freeze({
+      invoke: invoke,
+      transformCallback: transformCallback,
+      unregisterCallback: unregisterCallback,
+      __runCallback: function (key, id, payload) { if (key === KEY) runCallback(id, payload); },
+    }),
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+}  // namespace
+
+std::string new_call_key() {
+    std::array<unsigned char, 16> bytes{};
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            std::perror("getrandom");
+            std::abort();
+        }
+        filled += static_cast<size_t>(got);
+    }
+    std::string hex;
+    for (unsigned char b : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string bridge_script(std::string_view key) {
+    std::string script(kScript);
+    replace_all(script, "@KEY@", key);
+    replace_all(script, "@HANDLER@", kMessageHandlerName);
+    return script;
+}
+
+std::string callback_script(std::string_view key, uint32_t callback_id,
+                            std::string_view payload_json) {
+    std::string script = "window.__QUIROVANA_IPC__.__runCallback(\"";
+    script += key;
+    script += "\", ";
+    script += std::to_string(callback_id);
+    script += ", ";
+    script += payload_json;
+    script += ");";
+    return script;
+}
+
+std::string encode_reply(uint32_t callback_id, std::string_view payload_json) {
+    std::string reply = std::to_string(callback_id);
+    reply.reserve(reply.size() + 1 + payload_json.size());
+    reply += ' ';
+    reply += payload_json;
+    return reply;
+}
+
+}  // namespace shell

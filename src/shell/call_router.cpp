@@ -1,0 +1,82 @@
+#include "shell/call_router.h"
+
+#include <sys/types.h>
+
+#include "host/dispatch.h"
+
+namespace shell {
+namespace {
+
+// Compares in time independent of where the texts differ, so the key cannot be guessed piecewise.
+bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+std::string not_allowed_text(std::string_view name) {
+    return "Command " + std::string(name) + " not allowed by ACL";
+}
+
+CallRouter::CallRouter(std::string key, CommandHandler commands, const StateRegistry& states,
+                       Grants grants)
+    : key_(std::move(key)),
+      commands_(std::move(commands)),
+      states_(states),
+      grants_(std::move(grants)) {}
+
+void CallRouter::add_operation(std::string name, FacilityOperation operation) {
+    operations_.insert_or_assign(std::move(name), std::move(operation));
+}
+
+bool CallRouter::route(const IncomingCall& call, host::Responder respond) const {
+    if (!call.key) {
+        respond(host::failure_reply(kMissingKeyText));
+        return true;
+    }
+    if (!same_key(*call.key, key_)) return false;
+    if (!call.from_own_origin) {
+        respond(host::failure_reply(not_allowed_text(call.command)));
+        return true;
+    }
+    if (call.command.starts_with(kFacilityPrefix)) {
+        run_facility(call, std::move(respond));
+        return true;
+    }
+    auto args = host::parse_call_args(call.args_json);
+    if (!args) {
+        respond(host::failure_reply(args.error()));
+        return true;
+    }
+    // The responder is moved into the call, so keep a copy for the not-found answer.
+    host::Responder not_found = respond;
+    if (!commands_(host::Call{call.command, std::move(*args)}, std::move(respond), states_)) {
+        not_found(host::failure_reply(host::not_found_text(call.command)));
+    }
+    return true;
+}
+
+void CallRouter::run_facility(const IncomingCall& call, host::Responder respond) const {
+    const std::string_view operation =
+        std::string_view(call.command).substr(kFacilityPrefix.size());
+    if (!grants_(operation)) {
+        respond(host::failure_reply(not_allowed_text(call.command)));
+        return;
+    }
+    const auto it = operations_.find(operation);
+    if (it == operations_.end()) {
+        respond(host::failure_reply(host::not_found_text(call.command)));
+        return;
+    }
+    auto args = host::parse_call_args(call.args_json);
+    if (!args) {
+        respond(host::failure_reply(args.error()));
+        return;
+    }
+    it->second(*args, std::move(respond));
+}
+
+}  // namespace shell

@@ -1,0 +1,47 @@
+// The top-level GTK window that holds the web view.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+#include "config/app_context.h"
+
+namespace shell {
+
+class MainWindow {
+  public:
+    static Result<std::unique_ptr<MainWindow>> create(const config::WindowConfig& window,
+                                                      const config::WindowIcon& icon);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    GtkWindow* gtk() const { return GTK_WINDOW(window_); }
+    const std::string& label() const { return label_; }
+    void set_child(GtkWidget* child);
+    void show();
+    void maximize();
+    void close();
+
+    // `active` is true when the window gains focus, false when it loses it.
+    void on_focus_changed(std::function<void(bool active)> handler);
+    // Called once when the window has been destroyed.
+    void on_destroyed(std::function<void()> handler);
+
+  private:
+    MainWindow(GtkWidget* window, std::string label);
+    static void handle_active(GObject*, GParamSpec*, gpointer self);
+    static void handle_destroy(GtkWidget*, gpointer self);
+
+    GtkWidget* window_;
+    std::string label_;
+    std::function<void(bool)> focus_handler_;
+    std::function<void()> destroyed_handler_;
+    bool destroyed_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,227 @@
+// The GTK side of the shell: event loop, the window `main` with its web view, the start-up step
+// on the loop's first event, and the facilities the page may call.
+#include "shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "host/command_table.h"
+#include "shell/bridge_script.h"
+#include "shell/call_router.h"
+#include "shell/event_listeners.h"
+#include "shell/file_dialogs.h"
+#include "shell/gobject.h"
+#include "shell/ipc_bridge.h"
+#include "shell/main_window.h"
+#include "shell/web_view.h"
+
+namespace shell {
+namespace {
+
+constexpr int kFailureExitCode = 101;
+
+[[noreturn]] void fail_start(const std::string& message) {
+    std::fflush(stdout);
+    std::cerr << message << std::endl;
+    std::_Exit(kFailureExitCode);
+}
+
+Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::string_view command) {
+    const auto it = args.is_object() ? args.find(key) : args.end();
+    if (it == args.end() || !it->is_number_unsigned() || it->get<uint64_t>() > UINT32_MAX) {
+        return Error{"invalid args `" + std::string(key) + "` for command `" +
+                     std::string(command) + "`: expected an unsigned 32-bit integer"};
+    }
+    return static_cast<uint32_t>(it->get<uint64_t>());
+}
+
+Result<std::string> read_text(const nlohmann::json& args, const char* key,
+                              std::string_view command) {
+    const auto it = args.is_object() ? args.find(key) : args.end();
+    if (it == args.end() || !it->is_string()) {
+        return Error{"invalid args `" + std::string(key) + "` for command `" +
+                     std::string(command) + "`: expected a string"};
+    }
+    return it->get<std::string>();
+}
+
+class GtkShell final : public Shell, public AppHandle {
+  public:
+    GtkShell(config::AppContext context, std::vector<Facility> facilities, SetupHook setup,
+             CommandHandler commands, bool automation)
+        : context_(std::move(context)),
+          facilities_(std::move(facilities)),
+          setup_(std::move(setup)),
+          key_(new_call_key()),
+          automation_(automation),
+          router_(key_, std::move(commands), states_, [this](std::string_view operation) {
+              return context_.capability.local_origin_only && config::capability_grants(operation);
+          }) {}
+
+    int run() override {
+        g_idle_add_full(G_PRIORITY_HIGH, first_event, this, nullptr);
+        gtk_main();
+        return 0;
+    }
+
+    Result<std::filesystem::path> app_data_dir() const override {
+        const char* base = g_get_user_data_dir();
+        if (base == nullptr || *base == '\0') return Error{"no XDG data folder"};
+        return std::filesystem::path(base) / std::string(context_.identity.identifier);
+    }
+
+    StateRegistry& states() override { return states_; }
+
+    bool maximize_window(std::string_view label) override {
+        if (!window_ || window_->label() != label) return false;
+        window_->maximize();
+        return true;
+    }
+
+  private:
+    static gboolean first_event(gpointer self) {
+        static_cast<GtkShell*>(self)->start();
+        return G_SOURCE_REMOVE;
+    }
+
+    std::string page_origin() const {
+        if (!context_.use_dev_server) return std::string(kAssetOrigin);
+        std::string url(context_.web_view.dev_server_url);
+        if (url.ends_with('/')) url.pop_back();
+        return url;
+    }
+
+    std::string page_url() const {
+        if (context_.use_dev_server) return std::string(context_.web_view.dev_server_url);
+        return std::string(kAssetOrigin) + "/" + std::string(context_.window.page);
+    }
+
+    // The loop's first event: the window, then the start-up step, and only then the page.
+    void start() {
+        auto window = MainWindow::create(context_.window, context_.window_icon);
+        if (!window) fail_start("Failed to setup app: " + window.error());
+        window_ = std::move(*window);
+        auto view = WebView::create(WebViewOptions{
+            .context = &context_,
+            .bridge_script = bridge_script(key_),
+            .page_origin = page_origin(),
+            .automation = automation_,
+        });
+        if (!view) fail_start("Failed to setup app: " + view.error());
+        view_ = std::move(*view);
+        window_->set_child(view_->widget());
+        window_->on_destroyed([] { gtk_main_quit(); });
+        window_->on_focus_changed(
+            [this](bool active) { emit(active ? kFocusEvent : kBlurEvent, "null"); });
+        view_->on_document_committed([this] { listeners_.clear(); });
+        view_->on_close_requested([this] { window_->close(); });
+        add_operations();
+        ipc_ = std::make_unique<IpcBridge>(*view_, router_);
+        window_->show();
+        // Starting the load here only launches the web process, which takes longer than the
+        // step; its requests reach this (UI) thread after the step has ended, and a failed step
+        // ends the process before any is served.
+        view_->load(page_url());
+
+        if (setup_) {
+            const Status status = setup_(*this);
+            if (!status.ok()) {
+                fail_start("Failed to setup app: error encountered during setup hook: " +
+                           status.error());
+            }
+        }
+    }
+
+    void add_operations() {
+        for (Facility facility : facilities_) {
+            if (facility == Facility::file_dialogs) {
+                router_.add_operation(
+                    "dialog|open", [this](const nlohmann::json& args, host::Responder respond) {
+                        show_open_dialog(window_->gtk(), args, std::move(respond));
+                    });
+                router_.add_operation(
+                    "dialog|save", [this](const nlohmann::json& args, host::Responder respond) {
+                        show_save_dialog(window_->gtk(), args, std::move(respond));
+                    });
+            }
+        }
+        router_.add_operation(
+            "event|listen", [this](const nlohmann::json& args, host::Responder respond) {
+                constexpr std::string_view name = "shell:event|listen";
+                auto event = read_text(args, "event", name);
+                if (!event) return respond(host::failure_reply(event.error()));
+                auto handler = read_u32(args, "handler", name);
+                if (!handler) return respond(host::failure_reply(handler.error()));
+                const uint32_t id = listeners_.listen(std::move(*event), *handler);
+                respond(host::Reply{true, std::to_string(id)});
+            });
+        router_.add_operation("event|unlisten",
+                              [this](const nlohmann::json& args, host::Responder respond) {
+                                  constexpr std::string_view name = "shell:event|unlisten";
+                                  auto event = read_text(args, "event", name);
+                                  if (!event) return respond(host::failure_reply(event.error()));
+                                  auto id = read_u32(args, "eventId", name);
+                                  if (!id) return respond(host::failure_reply(id.error()));
+                                  listeners_.unlisten(*event, *id);
+                                  respond(host::Reply{true, "null"});
+                              });
+    }
+
+    void emit(std::string_view event, std::string_view payload_json) {
+        if (!view_) return;
+        for (uint32_t handler : listeners_.handlers(event)) {
+            view_->evaluate(callback_script(key_, handler, payload_json));
+        }
+    }
+
+    config::AppContext context_;
+    std::vector<Facility> facilities_;
+    SetupHook setup_;
+    std::string key_;
+    bool automation_;
+    StateRegistry states_;
+    CallRouter router_;
+    EventListeners listeners_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<WebView> view_;
+    std::unique_ptr<IpcBridge> ipc_;
+};
+
+}  // namespace
+
+ShellBuilder& ShellBuilder::facility(Facility facility) {
+    facilities_.push_back(facility);
+    return *this;
+}
+
+ShellBuilder& ShellBuilder::setup(SetupHook hook) {
+    setup_ = std::move(hook);
+    return *this;
+}
+
+ShellBuilder& ShellBuilder::commands(CommandHandler handler) {
+    commands_ = std::move(handler);
+    return *this;
+}
+
+ShellBuilder& ShellBuilder::allow_automation() {
+    automation_ = true;
+    return *this;
+}
+
+Result<std::unique_ptr<Shell>> ShellBuilder::build(config::AppContext context) {
+    // Arguments are not the program's business: GTK gets none.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        return Error{std::string("não foi possível abrir a tela") +
+                     (display != nullptr ? std::string(" ") + display : std::string())};
+    }
+    return std::unique_ptr<Shell>(new GtkShell(std::move(context), std::move(facilities_),
+                                               std::move(setup_), std::move(commands_),
+                                               automation_));
+}
+
+}  // namespace shell

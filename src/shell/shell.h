@@ -1,0 +1,64 @@
+// What the program declares to its desktop shell, in platform-free terms: the facilities, the
+// start-up step and the command table. The GTK/WebKit side stays behind this interface.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "config/app_context.h"
+#include "host/call.h"
+#include "shell/state_registry.h"
+
+namespace shell {
+
+// What the start-up step may use of the shell.
+class AppHandle {
+  public:
+    virtual ~AppHandle() = default;
+    // The per-user data folder: the XDG data home joined with the application identifier.
+    virtual Result<std::filesystem::path> app_data_dir() const = 0;
+    virtual StateRegistry& states() = 0;
+    // Asks the window with this label to maximize; false when there is no such window.
+    virtual bool maximize_window(std::string_view label) = 0;
+};
+
+// Runs once on the UI thread before the page is served; an error ends the process.
+using SetupHook = std::function<Status(AppHandle&)>;
+
+// Handles one application command; returns false when the name is unknown.
+using CommandHandler = std::function<bool(host::Call, host::Responder, const StateRegistry&)>;
+
+enum class Facility { link_opening, file_dialogs, file_system };
+
+class Shell;
+
+class ShellBuilder {
+  public:
+    ShellBuilder& facility(Facility facility);
+    ShellBuilder& setup(SetupHook hook);
+    ShellBuilder& commands(CommandHandler handler);
+    // Test builds only: lets a WebDriver session drive the window.
+    ShellBuilder& allow_automation();
+
+    // Creates the event loop on this thread; fails when the display cannot be opened.
+    Result<std::unique_ptr<Shell>> build(config::AppContext context);
+
+  private:
+    std::vector<Facility> facilities_;
+    SetupHook setup_;
+    CommandHandler commands_;
+    bool automation_ = false;
+};
+
+class Shell {
+  public:
+    virtual ~Shell() = default;
+    // Runs the event loop until the window closes; returns the process's exit code.
+    virtual int run() = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,173 @@
+#include "shell/web_view.h"
+
+#include "shell/asset_scheme.h"
+#include "shell/bridge_script.h"
+
+namespace shell {
+namespace {
+
+std::string join_path(const char* base, std::string_view identifier, std::string_view leaf) {
+    return take_gstring(g_build_filename(base, std::string(identifier).c_str(),
+                                         std::string(leaf).c_str(), nullptr));
+}
+
+bool is_web_address(const char* uri) {
+    return uri != nullptr &&
+           (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
+    const config::AppContext& app = *options.context;
+    std::unique_ptr<WebView> self(new WebView());
+    self->page_origin_ = options.page_origin;
+
+    // Browsing data persists between runs, beside (not inside) the app's own files.
+    const std::string data_dir =
+        join_path(g_get_user_data_dir(), app.identity.identifier, "webview");
+    const std::string cache_dir =
+        join_path(g_get_user_cache_dir(), app.identity.identifier, "webview");
+    auto data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+        app.web_view.persistent_data
+            ? webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                              "base-cache-directory", cache_dir.c_str(), nullptr)
+            : webkit_website_data_manager_new_ephemeral());
+    self->context_ = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    if (!self->context_) return Error{"the web view's context could not be created"};
+    register_asset_scheme(self->context_.get(), kAssetScheme, &app.assets);
+
+    if (options.automation) {
+        webkit_web_context_set_automation_allowed(self->context_.get(), TRUE);
+        g_signal_connect(self->context_.get(), "automation-started",
+                         G_CALLBACK(handle_automation_started), self.get());
+    }
+
+    self->content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    // URL patterns name no port: "http://localhost:1420" is matched as "http://localhost".
+    std::string allowed = options.page_origin;
+    if (const size_t colon = allowed.rfind(':'); colon > allowed.find("://") + 2) {
+        allowed.erase(colon);
+    }
+    allowed += "/*";
+    const char* allow_list[] = {allowed.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(options.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(self->content_.get(), script);
+    webkit_user_script_unref(script);
+    const std::string handler_name(kMessageHandlerName);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        self->content_.get(), handler_name.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + handler_name;
+    g_signal_connect(self->content_.get(), signal.c_str(), G_CALLBACK(handle_message), self.get());
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-javascript", app.web_view.scripts_enabled,
+        "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", FALSE,
+        "zoom-text-only", FALSE, nullptr);
+
+    auto* widget =
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(),
+                     "user-content-manager", self->content_.get(), "settings", settings,
+                     "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr);
+    g_object_unref(settings);
+    if (widget == nullptr) return Error{"the web view could not be created"};
+    self->view_ = WEBKIT_WEB_VIEW(widget);
+    g_object_ref_sink(self->view_);
+
+    g_signal_connect(self->view_, "load-changed", G_CALLBACK(handle_load_changed), self.get());
+    g_signal_connect(self->view_, "close", G_CALLBACK(handle_close), self.get());
+    g_signal_connect(self->view_, "create", G_CALLBACK(handle_create), self.get());
+    return self;
+}
+
+WebView::~WebView() {
+    if (view_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(view_, this);
+        g_object_unref(view_);
+    }
+    if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+    if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+}
+
+void WebView::load(const std::string& uri) {
+    webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+std::string WebView::uri() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    return uri != nullptr ? uri : "";
+}
+
+bool WebView::is_own_origin() const {
+    const std::string current = uri();
+    return current.size() > page_origin_.size() && current.starts_with(page_origin_) &&
+           current[page_origin_.size()] == '/';
+}
+
+void WebView::evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebView::on_message(MessageHandler handler) {
+    message_handler_ = std::move(handler);
+}
+
+void WebView::on_document_committed(std::function<void()> handler) {
+    committed_handler_ = std::move(handler);
+}
+
+void WebView::on_close_requested(std::function<void()> handler) {
+    close_handler_ = std::move(handler);
+}
+
+gboolean WebView::handle_message(WebKitUserContentManager*, JSCValue* message,
+                                 WebKitScriptMessageReply* reply, gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    if (!view->message_handler_) return FALSE;
+    view->message_handler_(message, reply);
+    return TRUE;
+}
+
+void WebView::handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    if (event == WEBKIT_LOAD_COMMITTED && view->committed_handler_) view->committed_handler_();
+}
+
+void WebView::handle_close(WebKitWebView*, gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    if (view->close_handler_) view->close_handler_();
+}
+
+// A new-window request (a link with a target, window.open): web addresses go to the system's
+// browser; nothing opens inside the program.
+GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (is_web_address(uri)) {
+        GErrorHolder error;
+        if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out())) {
+            g_printerr("cannot open %s: %s\n", uri, error.message().c_str());
+        }
+    }
+    return nullptr;
+}
+
+void WebView::handle_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                        gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Quirovana");
+    webkit_application_info_set_version(info, 0, 1, 7);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(handle_automation_view), self);
+}
+
+WebKitWebView* WebView::handle_automation_view(WebKitAutomationSession*, gpointer self) {
+    return static_cast<WebView*>(self)->view_;
+}
+
+}  // namespace shell

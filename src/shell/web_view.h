@@ -1,0 +1,71 @@
+// The window's web view: its context (persistent data under the XDG folders), settings, the
+// asset scheme, the injected bridge, and the web view's own dialogs and new-window requests.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+#include "config/app_context.h"
+#include "shell/gobject.h"
+
+namespace shell {
+
+// The scheme the page is served from, and its origin.
+inline constexpr std::string_view kAssetScheme = "quirovana";
+inline constexpr std::string_view kAssetOrigin = "quirovana://localhost";
+
+struct WebViewOptions {
+    const config::AppContext* context = nullptr;
+    std::string bridge_script;  // injected at document start into pages of `page_origin`
+    std::string page_origin;
+    bool automation = false;
+};
+
+class WebView {
+  public:
+    using MessageHandler = std::function<void(JSCValue* message, WebKitScriptMessageReply* reply)>;
+
+    static Result<std::unique_ptr<WebView>> create(WebViewOptions options);
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    void load(const std::string& uri);
+    // The address of the document currently shown.
+    std::string uri() const;
+    bool is_own_origin() const;
+    void evaluate(const std::string& script);
+
+    // Calls posted by the bridge; `reply` belongs to the signal, ref it to answer later.
+    void on_message(MessageHandler handler);
+    // A new document has been committed (the old one's callbacks are gone).
+    void on_document_committed(std::function<void()> handler);
+    // The page (or an automation session) asked to close the view.
+    void on_close_requested(std::function<void()> handler);
+
+  private:
+    WebView() = default;
+    static gboolean handle_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
+                                   gpointer self);
+    static void handle_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static void handle_close(WebKitWebView*, gpointer self);
+    static GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static void handle_automation_started(WebKitWebContext*, WebKitAutomationSession*,
+                                          gpointer self);
+    static WebKitWebView* handle_automation_view(WebKitAutomationSession*, gpointer self);
+
+    GObjectPtr<WebKitWebContext> context_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    WebKitWebView* view_ = nullptr;  // owned by its container once added
+    std::string page_origin_;
+    MessageHandler message_handler_;
+    std::function<void()> committed_handler_;
+    std::function<void()> close_handler_;
+};
+
+}  // namespace shell

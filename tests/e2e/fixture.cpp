@@ -1,0 +1,129 @@
+#include "fixture.h"
+
+#include <cstdio>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+std::string test_name() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}
+
+}  // namespace
+
+std::filesystem::path test_binary() {
+    return QUIROVANA_TEST_BINARY;
+}
+std::filesystem::path shipped_binary() {
+    return QUIROVANA_SHIPPED_BINARY;
+}
+std::filesystem::path artifacts_dir() {
+    return QUIROVANA_ARTIFACTS_DIR;
+}
+
+const std::string& shared_display() {
+    static TempFolder folder;
+    static std::unique_ptr<Process> xvfb;
+    static std::string name;
+    if (!name.empty()) return name;
+    // -displayfd picks a free display and writes its number to standard output.
+    const auto out = folder.path() / "display";
+    xvfb = std::make_unique<Process>(ProcessOptions{
+        .argv = {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
+                 "tcp"},
+        .env = {},
+        .stdout_file = out,
+        .stderr_file = folder.path() / "xvfb.log",
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = read_text(out);
+        if (!text.empty() && text.back() == '\n') {
+            char display[32];
+            std::snprintf(display, sizeof display, ":%d", std::stoi(text));
+            name = display;
+            return name;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("Xvfb did not start: " + read_text(folder.path() / "xvfb.log"));
+}
+
+TestHome::TestHome() {
+    for (const char* sub : {"data", "cache", "config", "runtime"}) {
+        std::filesystem::create_directories(root() / sub);
+    }
+    std::filesystem::permissions(root() / "runtime", std::filesystem::perms::owner_all);
+}
+
+std::map<std::string, std::string> TestHome::env() const {
+    return {
+        {"DISPLAY", shared_display()},
+        {"XDG_DATA_HOME", data_home().string()},
+        {"XDG_CACHE_HOME", (root() / "cache").string()},
+        {"XDG_CONFIG_HOME", (root() / "config").string()},
+        {"XDG_RUNTIME_DIR", (root() / "runtime").string()},
+        {"WAYLAND_DISPLAY", ""},
+        {"GDK_BACKEND", "x11"},
+        {"NO_AT_BRIDGE", "1"},
+    };
+}
+
+void AppTest::SetUp() {
+    const int port = free_port();
+    driver_ = std::make_unique<Process>(ProcessOptions{
+        .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1"},
+        .env = home_.env(),
+        .stdout_file = home_.root() / "driver.out",
+        .stderr_file = home_.root() / "driver.err",
+    });
+    web_ = std::make_unique<WebDriver>(port);
+    web_->wait_ready();
+    web_->new_session(test_binary());
+    // The page is up once its document has loaded with the bridge in it. (Its markup belongs to
+    // the page, so nothing here depends on it.)
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!web_->execute("return document.readyState === 'complete' && "
+                          "typeof window.__QUIROVANA_IPC__ === 'object';")
+                .get<bool>()) {
+        if (std::chrono::steady_clock::now() > deadline) throw WebDriverError("page not loaded");
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void AppTest::TearDown() {
+    try {
+        save_screenshot();
+        web_->delete_session();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "tear-down: " << e.what();
+    }
+    web_.reset();
+    driver_.reset();
+}
+
+void AppTest::save_screenshot(const std::string& suffix) {
+    web_->screenshot(artifacts_dir() / (test_name() + suffix + ".png"));
+}
+
+ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& extra_env) {
+    ShippedRun run;
+    run.out_file = home.root() / "program.out";
+    run.err_file = home.root() / "program.err";
+    std::vector<std::string> argv = {shipped_binary().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto env = home.env();
+    for (const auto& [key, value] : extra_env) env[key] = value;
+    run.process = std::make_unique<Process>(ProcessOptions{
+        .argv = argv, .env = env, .stdout_file = run.out_file, .stderr_file = run.err_file});
+    return run;
+}
+
+}  // namespace e2e

@@ -1,0 +1,70 @@
+// Fixtures of the end-to-end tests: a virtual X display, the WebDriver server, the program under
+// test with a data folder of its own, and a way to run the shipped program directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "webdriver.h"
+#include "x11.h"
+
+namespace e2e {
+
+// Set by the build: the test build of the program, the shipped one, where screenshots go.
+std::filesystem::path test_binary();
+std::filesystem::path shipped_binary();
+std::filesystem::path artifacts_dir();
+
+inline constexpr const char* kWindowTitle = "Quirovana - Gestão Offline Premium";
+inline constexpr const char* kDocumentTitle = "Quirovana - Gestão Premium";
+inline constexpr const char* kIdentifier = "br.com.quirovana.app";
+
+// One Xvfb for the whole test program, started on first use on a free display.
+const std::string& shared_display();
+
+// A home of its own for one run: XDG data, cache and config folders inside a temporary folder.
+class TestHome {
+  public:
+    TestHome();
+    const std::filesystem::path& root() const { return folder_.path(); }
+    std::filesystem::path data_home() const { return root() / "data"; }
+    // The program's data folder inside the data home.
+    std::filesystem::path app_data() const { return data_home() / kIdentifier; }
+    std::map<std::string, std::string> env() const;
+
+  private:
+    TempFolder folder_;
+};
+
+// The program started through WebDriver, its page loaded and its bridge answering.
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Saves a screenshot named after the running test.
+    void save_screenshot(const std::string& suffix = "");
+
+    TestHome home_;
+    std::unique_ptr<Process> driver_;
+    std::unique_ptr<WebDriver> web_;
+};
+
+// The shipped program run directly (no WebDriver), as a user starts it.
+struct ShippedRun {
+    std::unique_ptr<Process> process;
+    std::filesystem::path out_file;
+    std::filesystem::path err_file;
+    std::string out() const { return read_text(out_file); }
+    std::string err() const { return read_text(err_file); }
+};
+
+ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args = {},
+                       const std::map<std::string, std::string>& extra_env = {});
+
+}  // namespace e2e

@@ -1,0 +1,78 @@
+// A small WebDriver client (W3C protocol over HTTP) for driving the program's window.
+// Every call has a time-out; a failed call throws WebDriverError with the driver's message.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+struct WebDriverError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The outcome of a call through the page's bridge.
+struct BridgeOutcome {
+    bool ok = false;
+    Json value;  // the resolved JSON value, or the rejection (normally a string)
+};
+
+class WebDriver {
+  public:
+    explicit WebDriver(int port);
+    ~WebDriver();
+    WebDriver(const WebDriver&) = delete;
+    WebDriver& operator=(const WebDriver&) = delete;
+
+    // Waits until the driver answers its status request.
+    void wait_ready(std::chrono::milliseconds timeout = 10s);
+    // Starts the program at `binary` and attaches to its window.
+    void new_session(const std::filesystem::path& binary, std::chrono::milliseconds timeout = 30s);
+    void delete_session();
+    bool has_session() const { return !session_.empty(); }
+
+    std::string title();
+    std::string url();
+    // The element's id; throws when none matches.
+    std::string find(const std::string& css);
+    // Polls until an element matches and its text contains `text` (any text when empty).
+    std::string wait_for(const std::string& css, const std::string& text = "",
+                         std::chrono::milliseconds timeout = 10s);
+    std::string text(const std::string& element);
+    void click(const std::string& element);
+    void send_keys(const std::string& element, const std::string& keys);
+
+    Json execute(const std::string& script, const Json& args = Json::array());
+    // Runs `script` whose last argument is the callback that ends it.
+    Json execute_async(const std::string& script, const Json& args = Json::array(),
+                       std::chrono::milliseconds timeout = 30s);
+    // Calls a command (or shell facility) through window.__QUIROVANA_IPC__.invoke.
+    BridgeOutcome invoke(const std::string& command, const Json& args = Json::object(),
+                         std::chrono::milliseconds timeout = 30s);
+
+    void screenshot(const std::filesystem::path& png);
+
+    // The open alert or confirm dialog of the page.
+    std::string alert_text();
+    void accept_alert();
+    void dismiss_alert();
+
+  private:
+    Json request(const std::string& method, const std::string& path, const Json& body,
+                 std::chrono::milliseconds timeout);
+    Json session_call(const std::string& method, const std::string& path,
+                      const Json& body = Json::object(), std::chrono::milliseconds timeout = 15s);
+
+    std::string base_;
+    std::string session_;
+};
+
+}  // namespace e2e

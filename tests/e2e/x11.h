@@ -1,0 +1,31 @@
+// Looks at the X display directly: window captions (which WebDriver does not report) and the
+// user's way of closing a window.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// The captions (_NET_WM_NAME, else WM_NAME) of every window on `display`.
+std::vector<std::string> window_titles(const std::string& display);
+
+// Waits until a window with this caption exists.
+bool wait_for_window(const std::string& display, const std::string& title,
+                     std::chrono::milliseconds timeout);
+
+// Asks the window with this caption to close, as a window manager does (WM_DELETE_WINDOW).
+bool close_window(const std::string& display, const std::string& title);
+
+}  // namespace e2e
+
+namespace e2e {
+
+// Gives the keyboard focus to the window with this caption (false when there is none).
+bool focus_window(const std::string& display, const std::string& title);
+
+// Moves the keyboard focus to a window of the test's own, which stays until the display closes.
+bool focus_elsewhere(const std::string& display);
+
+}  // namespace e2e
