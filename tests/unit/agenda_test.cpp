@@ -5,7 +5,6 @@
 
 #include <regex>
 
-#include "command_call.h"
 #include "commands/agenda.h"
 #include "test_support.h"
 

@@ -77,11 +77,7 @@ class Dispatch : public DataFolderTest {
 protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        auto state = std::make_unique<AppState>();
-        state->db_path = state_.db_path;
-        state->media_dir = state_.media_dir;
-        state->backup_dir = state_.backup_dir;
-        registry_.manage(std::move(state));
+        manage_copy(registry_, state_);
     }
     host::Reply test_call(const std::string& name, host::CallArgs args) {
         return call(test_table(), registry_, name, std::move(args));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "bench/reports_reference.h"
-#include "command_call.h"
 #include "commands/reports.h"
 #include "host/command_table.h"
 #include "test_support.h"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "command_call.h"
 #include "commands/services.h"
 #include "test_support.h"
 

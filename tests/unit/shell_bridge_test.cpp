@@ -19,11 +19,7 @@ class CallRouterTest : public testing_support::DataFolderTest {
   protected:
     void SetUp() override {
         DataFolderTest::SetUp();
-        auto state = std::make_unique<AppState>();
-        state->db_path = state_.db_path;
-        state->media_dir = state_.media_dir;
-        state->backup_dir = state_.backup_dir;
-        states_.manage(std::move(state));
+        testing_support::manage_copy(states_, state_);
         router_.add_operation("dialog|open",
                               [this](const nlohmann::json& args, host::Responder respond) {
                                   ++operations_run_;

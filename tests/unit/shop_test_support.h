@@ -2,13 +2,10 @@
 // command table with JSON arguments, as the page does.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "host/dispatch.h"
-#include "shell/state_registry.h"
 #include "test_support.h"
 
 namespace testing_support {
@@ -25,17 +22,8 @@ class ShopTest : public DataFolderTest {
 
     // Dispatches `name` with the JSON object `args` and returns the reply.
     host::Reply call(const std::string& name, const std::string& args) const {
-        shell::StateRegistry registry;
-        auto state = std::make_unique<AppState>();
-        state->db_path = state_.db_path;
-        state->media_dir = state_.media_dir;
-        state->backup_dir = state_.backup_dir;
-        registry.manage(std::move(state));
-        host::Reply reply{false, "<no answer>"};
-        const bool handled = host::dispatch_command(
-            host::Call{name, nlohmann::json::parse(args)},
-            [&reply](host::Reply answer) { reply = std::move(answer); }, registry);
-        EXPECT_TRUE(handled) << name;
+        const host::Reply reply = call_command(state_, name, args);
+        EXPECT_NE(reply.json, "<declined>") << name;
         return reply;
     }
     // The reply's value (keys kept in the order sent), failing the test when the call failed.

@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include <cstdlib>
+#include <memory>
+
+#include "host/dispatch.h"
 
 namespace testing_support {
 
@@ -59,6 +62,26 @@ std::string DataFolderTest::scalar(const std::string& sql) const {
 
 int64_t DataFolderTest::count(const std::string& table) const {
     return std::stoll(scalar("SELECT COUNT(*) FROM " + table));
+}
+
+void manage_copy(shell::StateRegistry& registry, const AppState& state) {
+    auto copy = std::make_unique<AppState>();
+    copy->db_path = state.db_path;
+    copy->media_dir = state.media_dir;
+    copy->backup_dir = state.backup_dir;
+    registry.manage(std::move(copy));
+}
+
+host::Reply call_command(const AppState& state, const std::string& name,
+                         const std::string& json_args) {
+    shell::StateRegistry registry;
+    manage_copy(registry, state);
+    host::Reply reply{false, "<no reply>"};
+    const bool handled = host::dispatch_command(
+        host::Call{name, nlohmann::json::parse(json_args)},
+        [&reply](host::Reply r) { reply = std::move(r); }, registry);
+    if (!handled) return {false, "<declined>"};
+    return reply;
 }
 
 }  // namespace testing_support

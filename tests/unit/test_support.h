@@ -9,6 +9,8 @@
 #include "common/result.h"
 #include "db/db.h"
 #include "host/app_state.h"
+#include "host/call.h"
+#include "shell/state_registry.h"
 
 namespace testing_support {
 
@@ -40,6 +42,14 @@ protected:
     TempDir dir_;
     AppState state_;
 };
+
+// Registers a state with `state`'s paths, as the start-up step registers the program's own.
+void manage_copy(shell::StateRegistry& registry, const AppState& state);
+
+// Calls a UI command the way the page does: by name, with a JSON text of arguments, through the
+// command table. A name that no command has gives {false, "<declined>"}.
+host::Reply call_command(const AppState& state, const std::string& name,
+                         const std::string& json_args);
 
 // Unwraps a Result inside a test, failing with its error text.
 template <class T>
