@@ -189,14 +189,14 @@ fs::path convert_binary() {
     return fs::exists("/usr/bin/convert") ? fs::path("/usr/bin/convert") : fs::path("convert");
 }
 
-void BM_ImageMagickConvert(benchmark::State& st) {
-    World& w = world();
-    const Fixture& f = w.fixtures[st.range(0)];
+// Times ImageMagick doing the command's steps on one fixture; `background` goes before -extent.
+void run_convert(benchmark::State& st, const Fixture& f, const std::string& background,
+                 const fs::path& out) {
     st.SetLabel(f.name);
-    const fs::path out = w.dir / "convert.webp";
     const std::string command = convert_binary().string() + " " + f.path.string() +
-                                " -auto-orient -filter Lanczos -resize 800x800^ -gravity center "
-                                "-extent 800x800 -strip -define webp:lossless=true " +
+                                " -auto-orient -filter Lanczos -resize 800x800^ " + background +
+                                "-gravity center -extent 800x800 -strip -define "
+                                "webp:lossless=true " +
                                 out.string();
     for (auto _ : st) {
         if (std::system(command.c_str()) != 0) {
@@ -205,6 +205,11 @@ void BM_ImageMagickConvert(benchmark::State& st) {
         }
     }
     st.counters["out_bytes"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) : 0.0;
+}
+
+void BM_ImageMagickConvert(benchmark::State& st) {
+    World& w = world();
+    run_convert(st, w.fixtures[st.range(0)], "", w.dir / "convert.webp");
 }
 BENCHMARK(BM_ImageMagickConvert)
     ->DenseRange(0, 2)
@@ -218,21 +223,7 @@ BENCHMARK(BM_ImageMagickConvert)
 // background); with "-background none" it keeps alpha, which is the fair size comparison.
 void BM_ImageMagickConvertKeepingAlpha(benchmark::State& st) {
     World& w = world();
-    const Fixture& f = w.fixtures[1];
-    st.SetLabel(f.name);
-    const fs::path out = w.dir / "convert-alpha.webp";
-    const std::string command = convert_binary().string() + " " + f.path.string() +
-                                " -auto-orient -filter Lanczos -resize 800x800^ -background none "
-                                "-gravity center -extent 800x800 -strip -define "
-                                "webp:lossless=true " +
-                                out.string();
-    for (auto _ : st) {
-        if (std::system(command.c_str()) != 0) {
-            st.SkipWithError("convert failed");
-            break;
-        }
-    }
-    st.counters["out_bytes"] = fs::exists(out) ? static_cast<double>(fs::file_size(out)) : 0.0;
+    run_convert(st, w.fixtures[1], "-background none ", w.dir / "convert-alpha.webp");
 }
 BENCHMARK(BM_ImageMagickConvertKeepingAlpha)
     ->Unit(benchmark::kMillisecond)
