@@ -43,13 +43,15 @@ void BM_GetUsersThroughDispatch(benchmark::State& st) {
     Fixture& fixture = shared_fixture();
     size_t bytes = 0;
     for (auto _ : st) {
-        host::dispatch_command(host::Call{"get_users", nlohmann::json::object()},
-                               [&](host::Reply reply) { bytes = reply.json.size(); },
-                               fixture.registry);
+        host::dispatch_command(
+            host::Call{"get_users", nlohmann::json::object()},
+            [&](host::Reply reply) { bytes = reply.json.size(); }, fixture.registry);
     }
     st.counters["reply_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_GetUsersThroughDispatch)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_GetUsersThroughDispatch)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // One PIN login: the salted slow hash dominates; it must stay well under what a person notices.

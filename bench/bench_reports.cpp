@@ -105,8 +105,12 @@ void BM_CustomReportPerUserQueries(benchmark::State& state) {
     }
 }
 
-#define REPORT_BENCH(fn) \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)
+#define REPORT_BENCH(fn)                \
+    BENCHMARK(fn)                       \
+        ->Unit(benchmark::kMillisecond) \
+        ->UseRealTime()                 \
+        ->Repetitions(7)                \
+        ->ReportAggregatesOnly(true)
 
 REPORT_BENCH(BM_CommissionSummary);
 REPORT_BENCH(BM_CommissionSummaryPerUserQueries);

@@ -334,12 +334,11 @@ Result<DashboardMetrics> get_dashboard_metrics(const AppState& state) {
     QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
     if (!open || !open->initial_amount) return DashboardMetrics{};
     DashboardMetrics metrics;
-    QV_TRY_ASSIGN(metrics.visits_count,
-                  db::query_one<int64_t>(
-                      conn,
-                      "SELECT COUNT(*) FROM cash_transactions "
-                      "WHERE register_id = ? AND transaction_type = 'sale'",
-                      [](db::Statement& s) { return s.int64(0); }, open->id));
+    QV_TRY_ASSIGN(metrics.visits_count, db::query_one<int64_t>(
+                                            conn,
+                                            "SELECT COUNT(*) FROM cash_transactions "
+                                            "WHERE register_id = ? AND transaction_type = 'sale'",
+                                            [](db::Statement& s) { return s.int64(0); }, open->id));
     QV_TRY_ASSIGN(std::vector<cash::Movement> movements, cash::register_movements(conn, open->id));
     metrics.total_revenue = 0;
     for (const cash::Movement& movement : movements) {

@@ -26,9 +26,15 @@ constexpr const char* kWrongPin = "PIN incorreto. Acesso negado.";
 constexpr const char* kLastAdmin =
     "Operação negada: O sistema precisa de pelo menos 1 administrador.";
 
-bool pin_length_ok(const std::string& pin) { return pin.size() >= 4 && pin.size() <= 6; }
-bool role_ok(const std::string& role) { return role == "barber" || role == "admin"; }
-bool name_empty(const std::string& name) { return text::trim_unicode(name).empty(); }
+bool pin_length_ok(const std::string& pin) {
+    return pin.size() >= 4 && pin.size() <= 6;
+}
+bool role_ok(const std::string& role) {
+    return role == "barber" || role == "admin";
+}
+bool name_empty(const std::string& name) {
+    return text::trim_unicode(name).empty();
+}
 
 }  // namespace
 
@@ -127,9 +133,10 @@ Result<User> create_user(const AppState& state, const std::string& name, const s
     if (!role_ok(role)) return Error{kBadRole};
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     User user{db::new_id(), name, role, avatar_url, std::nullopt, 1};
-    QV_TRY(conn.run("INSERT INTO users (id, name, pin_hash, role, avatar_url, show_in_agenda) "
-                    "VALUES (?, ?, ?, ?, ?, 1)",
-                    user.id, name, pin_hash::hash(pin), role, avatar_url));
+    QV_TRY(
+        conn.run("INSERT INTO users (id, name, pin_hash, role, avatar_url, show_in_agenda) "
+                 "VALUES (?, ?, ?, ?, ?, 1)",
+                 user.id, name, pin_hash::hash(pin), role, avatar_url));
     return user;
 }
 
@@ -143,13 +150,15 @@ Result<User> update_user(const AppState& state, const std::string& id, const std
     const int32_t shown = show_in_agenda.value_or(1);
     if (pin) {
         if (!pin_length_ok(*pin)) return Error{kBadPin};
-        QV_TRY(conn.run("UPDATE users SET name = ?, pin_hash = ?, role = ?, avatar_url = ?, "
-                        "show_in_agenda = ? WHERE id = ?",
-                        name, pin_hash::hash(*pin), role, avatar_url, shown, id));
+        QV_TRY(
+            conn.run("UPDATE users SET name = ?, pin_hash = ?, role = ?, avatar_url = ?, "
+                     "show_in_agenda = ? WHERE id = ?",
+                     name, pin_hash::hash(*pin), role, avatar_url, shown, id));
     } else {
-        QV_TRY(conn.run("UPDATE users SET name = ?, role = ?, avatar_url = ?, show_in_agenda = ? "
-                        "WHERE id = ?",
-                        name, role, avatar_url, shown, id));
+        QV_TRY(
+            conn.run("UPDATE users SET name = ?, role = ?, avatar_url = ?, show_in_agenda = ? "
+                     "WHERE id = ?",
+                     name, role, avatar_url, shown, id));
     }
     // The overrides are read back only for the reply; a failed read is not the update's failure.
     auto overrides = db::query_one<std::optional<std::string>>(
@@ -160,9 +169,9 @@ Result<User> update_user(const AppState& state, const std::string& id, const std
 
 Result<Nothing> delete_user(const AppState& state, const std::string& id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    QV_TRY_ASSIGN(std::string role,
-                  db::query_one<std::string>(conn, "SELECT role FROM users WHERE id = ?",
-                                             [](db::Statement& s) { return s.text(0); }, id));
+    QV_TRY_ASSIGN(std::string role, db::query_one<std::string>(
+                                        conn, "SELECT role FROM users WHERE id = ?",
+                                        [](db::Statement& s) { return s.text(0); }, id));
     if (role == "admin") {
         QV_TRY_ASSIGN(int64_t admins, db::query_one<int64_t>(
                                           conn, "SELECT COUNT(*) FROM users WHERE role = 'admin'",
@@ -180,9 +189,8 @@ Result<User> login_by_pin(const AppState& state, const std::string& user_id,
     std::string stored;
     User user;
     {
-        QV_TRY_ASSIGN(db::Statement stmt,
-                      conn.prepare(std::string("SELECT ") + kUserColumns +
-                                   ", pin_hash FROM users WHERE id = ?"));
+        QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(std::string("SELECT ") + kUserColumns +
+                                                       ", pin_hash FROM users WHERE id = ?"));
         stmt.bind_all(user_id);
         QV_TRY_ASSIGN(bool found, stmt.step());
         if (!found) return Error{kWrongPin};
@@ -201,7 +209,7 @@ Result<User> login_by_pin(const AppState& state, const std::string& user_id,
 Result<Nothing> update_user_commissions(const AppState& state, const std::string& id,
                                         const std::string& service_commissions) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    QV_TRY(conn.run("UPDATE users SET service_commissions = ? WHERE id = ?", service_commissions,
-                    id));
+    QV_TRY(
+        conn.run("UPDATE users SET service_commissions = ? WHERE id = ?", service_commissions, id));
     return Nothing{};
 }

@@ -15,7 +15,7 @@ struct Nothing {};
 
 template <class T>
 class [[nodiscard]] Result {
-public:
+  public:
     using value_type = T;
 
     Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
@@ -36,13 +36,15 @@ public:
     const std::string& error() const { return std::get<1>(v_).text; }
     Error take_error() && { return std::get<1>(std::move(v_)); }
 
-private:
+  private:
     std::variant<T, Error> v_;
 };
 
 using Status = Result<Nothing>;
 
-inline Status ok_status() { return Nothing{}; }
+inline Status ok_status() {
+    return Nothing{};
+}
 
 #define QV_CONCAT_INNER(a, b) a##b
 #define QV_CONCAT(a, b) QV_CONCAT_INNER(a, b)
@@ -50,14 +52,14 @@ inline Status ok_status() { return Nothing{}; }
 // Propagates the error of `expr` (a Result) out of the enclosing function, which must return a
 // Result of any type; otherwise binds its value to `decl`.
 #define QV_TRY_ASSIGN(decl, expr) QV_TRY_ASSIGN_IMPL(QV_CONCAT(qv_try_, __LINE__), decl, expr)
-#define QV_TRY_ASSIGN_IMPL(tmp, decl, expr)      \
-    auto tmp = (expr);                           \
+#define QV_TRY_ASSIGN_IMPL(tmp, decl, expr)            \
+    auto tmp = (expr);                                 \
     if (!tmp.ok()) return std::move(tmp).take_error(); \
     decl = std::move(tmp).value()
 
 // Propagates the error of `expr`, discarding its value.
-#define QV_TRY(expr)                                                  \
-    do {                                                              \
-        auto qv_try_status = (expr);                                  \
+#define QV_TRY(expr)                                                           \
+    do {                                                                       \
+        auto qv_try_status = (expr);                                           \
         if (!qv_try_status.ok()) return std::move(qv_try_status).take_error(); \
     } while (0)

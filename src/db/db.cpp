@@ -120,9 +120,10 @@ Status init_db(const std::string& db_path) {
     }
 
     QV_TRY_ASSIGN(Connection conn, open_connection(db_path));
-    QV_TRY(conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("
-                        " version INTEGER PRIMARY KEY,"
-                        " applied_at DATETIME DEFAULT CURRENT_TIMESTAMP)"));
+    QV_TRY(
+        conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                     " version INTEGER PRIMARY KEY,"
+                     " applied_at DATETIME DEFAULT CURRENT_TIMESTAMP)"));
 
     QV_TRY_ASSIGN(std::vector<int32_t> applied_rows,
                   query_all<int32_t>(conn, "SELECT version FROM schema_migrations",
@@ -169,9 +170,12 @@ std::string format_rfc3339(std::time_t seconds, long nanoseconds) {
     size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
     std::string out(buf, n);
     if (nanoseconds != 0) {
-        if (nanoseconds % 1000000 == 0) std::snprintf(buf, sizeof buf, ".%03ld", nanoseconds / 1000000);
-        else if (nanoseconds % 1000 == 0) std::snprintf(buf, sizeof buf, ".%06ld", nanoseconds / 1000);
-        else std::snprintf(buf, sizeof buf, ".%09ld", nanoseconds);
+        if (nanoseconds % 1000000 == 0)
+            std::snprintf(buf, sizeof buf, ".%03ld", nanoseconds / 1000000);
+        else if (nanoseconds % 1000 == 0)
+            std::snprintf(buf, sizeof buf, ".%06ld", nanoseconds / 1000);
+        else
+            std::snprintf(buf, sizeof buf, ".%09ld", nanoseconds);
         out += buf;
     }
     long offset = local.tm_gmtoff;

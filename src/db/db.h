@@ -28,7 +28,9 @@ Result<Connection> open_connection(const std::string& db_path);
 Status init_db(const std::string& db_path);
 
 // The display text of a database error (errors here already carry their final text).
-inline const std::string& db_error_text(const Error& error) { return error.text; }
+inline const std::string& db_error_text(const Error& error) {
+    return error.text;
+}
 
 // A new random UUID version 4, 36 lower-case characters.
 std::string new_id();

@@ -7,15 +7,22 @@
 namespace db {
 namespace {
 
-Error message_of(sqlite3* db) { return Error{sqlite3_errmsg(db)}; }
+Error message_of(sqlite3* db) {
+    return Error{sqlite3_errmsg(db)};
+}
 
 const char* storage_class_name(int type) {
     switch (type) {
-        case SQLITE_INTEGER: return "Integer";
-        case SQLITE_FLOAT: return "Real";
-        case SQLITE_TEXT: return "Text";
-        case SQLITE_BLOB: return "Blob";
-        default: return "Null";
+        case SQLITE_INTEGER:
+            return "Integer";
+        case SQLITE_FLOAT:
+            return "Real";
+        case SQLITE_TEXT:
+            return "Text";
+        case SQLITE_BLOB:
+            return "Blob";
+        default:
+            return "Null";
     }
 }
 
@@ -69,7 +76,9 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     return Statement(db_, stmt);
 }
 
-int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+int64_t Connection::changes() const {
+    return sqlite3_changes64(db_);
+}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -87,9 +96,15 @@ Statement::~Statement() {
 void Statement::bind(int index, std::string_view value) {
     sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
-void Statement::bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-void Statement::bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-void Statement::bind(int index, std::nullptr_t) { sqlite3_bind_null(stmt_, index); }
+void Statement::bind(int index, double value) {
+    sqlite3_bind_double(stmt_, index, value);
+}
+void Statement::bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+}
+void Statement::bind(int index, std::nullptr_t) {
+    sqlite3_bind_null(stmt_, index);
+}
 
 Result<bool> Statement::step() {
     const int rc = sqlite3_step(stmt_);

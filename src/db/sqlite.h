@@ -20,7 +20,7 @@ class Statement;
 
 // Owns one open connection; closing happens in the destructor on every path.
 class Connection {
-public:
+  public:
     Connection() = default;
     Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
     Connection& operator=(Connection&& other) noexcept;
@@ -42,7 +42,7 @@ public:
     int64_t changes() const;
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     explicit Connection(sqlite3* db) : db_(db) {}
     sqlite3* db_ = nullptr;
 };
@@ -50,7 +50,7 @@ private:
 // Owns one prepared statement. Column readers follow the database's stored type strictly and
 // report a mismatch with the "Invalid column type" text.
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(Statement&& other) noexcept
         : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
@@ -69,8 +69,10 @@ public:
     void bind(int index, std::nullptr_t);
     template <class T>
     void bind(int index, const std::optional<T>& value) {
-        if (value) bind(index, *value);
-        else bind(index, nullptr);
+        if (value)
+            bind(index, *value);
+        else
+            bind(index, nullptr);
     }
     template <class... Args>
     void bind_all(const Args&... args) {
@@ -92,7 +94,7 @@ public:
     Result<int64_t> int64(int col) const;
     Result<bool> boolean(int col) const;
 
-private:
+  private:
     friend class Connection;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     Error column_type_error(int col) const;

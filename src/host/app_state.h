@@ -7,7 +7,7 @@
 // A flag readable and writable only under its own mutex. Commands receive AppState by const
 // reference, so the flag's storage is mutable.
 class GuardedFlag {
-public:
+  public:
     // Sets the flag when it is clear; returns false when it was already set.
     bool try_set() const {
         std::lock_guard lock(mutex_);
@@ -24,7 +24,7 @@ public:
         return value_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable bool value_ = false;
 };

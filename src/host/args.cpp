@@ -46,8 +46,10 @@ Result<int64_t> bounded_integer(const json& v, int64_t lo, int64_t hi, std::stri
 
 std::string describe_found(const json& value) {
     switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
         case json::value_t::string:
             return "string " + text::quoted_literal(value.get_ref<const std::string&>());
         case json::value_t::number_integer:
@@ -57,9 +59,12 @@ std::string describe_found(const json& value) {
         case json::value_t::number_float:
             return "floating point `" + float_text(value.get<double>()) + "`";
         case json::value_t::array:
-        case json::value_t::binary: return "sequence";
-        case json::value_t::object: return "map";
-        default: return "unknown";
+        case json::value_t::binary:
+            return "sequence";
+        case json::value_t::object:
+            return "map";
+        default:
+            return "unknown";
     }
 }
 
@@ -70,8 +75,7 @@ std::string invalid_args_text(std::string_view key, std::string_view command,
     return out;
 }
 
-Result<const json*> find_arg(const CallArgs& args, std::string_view command,
-                             std::string_view key) {
+Result<const json*> find_arg(const CallArgs& args, std::string_view command, std::string_view key) {
     if (std::holds_alternative<std::vector<uint8_t>>(args)) {
         return Error{invalid_args_text(key, command,
                                        "command " + std::string(command) +

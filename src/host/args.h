@@ -13,13 +13,27 @@
 
 namespace host {
 
-struct TextKind { using value_type = std::string; };
-struct OptionalTextKind { using value_type = std::optional<std::string>; };
-struct NumberKind { using value_type = double; };
-struct IntegerKind { using value_type = int32_t; };
-struct OptionalIntegerKind { using value_type = std::optional<int32_t>; };
-struct TextListKind { using value_type = std::vector<std::string>; };
-struct BytesKind { using value_type = std::vector<uint8_t>; };
+struct TextKind {
+    using value_type = std::string;
+};
+struct OptionalTextKind {
+    using value_type = std::optional<std::string>;
+};
+struct NumberKind {
+    using value_type = double;
+};
+struct IntegerKind {
+    using value_type = int32_t;
+};
+struct OptionalIntegerKind {
+    using value_type = std::optional<int32_t>;
+};
+struct TextListKind {
+    using value_type = std::vector<std::string>;
+};
+struct BytesKind {
+    using value_type = std::vector<uint8_t>;
+};
 
 // Describes a JSON value the way the refusal texts name what was found: "string \"x\"",
 // "integer `5`", "floating point `30.5`", "boolean `true`", "null", "sequence", "map".
@@ -40,11 +54,17 @@ template <>
 struct IsOptional<OptionalIntegerKind> : std::true_type {};
 
 template <class Kind>
-struct RequiredOf { using type = Kind; };
+struct RequiredOf {
+    using type = Kind;
+};
 template <>
-struct RequiredOf<OptionalTextKind> { using type = TextKind; };
+struct RequiredOf<OptionalTextKind> {
+    using type = TextKind;
+};
 template <>
-struct RequiredOf<OptionalIntegerKind> { using type = IntegerKind; };
+struct RequiredOf<OptionalIntegerKind> {
+    using type = IntegerKind;
+};
 
 // Reads the argument `key` of `command` from the call's arguments. On refusal the error is the
 // full "invalid args `{key}` for command `{command}`: {reason}" text.

@@ -68,8 +68,7 @@ const CommandTable& command_table() {
                 text("startDate"), text("endDate")),
         command("get_commission_summary", Runs::ui, get_commission_summary,
                 optional_text("filterUserId")),
-        command("perform_backup", Runs::task, perform_backup, text("backupType"),
-                text("provider")),
+        command("perform_backup", Runs::task, perform_backup, text("backupType"), text("provider")),
         command("export_backup_to_path", Runs::task, export_backup_to_path, text("targetPath")),
         command("import_backup_from_path", Runs::task, import_backup_from_path, text("zipPath")),
     };

@@ -39,13 +39,27 @@ struct Param {
     std::string_view key;
 };
 
-constexpr Param<TextKind> text(std::string_view key) { return {key}; }
-constexpr Param<OptionalTextKind> optional_text(std::string_view key) { return {key}; }
-constexpr Param<NumberKind> number(std::string_view key) { return {key}; }
-constexpr Param<IntegerKind> integer(std::string_view key) { return {key}; }
-constexpr Param<OptionalIntegerKind> optional_integer(std::string_view key) { return {key}; }
-constexpr Param<TextListKind> text_list(std::string_view key) { return {key}; }
-constexpr Param<BytesKind> bytes(std::string_view key) { return {key}; }
+constexpr Param<TextKind> text(std::string_view key) {
+    return {key};
+}
+constexpr Param<OptionalTextKind> optional_text(std::string_view key) {
+    return {key};
+}
+constexpr Param<NumberKind> number(std::string_view key) {
+    return {key};
+}
+constexpr Param<IntegerKind> integer(std::string_view key) {
+    return {key};
+}
+constexpr Param<OptionalIntegerKind> optional_integer(std::string_view key) {
+    return {key};
+}
+constexpr Param<TextListKind> text_list(std::string_view key) {
+    return {key};
+}
+constexpr Param<BytesKind> bytes(std::string_view key) {
+    return {key};
+}
 
 // ---- replies ---------------------------------------------------------------------------------
 
@@ -61,9 +75,15 @@ Json to_answer(const std::vector<T>& list);
 template <class T>
 Json to_answer(const T& record);
 
-inline Json to_answer(Nothing) { return nullptr; }
-inline Json to_answer(const std::string& s) { return s; }
-inline Json to_answer(double d) { return d; }  // a non-finite number is written as null
+inline Json to_answer(Nothing) {
+    return nullptr;
+}
+inline Json to_answer(const std::string& s) {
+    return s;
+}
+inline Json to_answer(double d) {
+    return d;
+}  // a non-finite number is written as null
 template <class T>
 Json to_answer(const std::optional<T>& value) {
     return value ? to_answer(*value) : Json(nullptr);

@@ -35,7 +35,9 @@ void run_entry(const CommandEntry& entry, const CallArgs& args, const shell::Sta
 
 }  // namespace
 
-Reply failure_reply(std::string_view text) { return Reply{false, dump_json(Json(text))}; }
+Reply failure_reply(std::string_view text) {
+    return Reply{false, dump_json(Json(text))};
+}
 
 std::string not_found_text(std::string_view name) {
     return "Command " + std::string(name) + " not found";

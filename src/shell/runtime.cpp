@@ -13,7 +13,7 @@ namespace {
 // Workers and the timer are detached and live until the process ends: a task still running when
 // the window closes is cut off with the process, as a backup run is meant to be.
 class Pool {
-public:
+  public:
     Pool() {
         const unsigned n = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < n; ++i) std::thread([this] { work(); }).detach();
@@ -39,7 +39,7 @@ public:
 
     unsigned workers() const { return workers_; }
 
-private:
+  private:
     struct Timer {
         std::chrono::steady_clock::time_point due;
         unsigned long seq;
@@ -102,12 +102,16 @@ Pool& pool() {
 
 }  // namespace
 
-void spawn(Task task) { pool().push(std::move(task)); }
+void spawn(Task task) {
+    pool().push(std::move(task));
+}
 
 void spawn_after(std::chrono::milliseconds delay, Task task) {
     pool().push_after(delay, std::move(task));
 }
 
-unsigned worker_count() { return pool().workers(); }
+unsigned worker_count() {
+    return pool().workers();
+}
 
 }  // namespace shell

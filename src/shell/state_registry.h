@@ -10,7 +10,7 @@
 namespace shell {
 
 class StateRegistry {
-public:
+  public:
     // Registers `value` under its type; returns false (and keeps the old value) when that type is
     // already registered.
     template <class T>
@@ -28,7 +28,7 @@ public:
         return it == states_.end() ? nullptr : static_cast<const T*>(it->second.get());
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };

@@ -1,6 +1,6 @@
 // Migrations, connection conventions, ids and time stamps.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <regex>
 
@@ -16,8 +16,10 @@ std::string run_init(const std::string& path, Status* status_out = nullptr) {
     ::testing::internal::CaptureStdout();
     Status status = db::init_db(path);
     std::string out = ::testing::internal::GetCapturedStdout();
-    if (status_out) *status_out = status;
-    else EXPECT_TRUE(status.ok()) << status.error();
+    if (status_out)
+        *status_out = status;
+    else
+        EXPECT_TRUE(status.ok()) << status.error();
     return out;
 }
 
@@ -53,17 +55,18 @@ TEST(InitDb, PathIsWrittenAsQuotedLiteral) {
 class FreshDatabase : public DataFolderTest {};
 
 TEST_F(FreshDatabase, HasSeedServicesSettingsAndNoUser) {
-    EXPECT_EQ(scalar("SELECT group_concat(id || ':' || name || ':' || price || ':' || "
-                     "commission_rate || ':' || duration, '|') FROM (SELECT * FROM services ORDER BY id)"),
-              "s1:Corte Premium:50.0:50.0:30|s2:Barba Terapia:35.0:50.0:30|"
-              "s3:Sobrancelha:15.0:50.0:30|s4:Combo (Corte + Barba):75.0:50.0:30|"
-              "s5:Selante/Progressiva:100.0:50.0:30");
+    EXPECT_EQ(
+        scalar(
+            "SELECT group_concat(id || ':' || name || ':' || price || ':' || "
+            "commission_rate || ':' || duration, '|') FROM (SELECT * FROM services ORDER BY id)"),
+        "s1:Corte Premium:50.0:50.0:30|s2:Barba Terapia:35.0:50.0:30|"
+        "s3:Sobrancelha:15.0:50.0:30|s4:Combo (Corte + Barba):75.0:50.0:30|"
+        "s5:Selante/Progressiva:100.0:50.0:30");
     EXPECT_EQ(scalar("SELECT group_concat(key || '=' || value, ',') FROM "
                      "(SELECT * FROM settings ORDER BY key)"),
               "closing_time=19:00,opening_time=08:00");
     EXPECT_EQ(count("users"), 0);
-    EXPECT_EQ(scalar("SELECT group_concat(version, ',') FROM schema_migrations"),
-              "1,2,3,4,5,6,7");
+    EXPECT_EQ(scalar("SELECT group_concat(version, ',') FROM schema_migrations"), "1,2,3,4,5,6,7");
 }
 
 TEST_F(FreshDatabase, DeletedSettingsAreNotSeededAgain) {
@@ -75,12 +78,14 @@ TEST_F(FreshDatabase, DeletedSettingsAreNotSeededAgain) {
 TEST_F(FreshDatabase, ForeignKeysAreEnforcedOnEveryConnection) {
     exec("INSERT INTO users (id, name, pin_hash, role) VALUES ('u', 'Ana', 'x', 'admin')");
     exec("INSERT INTO clients (id, name, phone) VALUES ('c', 'Caio', '1')");
-    exec("INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration) "
-         "VALUES ('a', 'c', 'u', 's1', '2026-01-01 09:00', 30)");
+    exec(
+        "INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration) "
+        "VALUES ('a', 'c', 'u', 's1', '2026-01-01 09:00', 30)");
     db::Connection conn = connect();
-    auto bad = conn.run("INSERT INTO visits (id, client_id, user_id, visit_date, services, "
-                        "total_amount, payment_method) VALUES ('v', 'c', 'nobody', 'd', '[]', 1, "
-                        "'cash')");
+    auto bad = conn.run(
+        "INSERT INTO visits (id, client_id, user_id, visit_date, services, "
+        "total_amount, payment_method) VALUES ('v', 'c', 'nobody', 'd', '[]', 1, "
+        "'cash')");
     EXPECT_EQ(expect_error(bad), "FOREIGN KEY constraint failed");
     // Deleting a service removes its appointments.
     expect_ok(conn.run("DELETE FROM services WHERE id = 's1'"));
@@ -94,18 +99,17 @@ TEST(InitDb, OlderFileGetsOnlyTheMissingMigrations) {
     {
         db::Connection conn = expect_ok(db::open_connection(path));
         // Rebuild a file at version 5: drop what 6 and 7 added.
-        for (const char* sql :
-             {"DROP TABLE appointments", "DROP TABLE settings",
-              "ALTER TABLE services DROP COLUMN duration",
-              "ALTER TABLE users DROP COLUMN show_in_agenda",
-              "DELETE FROM schema_migrations WHERE version IN (6, 7)"}) {
+        for (const char* sql : {"DROP TABLE appointments", "DROP TABLE settings",
+                                "ALTER TABLE services DROP COLUMN duration",
+                                "ALTER TABLE users DROP COLUMN show_in_agenda",
+                                "DELETE FROM schema_migrations WHERE version IN (6, 7)"}) {
             expect_ok(conn.execute(sql));
         }
     }
     EXPECT_EQ(run_init(path), init_lines(6, 7, path));
     db::Connection conn = expect_ok(db::open_connection(path));
-    auto durations = expect_ok(db::query_all<int32_t>(
-        conn, "SELECT duration FROM services", [](db::Statement& s) { return s.int32(0); }));
+    auto durations = expect_ok(db::query_all<int32_t>(conn, "SELECT duration FROM services",
+                                                      [](db::Statement& s) { return s.int32(0); }));
     EXPECT_EQ(durations, std::vector<int32_t>(5, 30));
 }
 
@@ -148,11 +152,13 @@ TEST(DbErrors, EveryFormHasItsText) {
               "Invalid column type Real at index: 1, name: price");
 
     const std::string missing = (dir.path() / "no" / "such" / "folder.db").string();
-    EXPECT_EQ(expect_error(db::open_connection(missing)), "unable to open database file: " + missing);
+    EXPECT_EQ(expect_error(db::open_connection(missing)),
+              "unable to open database file: " + missing);
 }
 
 TEST(NewId, IsVersionFourLowerCase) {
-    const std::regex pattern("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    const std::regex pattern(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {
         const std::string id = db::new_id();

@@ -22,23 +22,28 @@ Result<std::string> echo_all(const AppState&, const std::string& text,
                              int32_t integer, const std::optional<int32_t>& optional_integer,
                              const std::vector<std::string>& list,
                              const std::vector<uint8_t>& bytes) {
-    Json j = {{"text", text},
-              {"optional_text", nullable(optional_text)},
-              {"number", number},
-              {"integer", integer},
-              {"optional_integer", nullable(optional_integer)},
-              {"list", list},
-              {"bytes", bytes}};
+    Json j = {
+        {"text", text},       {"optional_text", nullable(optional_text)},       {"number", number},
+        {"integer", integer}, {"optional_integer", nullable(optional_integer)}, {"list", list},
+        {"bytes", bytes}};
     return j.dump();
 }
 
-Result<double> give_number(const AppState&, double value) { return value; }
-Result<std::optional<std::string>> give_nothing(const AppState&) { return std::optional<std::string>{}; }
+Result<double> give_number(const AppState&, double value) {
+    return value;
+}
+Result<std::optional<std::string>> give_nothing(const AppState&) {
+    return std::optional<std::string>{};
+}
 Result<std::pair<std::string, std::string>> give_pair(const AppState&) {
     return std::make_pair(std::string("08:00"), std::string("19:00"));
 }
-Result<Nothing> fail_always(const AppState&) { return Error{"Falhou."}; }
-Result<std::string> on_worker(const AppState&, const std::string& tag) { return tag; }
+Result<Nothing> fail_always(const AppState&) {
+    return Error{"Falhou."};
+}
+Result<std::string> on_worker(const AppState&, const std::string& tag) {
+    return tag;
+}
 
 const host::CommandTable& test_table() {
     using namespace host;
@@ -74,7 +79,7 @@ host::Reply call(const host::CommandTable& table, const shell::StateRegistry& re
 }
 
 class Dispatch : public DataFolderTest {
-protected:
+  protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         manage_copy(registry_, state_);
@@ -93,7 +98,8 @@ protected:
 }  // namespace
 
 TEST_F(Dispatch, MatchesExactNamesOnly) {
-    for (const char* name : {"get_user", "Get_users", "get_users ", "", "import_backup_from_path_"}) {
+    for (const char* name :
+         {"get_user", "Get_users", "get_users ", "", "import_backup_from_path_"}) {
         bool handled = true;
         call(host::command_table(), registry_, name, json::object(), &handled);
         EXPECT_FALSE(handled) << name;
@@ -138,8 +144,10 @@ TEST_F(Dispatch, RefusalTexts) {
     };
     for (const Case& c : cases) {
         json args = kGoodEcho;
-        if (c.remove) args.erase(c.key);
-        else args[c.key] = c.value;
+        if (c.remove)
+            args.erase(c.key);
+        else
+            args[c.key] = c.value;
         const host::Reply reply = test_call("echo_all", args);
         EXPECT_FALSE(reply.ok);
         EXPECT_EQ(reply.json, failure(std::string("invalid args `") + c.key +
@@ -192,18 +200,21 @@ TEST_F(Dispatch, UsersThroughTheTableWithJson) {
     ASSERT_TRUE(created.ok) << created.json;
     const json user = json::parse(created.json);
     EXPECT_EQ(user["avatar_url"], nullptr);
-    const host::Reply login = app_call(
-        "login_by_pin", json{{"userId", user["id"]}, {"pin", "1234"}}.dump());
+    const host::Reply login =
+        app_call("login_by_pin", json{{"userId", user["id"]}, {"pin", "1234"}}.dump());
     EXPECT_TRUE(login.ok);
     EXPECT_EQ(json::parse(login.json), user);
     EXPECT_EQ(app_call("create_user", R"({"pin":"1234","role":"admin"})").json,
               failure("invalid args `name` for command `create_user`: command create_user "
                       "missing required key name"));
-    EXPECT_EQ(app_call("update_user", json{{"id", user["id"]}, {"name", "Ana"}, {"role", "admin"},
-                                           {"showInAgenda", 30.5}}.dump())
-                  .json,
-              failure("invalid args `showInAgenda` for command `update_user`: invalid type: "
-                      "floating point `30.5`, expected i32"));
+    EXPECT_EQ(
+        app_call(
+            "update_user",
+            json{{"id", user["id"]}, {"name", "Ana"}, {"role", "admin"}, {"showInAgenda", 30.5}}
+                .dump())
+            .json,
+        failure("invalid args `showInAgenda` for command `update_user`: invalid type: "
+                "floating point `30.5`, expected i32"));
     EXPECT_EQ(app_call("delete_user", json{{"id", user["id"]}}.dump()).json,
               failure("Operação negada: O sistema precisa de pelo menos 1 administrador."));
 }
@@ -240,7 +251,8 @@ TEST(Runtime, TimerRunsLaterWithoutHoldingWorkers) {
     ASSERT_GE(workers, 1u);
     std::promise<void> late;
     const auto start = std::chrono::steady_clock::now();
-    for (unsigned i = 0; i < workers; ++i) shell::spawn_after(std::chrono::milliseconds(300), [] {});
+    for (unsigned i = 0; i < workers; ++i)
+        shell::spawn_after(std::chrono::milliseconds(300), [] {});
     shell::spawn_after(std::chrono::milliseconds(200), [&] { late.set_value(); });
     // While every timer waits, an ordinary task still runs at once.
     std::promise<void> now;

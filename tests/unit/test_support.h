@@ -16,20 +16,20 @@ namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // A data folder laid out as the start-up step leaves it: database migrated, medias and backups.
 class DataFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     db::Connection connect() const;

@@ -10,7 +10,7 @@ using namespace testing_support;
 namespace {
 
 class Users : public DataFolderTest {
-protected:
+  protected:
     User make(const std::string& name, const std::string& role, const std::string& pin = "1234") {
         return expect_ok(create_user(state_, name, pin, role, std::nullopt));
     }
@@ -91,8 +91,8 @@ TEST_F(Users, UpdateRewritesAgendaFlagAndAvatarAndReadsOverridesBack) {
     const User ana = make("Ana", "admin");
     exec("UPDATE users SET show_in_agenda = 0, avatar_url = 'x'");
     expect_ok(update_user_commissions(state_, ana.id, "{\"s1\":40}"));
-    const User updated =
-        expect_ok(update_user(state_, ana.id, "Ana", std::nullopt, "admin", std::nullopt, std::nullopt));
+    const User updated = expect_ok(
+        update_user(state_, ana.id, "Ana", std::nullopt, "admin", std::nullopt, std::nullopt));
     EXPECT_EQ(updated.show_in_agenda, 1);
     EXPECT_EQ(updated.avatar_url, std::nullopt);
     EXPECT_EQ(updated.service_commissions, "{\"s1\":40}");
@@ -113,7 +113,8 @@ TEST_F(Users, UpdateOfUnknownIdEchoesArgumentsAndChangesNothing) {
 
 TEST_F(Users, OnlyAdministratorMayBecomeBarber) {
     const User ana = make("Ana", "admin");
-    expect_ok(update_user(state_, ana.id, "Ana", std::nullopt, "barber", std::nullopt, std::nullopt));
+    expect_ok(
+        update_user(state_, ana.id, "Ana", std::nullopt, "barber", std::nullopt, std::nullopt));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM users WHERE role = 'admin'"), "0");
 }
 
@@ -135,10 +136,14 @@ TEST_F(Users, DeleteRefusedWhileRecordsNameTheProfile) {
     make("Ana", "admin");
     const User bruno = make("Bruno", "barber");
     exec("INSERT INTO clients (id, name, phone) VALUES ('c', 'Caio', '1')");
-    exec("INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration) "
-         "VALUES ('a', 'c', '" + bruno.id + "', 's1', '2026-01-01 09:00', 30)");
-    exec("INSERT INTO cash_debits (id, user_id, user_name, amount, description) VALUES "
-         "('d', '" + bruno.id + "', 'Bruno', 10, 'vale')");
+    exec(
+        "INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration) "
+        "VALUES ('a', 'c', '" +
+        bruno.id + "', 's1', '2026-01-01 09:00', 30)");
+    exec(
+        "INSERT INTO cash_debits (id, user_id, user_name, amount, description) VALUES "
+        "('d', '" +
+        bruno.id + "', 'Bruno', 10, 'vale')");
     EXPECT_EQ(expect_error(delete_user(state_, bruno.id)), "FOREIGN KEY constraint failed");
     EXPECT_EQ(count("appointments"), 1);
     exec("DELETE FROM cash_debits");
