@@ -98,20 +98,18 @@ constexpr const char* kStringify = R"JS(
     return { stringify_ms: performance.now() - t0, json_mb: text.length / 1e6 };
 )JS";
 
-// The same trip with a plain text beside an empty array (reading a text costs next to nothing;
-// the key is ignored), of the JSON's length and of the length the bytes would have in Base64:
-// the transport alone.
-constexpr const char* kTextTrip = R"JS(
+// The transport alone: the JSON text posted without the call key, which the host refuses as
+// soon as the message has arrived, before reading any argument. Also for a text of the length
+// the bytes would have in Base64.
+constexpr const char* kTransport = R"JS(
     const [name, base64Sized] = arguments;
     const done = arguments[arguments.length - 1];
     const bytes = new Uint8Array(window.benchPhotos[name]);
-    const length = base64Sized ? Math.ceil(bytes.length / 3) * 4
-                               : JSON.stringify(Array.from(bytes)).length;
-    const text = "7".repeat(length);
+    const text = base64Sized ? "7".repeat(Math.ceil(bytes.length / 3) * 4)
+        : JSON.stringify({ clientId: "x", visitId: "y", imageBytes: Array.from(bytes) });
     const t0 = performance.now();
-    window.__QUIROVANA_IPC__.invoke("process_and_save_photo", {
-        clientId: "refused/here", visitId: "v", imageBytes: [], padding: text })
-      .then(() => done({ ok: true }), (e) => done({ trip_ms: performance.now() - t0 }));
+    window.webkit.messageHandlers.quirovana.postMessage({ cmd: "process_and_save_photo", args: text })
+      .then(() => done({ ok: true }), () => done({ trip_ms: performance.now() - t0 }));
 )JS";
 
 // The same plain array as Array.from gives, filled by an indexed loop (no iterator protocol).
@@ -205,11 +203,11 @@ int main() {
                                 refused["array_ms"].get<double>());
             }
             const Json text = web.execute(kStringify, Json::array({photo.label}));
-            std::vector<double> text_trips, base64_trips, loops;
+            std::vector<double> transports, base64_transports, loops;
             for (int i = 0; i < runs; ++i) {
                 for (bool base64_sized : {false, true}) {
-                    (base64_sized ? base64_trips : text_trips)
-                        .push_back(web.execute_async(kTextTrip,
+                    (base64_sized ? base64_transports : transports)
+                        .push_back(web.execute_async(kTransport,
                                                      Json::array({photo.label, base64_sized}),
                                                      std::chrono::seconds(120))
                                        .at("trip_ms")
@@ -220,16 +218,19 @@ int main() {
             const double total = median(totals);
             const double array = median(arrays);
             const double trip = median(trips);
+            const double stringify = text["stringify_ms"].get<double>();
+            const double transport = median(transports);
             std::cout << "photo upload, " << std::filesystem::file_size(photo.path) / 1e6
                       << " MB JPEG 4000x3000, " << (runs > 1 ? "median of 5" : "one run") << ": "
                       << total / 1000.0 << " s from the page's call to its reply\n"
-                      << "  page: Array.from " << array << " ms (an indexed loop: " << median(loops)
-                      << " ms); JSON.stringify " << text["stringify_ms"].get<double>() << " ms ("
+                      << "  page, Array.from: " << array
+                      << " ms (an indexed loop: " << median(loops) << " ms)\n"
+                      << "  page, JSON.stringify: " << stringify << " ms ("
                       << text["json_mb"].get<double>() << " MB of text)\n"
-                      << "  bridge trip with the argument parse (stringify included): " << trip
-                      << " ms\n"
-                      << "  the same trip with a plain text of that length: " << median(text_trips)
-                      << " ms; of the Base64 length: " << median(base64_trips) << " ms\n"
+                      << "  transport of that text and back: " << transport
+                      << " ms (of a text of the Base64 length: " << median(base64_transports)
+                      << " ms)\n"
+                      << "  argument parse: " << trip - stringify - transport << " ms\n"
                       << "  decode, resize, encode, file and row: " << total - array - trip
                       << " ms\n";
             std::cout << "  runs (ms), fastest " << *std::min_element(totals.begin(), totals.end())

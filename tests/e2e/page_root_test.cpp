@@ -17,7 +17,7 @@ std::string button(const std::string& label) {
 class PageRootTest : public AppTest {
   protected:
     // Polls until an element matching `css` holds `text`. Reads textContent: WebDriver's
-    // rendered-text rule leaves out the text of truncated (ellipsis) lines.
+    // rendered-text rule leaves out truncated (ellipsis) lines and elements still fading in.
     void wait_for_text(const std::string& css, const std::string& text) {
         web_->wait_until(
             "return [...document.querySelectorAll(arguments[0])]"
