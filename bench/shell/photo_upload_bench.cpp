@@ -1,9 +1,9 @@
 // A photo upload through the real window, timed inside the page from its call to the reply:
 // process_and_save_photo with a noisy 12-megapixel JPEG of about 5 MB (median of 5 runs) and one
 // of about 12 MB (once), sent as the page sends it, a JSON array of byte values. The split shows
-// where the time goes: the page's array and JSON text, the trip through the bridge with the
-// argument parse (a call refused right after its arguments were read), and the rest (decode,
-// resize, encode, the file and the row).
+// where the time goes: the page's array, the trip through the bridge (a call refused right after
+// its arguments were read) with its transport, and the rest (decode, resize, encode, the file and
+// the row).
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -98,17 +98,27 @@ constexpr const char* kStringify = R"JS(
     return { stringify_ms: performance.now() - t0, json_mb: text.length / 1e6 };
 )JS";
 
-// The transport alone: the JSON text posted without the call key, which the host refuses as
-// soon as the message has arrived, before reading any argument. Also for a text of the length
-// the bytes would have in Base64.
+// The transport alone: a message posted without the call key, which the host refuses as soon as
+// it has arrived, before reading any argument. It carries the bytes as the bridge sends them
+// (Base64 beside the JSON text), or for comparison as one JSON text of the whole array.
 constexpr const char* kTransport = R"JS(
-    const [name, base64Sized] = arguments;
+    const [name, asJson] = arguments;
     const done = arguments[arguments.length - 1];
     const bytes = new Uint8Array(window.benchPhotos[name]);
-    const text = base64Sized ? "7".repeat(Math.ceil(bytes.length / 3) * 4)
-        : JSON.stringify({ clientId: "x", visitId: "y", imageBytes: Array.from(bytes) });
+    let message;
+    if (asJson) {
+        const args = JSON.stringify({ clientId: "x", visitId: "y", imageBytes: Array.from(bytes) });
+        message = { cmd: "process_and_save_photo", args };
+    } else {
+        let binary = "";
+        for (let i = 0; i < bytes.length; i += 8192) {
+            binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+        }
+        message = { cmd: "process_and_save_photo", args: '{"clientId":"x","visitId":"y","imageBytes":null}',
+                    bytes: { imageBytes: btoa(binary) } };
+    }
     const t0 = performance.now();
-    window.webkit.messageHandlers.quirovana.postMessage({ cmd: "process_and_save_photo", args: text })
+    window.webkit.messageHandlers.quirovana.postMessage(message)
       .then(() => done({ ok: true }), () => done({ trip_ms: performance.now() - t0 }));
 )JS";
 
@@ -203,12 +213,12 @@ int main() {
                                 refused["array_ms"].get<double>());
             }
             const Json text = web.execute(kStringify, Json::array({photo.label}));
-            std::vector<double> transports, base64_transports, loops;
+            std::vector<double> transports, json_transports, loops;
             for (int i = 0; i < runs; ++i) {
-                for (bool base64_sized : {false, true}) {
-                    (base64_sized ? base64_transports : transports)
+                for (bool as_json : {false, true}) {
+                    (as_json ? json_transports : transports)
                         .push_back(web.execute_async(kTransport,
-                                                     Json::array({photo.label, base64_sized}),
+                                                     Json::array({photo.label, as_json}),
                                                      std::chrono::seconds(120))
                                        .at("trip_ms")
                                        .get<double>());
@@ -218,19 +228,20 @@ int main() {
             const double total = median(totals);
             const double array = median(arrays);
             const double trip = median(trips);
-            const double stringify = text["stringify_ms"].get<double>();
             const double transport = median(transports);
             std::cout << "photo upload, " << std::filesystem::file_size(photo.path) / 1e6
                       << " MB JPEG 4000x3000, " << (runs > 1 ? "median of 5" : "one run") << ": "
                       << total / 1000.0 << " s from the page's call to its reply\n"
                       << "  page, Array.from: " << array
                       << " ms (an indexed loop: " << median(loops) << " ms)\n"
-                      << "  page, JSON.stringify: " << stringify << " ms ("
-                      << text["json_mb"].get<double>() << " MB of text)\n"
-                      << "  transport of that text and back: " << transport
-                      << " ms (of a text of the Base64 length: " << median(base64_transports)
-                      << " ms)\n"
-                      << "  argument parse: " << trip - stringify - transport << " ms\n"
+                      << "  bridge, from invoke to a refusal after the arguments were read: "
+                      << trip << " ms\n"
+                      << "    of which the transport of the Base64 text and back: " << transport
+                      << " ms; the rest is the byte check, Base64 and the host's decoding\n"
+                      << "    the same bytes as one JSON text of the array: "
+                      << text["stringify_ms"].get<double>() << " ms to write ("
+                      << text["json_mb"].get<double>() << " MB) and " << median(json_transports)
+                      << " ms to carry\n"
                       << "  decode, resize, encode, file and row: " << total - array - trip
                       << " ms\n";
             std::cout << "  runs (ms), fastest " << *std::min_element(totals.begin(), totals.end())
