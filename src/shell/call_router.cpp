@@ -57,6 +57,20 @@ std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
     return out;
 }
 
+// The JSON value of the arguments with the byte arrays sent beside it put back under their keys,
+// as the byte strings that the parser makes of such arrays.
+Result<nlohmann::json> read_args(const IncomingCall& call) {
+    QV_TRY_ASSIGN(nlohmann::json args, host::parse_call_args(call.args_json));
+    if (call.byte_args.empty()) return args;
+    if (!args.is_object()) return Error{"IPC call refused: byte arguments without an object"};
+    for (const auto& [key, text] : call.byte_args) {
+        auto bytes = decode_base64(text);
+        if (!bytes) return Error{"IPC call refused: the bytes of `" + key + "` are not Base64"};
+        args[key] = nlohmann::json::binary(std::move(*bytes));
+    }
+    return args;
+}
+
 }  // namespace
 
 std::string not_allowed_text(std::string_view name) {
@@ -99,20 +113,6 @@ bool CallRouter::route(const IncomingCall& call, host::Responder respond) const 
         not_found(host::failure_reply(host::not_found_text(call.command)));
     }
     return true;
-}
-
-// The JSON value of the arguments with the byte arrays sent beside it put back under their keys,
-// as the byte strings that the parser makes of such arrays.
-Result<nlohmann::json> CallRouter::read_args(const IncomingCall& call) const {
-    QV_TRY_ASSIGN(nlohmann::json args, host::parse_call_args(call.args_json));
-    if (call.byte_args.empty()) return args;
-    if (!args.is_object()) return Error{"IPC call refused: byte arguments without an object"};
-    for (const auto& [key, text] : call.byte_args) {
-        auto bytes = decode_base64(text);
-        if (!bytes) return Error{"IPC call refused: the bytes of `" + key + "` are not Base64"};
-        args[key] = nlohmann::json::binary(std::move(*bytes));
-    }
-    return args;
 }
 
 void CallRouter::run_facility(const IncomingCall& call, host::Responder respond) const {

@@ -51,7 +51,6 @@ class CallRouter {
     bool route(const IncomingCall& call, host::Responder respond) const;
 
   private:
-    Result<nlohmann::json> read_args(const IncomingCall& call) const;
     void run_facility(const IncomingCall& call, host::Responder respond) const;
 
     std::string key_;
