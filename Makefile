@@ -49,6 +49,8 @@ bench: build
 	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b --benchmark_min_time=0.5 || exit 1; done
 	@echo "== shell: start-up, memory, round trip (real program under Xvfb)"
 	./$(BUILD)/shell_bench
+	@echo "== shell: photo upload through the real window"
+	./$(BUILD)/photo_upload_bench
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench

@@ -28,3 +28,9 @@ gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABEL
 # The shell's figures: start-up time, idle memory, round trip (run by `make bench`).
 add_executable(shell_bench bench/shell/shell_bench.cpp)
 target_link_libraries(shell_bench PRIVATE quirovana_e2e_support)
+
+# A photo upload through the real window, timed inside the page (run by `make bench`).
+add_executable(photo_upload_bench bench/shell/photo_upload_bench.cpp)
+target_link_libraries(photo_upload_bench PRIVATE quirovana_e2e_support)
+target_compile_definitions(photo_upload_bench PRIVATE
+  QUIROVANA_BENCH_PHOTOS_DIR="${CMAKE_BINARY_DIR}/bench-photos")

@@ -36,14 +36,50 @@ constexpr std::string_view kScript = R"JS((function () {
     if (entry.once) callbacks.delete(id);
     entry.fn(payload);
   }
+  // A long array of byte values (a photo's bytes) travels beside the JSON text in Base64: about
+  // 1.3 characters a byte instead of 3.5, and nothing to parse per element on the host, which
+  // puts the bytes back under their key as the byte string its parser makes of such an array.
+  const BYTES_MIN = 4096;
+  function isByteArray(value) {
+    if (!Array.isArray(value) || value.length < BYTES_MIN) return false;
+    for (let i = 0; i < value.length; ++i) {
+      const x = value[i];
+      if (typeof x !== "number" || (x & 255) !== x) return false;
+    }
+    return true;
+  }
+  function base64(bytes) {
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += 8192) {
+      binary += String.fromCharCode.apply(null, bytes.slice(i, i + 8192));
+    }
+    return btoa(binary);
+  }
+  function separateBytes(args) {
+    if (args === null || typeof args !== "object" || Array.isArray(args) ||
+        typeof args.toJSON === "function") return { args: args, bytes: undefined };
+    let plain = args;
+    let bytes;
+    for (const name of Object.keys(args)) {
+      const value = args[name];
+      if (!isByteArray(value)) continue;
+      if (bytes === undefined) { bytes = {}; plain = Object.assign({}, args); }
+      bytes[name] = base64(value);
+      plain[name] = null;
+    }
+    return { args: plain, bytes: bytes };
+  }
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
       const ok = transformCallback(function (v) { callbacks.delete(err); resolve(v); }, true);
       const err = transformCallback(function (e) { callbacks.delete(ok); reject(e); }, true);
-      let text;
-      try { text = JSON.stringify(args === undefined ? {} : args); }
-      catch (e) { runCallback(err, String(e)); return; }
-      post({ key: KEY, cmd: String(cmd), args: text, ok: ok, err: err }).then(function (reply) {
+      const message = { key: KEY, cmd: String(cmd), args: "", ok: ok, err: err };
+      try {
+        const parts = separateBytes(args === undefined ? {} : args);
+        message.args = JSON.stringify(parts.args);
+        if (parts.bytes !== undefined) message.bytes = parts.bytes;
+      } catch (e) { runCallback(err, String(e)); return; }
+      post(message).then(function (reply) {
         const space = reply.indexOf(" ");
         runCallback(Number(reply.slice(0, space)), JSON.parse(reply.slice(space + 1)));
       }, function (e) { runCallback(err, String(e && e.message !== undefined ? e.message : e)); });

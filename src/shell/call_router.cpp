@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <optional>
+
 #include "host/dispatch.h"
 
 namespace shell {
@@ -13,6 +16,59 @@ bool same_key(std::string_view a, std::string_view b) {
     unsigned char diff = 0;
     for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+// Strict Base64 (padded, no line breaks): what the bridge's btoa writes.
+std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
+    static const auto values = [] {
+        std::array<int8_t, 256> table;
+        table.fill(-1);
+        const std::string_view alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (size_t i = 0; i < alphabet.size(); ++i) {
+            table[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
+        }
+        return table;
+    }();
+    if (text.size() % 4 != 0) return std::nullopt;
+    size_t padding = 0;
+    while (padding < 2 && text.size() > padding && text[text.size() - 1 - padding] == '=') {
+        ++padding;
+    }
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t group = 0;
+    for (size_t i = 0; i < text.size() - padding; ++i) {
+        const int8_t value = values[static_cast<uint8_t>(text[i])];
+        if (value < 0) return std::nullopt;
+        group = (group << 6) | static_cast<uint32_t>(value);
+        if (i % 4 == 3) {
+            out.push_back(static_cast<uint8_t>(group >> 16));
+            out.push_back(static_cast<uint8_t>(group >> 8));
+            out.push_back(static_cast<uint8_t>(group));
+        }
+    }
+    if (padding == 1) {
+        out.push_back(static_cast<uint8_t>(group >> 10));
+        out.push_back(static_cast<uint8_t>(group >> 2));
+    } else if (padding == 2) {
+        out.push_back(static_cast<uint8_t>(group >> 4));
+    }
+    return out;
+}
+
+// The JSON value of the arguments with the byte arrays sent beside it put back under their keys,
+// as the byte strings that the parser makes of such arrays.
+Result<nlohmann::json> read_args(const IncomingCall& call) {
+    QV_TRY_ASSIGN(nlohmann::json args, host::parse_call_args(call.args_json));
+    if (call.byte_args.empty()) return args;
+    if (!args.is_object()) return Error{"IPC call refused: byte arguments without an object"};
+    for (const auto& [key, text] : call.byte_args) {
+        auto bytes = decode_base64(text);
+        if (!bytes) return Error{"IPC call refused: the bytes of `" + key + "` are not Base64"};
+        args[key] = nlohmann::json::binary(std::move(*bytes));
+    }
+    return args;
 }
 
 }  // namespace
@@ -46,7 +102,7 @@ bool CallRouter::route(const IncomingCall& call, host::Responder respond) const 
         run_facility(call, std::move(respond));
         return true;
     }
-    auto args = host::parse_call_args(call.args_json);
+    auto args = read_args(call);
     if (!args) {
         respond(host::failure_reply(args.error()));
         return true;
@@ -71,7 +127,7 @@ void CallRouter::run_facility(const IncomingCall& call, host::Responder respond)
         respond(host::failure_reply(host::not_found_text(call.command)));
         return;
     }
-    auto args = host::parse_call_args(call.args_json);
+    auto args = read_args(call);
     if (!args) {
         respond(host::failure_reply(args.error()));
         return;

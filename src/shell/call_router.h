@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/call.h"
 #include "shell/shell.h"
@@ -27,6 +29,8 @@ struct IncomingCall {
     std::string command;
     std::string_view args_json;
     bool from_own_origin = false;
+    // Byte arrays sent beside the JSON text (key, Base64 text); each replaces its key's value.
+    std::vector<std::pair<std::string, std::string>> byte_args = {};
 };
 
 // One facility operation: takes the call's arguments and answers through the responder.

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/bridge_script.h"
 #include "shell/gobject.h"
@@ -98,6 +100,19 @@ uint32_t callback_property(JSCValue* object, const char* name) {
     return number >= 0 && number <= 4294967295.0 ? static_cast<uint32_t>(number) : 0;
 }
 
+// The byte arrays that the bridge sent beside the JSON text, each as its key and Base64 text.
+std::vector<std::pair<std::string, std::string>> byte_properties(JSCValue* object) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto bytes = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, "bytes"));
+    if (!bytes || !jsc_value_is_object(bytes.get())) return out;
+    gchar** names = jsc_value_object_enumerate_properties(bytes.get());
+    for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
+        if (auto text = string_property(bytes.get(), *name)) out.emplace_back(*name, *text);
+    }
+    g_strfreev(names);
+    return out;
+}
+
 }  // namespace
 
 IpcBridge::IpcBridge(WebView& view, const CallRouter& router) : view_(view), router_(router) {
@@ -118,6 +133,7 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         call.key = string_property(message, "key");
         call.command = string_property(message, "cmd").value_or("");
         args = string_buffer(message, "args");
+        call.byte_args = byte_properties(message);
         pending->ok_callback = callback_property(message, "ok");
         pending->error_callback = callback_property(message, "err");
     }

@@ -124,10 +124,31 @@ std::string WebDriver::url() {
     return session_call("GET", "/url").get<std::string>();
 }
 
+std::string WebDriver::find_using(const std::string& strategy, const std::string& value) {
+    const Json found = session_call("POST", "/element", {{"using", strategy}, {"value", value}});
+    return found.at(kElementKey).get<std::string>();
+}
+
 std::string WebDriver::find(const std::string& css) {
-    const Json value =
-        session_call("POST", "/element", {{"using", "css selector"}, {"value", css}});
-    return value.at(kElementKey).get<std::string>();
+    return find_using("css selector", css);
+}
+
+std::string WebDriver::find_xpath(const std::string& xpath) {
+    return find_using("xpath", xpath);
+}
+
+std::string WebDriver::wait_for_xpath(const std::string& xpath, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        try {
+            return find_xpath(xpath);
+        } catch (const WebDriverError& e) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw WebDriverError("waiting for " + xpath + ": " + e.what());
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 std::string WebDriver::wait_for(const std::string& css, const std::string& text,
@@ -163,8 +184,34 @@ void WebDriver::send_keys(const std::string& element, const std::string& keys) {
     session_call("POST", "/element/" + element + "/value", {{"text", keys}});
 }
 
+void WebDriver::press_keys(const std::vector<std::string>& keys) {
+    Json steps = Json::array();
+    for (const std::string& key : keys) {
+        steps.push_back({{"type", "keyDown"}, {"value", key}});
+        steps.push_back({{"type", "keyUp"}, {"value", key}});
+    }
+    session_call(
+        "POST", "/actions",
+        {{"actions", Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", steps}}})}});
+    session_call("DELETE", "/actions");
+}
+
 Json WebDriver::execute(const std::string& script, const Json& args) {
     return session_call("POST", "/execute/sync", {{"script", script}, {"args", args}});
+}
+
+Json WebDriver::wait_until(const std::string& script, std::chrono::milliseconds timeout,
+                           const Json& args) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Json value;
+    for (;;) {
+        value = execute(script, args);
+        if (!value.is_null() && value != false) return value;
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw WebDriverError("timed out waiting for: " + script);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 Json WebDriver::execute_async(const std::string& script, const Json& args,

@@ -43,14 +43,24 @@ class WebDriver {
     std::string url();
     // The element's id; throws when none matches.
     std::string find(const std::string& css);
+    // The same by XPath (for elements known by their text, such as buttons).
+    std::string find_xpath(const std::string& xpath);
     // Polls until an element matches and its text contains `text` (any text when empty).
     std::string wait_for(const std::string& css, const std::string& text = "",
                          std::chrono::milliseconds timeout = 10s);
+    // Polls until an element matches the XPath.
+    std::string wait_for_xpath(const std::string& xpath, std::chrono::milliseconds timeout = 10s);
     std::string text(const std::string& element);
     void click(const std::string& element);
     void send_keys(const std::string& element, const std::string& keys);
+    // Presses and releases each key in turn on the window, whatever element has the focus
+    // (WebDriver key codes such as "\uE035" for F5).
+    void press_keys(const std::vector<std::string>& keys);
 
     Json execute(const std::string& script, const Json& args = Json::array());
+    // Polls `script` until it returns something other than null or false; returns that value.
+    Json wait_until(const std::string& script, std::chrono::milliseconds timeout = 10s,
+                    const Json& args = Json::array());
     // Runs `script` whose last argument is the callback that ends it.
     Json execute_async(const std::string& script, const Json& args = Json::array(),
                        std::chrono::milliseconds timeout = 30s);
@@ -66,6 +76,7 @@ class WebDriver {
     void dismiss_alert();
 
   private:
+    std::string find_using(const std::string& strategy, const std::string& value);
     Json request(const std::string& method, const std::string& path, const Json& body,
                  std::chrono::milliseconds timeout);
     Json session_call(const std::string& method, const std::string& path,

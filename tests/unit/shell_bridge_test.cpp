@@ -99,6 +99,54 @@ TEST_F(CallRouterTest, UnknownCommandsAndBadJson) {
     EXPECT_EQ(empty->json, "[]");
 }
 
+// The bridge sends long byte arrays beside the JSON text in Base64; they reach the command as
+// the byte string that the parser makes of the same array, and anything else runs nothing.
+TEST_F(CallRouterTest, ByteArgumentsSentBesideTheTextReplaceTheirKeys) {
+    auto route_bytes = [&](const std::string& command, const std::string& args,
+                           std::vector<std::pair<std::string, std::string>> bytes) {
+        std::optional<host::Reply> answer;
+        router_.route(IncomingCall{key_, command, args, true, std::move(bytes)},
+                      [&](host::Reply reply) { answer = std::move(reply); });
+        return answer;
+    };
+    const struct {
+        std::string base64;
+        std::vector<uint8_t> bytes;
+    } good[] = {
+        {"AAEC/w==", {0, 1, 2, 255}},
+        {"AAEC", {0, 1, 2}},
+        {"AAECAwQ=", {0, 1, 2, 3, 4}},
+        {"", {}},
+    };
+    for (const auto& c : good) {
+        const auto reply = route_bytes("shell:dialog|open", R"({"name":"x","imageBytes":null})",
+                                       {{"imageBytes", c.base64}});
+        ASSERT_TRUE(reply && reply->ok) << c.base64 << ": " << error_text(reply);
+        const nlohmann::json expected = {{"name", "x"},
+                                         {"imageBytes", nlohmann::json::binary(c.bytes)}};
+        EXPECT_EQ(reply->json, expected.dump()) << c.base64;
+    }
+    EXPECT_EQ(operations_run_, 4);
+
+    for (const char* bad : {"AAE", "AA=C", "A===", "AAEC\n", "@@@@", "AAEC====", "AA-_"}) {
+        EXPECT_EQ(error_text(route_bytes("shell:dialog|open", "{}", {{"imageBytes", bad}})),
+                  "IPC call refused: the bytes of `imageBytes` are not Base64")
+            << bad;
+    }
+    EXPECT_EQ(error_text(route_bytes("shell:dialog|open", "[1]", {{"imageBytes", "AAEC"}})),
+              "IPC call refused: byte arguments without an object");
+    EXPECT_EQ(operations_run_, 4);
+
+    // A command reads them as it reads the array itself.
+    const std::string args = R"({"clientId":"c","visitId":"v","imageBytes":)";
+    const auto beside =
+        route_bytes("process_and_save_photo", args + "null}", {{"imageBytes", "R0lGODlh"}});
+    const auto inside = route(key_, "process_and_save_photo", args + "[71,73,70,56,57,97]}");
+    EXPECT_EQ(error_text(beside), error_text(inside));
+    EXPECT_EQ(error_text(inside).rfind("Erro ao decodificar a imagem: ", 0), 0u)
+        << error_text(inside);
+}
+
 TEST(Capability, GrantsTheListedOperationsOnly) {
     const auto& ops = config::capability().operations;
     EXPECT_EQ(ops.size(), 105u);

@@ -1,0 +1,177 @@
+// The page root in the real window: the first owner profile, PIN login, the function keys and
+// the window's return to the foreground, all through real clicks and key presses.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kF2 = "\uE032";
+constexpr const char* kF5 = "\uE035";
+constexpr const char* kBackspace = "\uE003";
+
+// The XPath of a button whose text contains `label` (labels carry icons beside the text).
+std::string button(const std::string& label) {
+    return "//button[contains(normalize-space(.), '" + label + "')]";
+}
+
+class PageRootTest : public AppTest {
+  protected:
+    // Polls until an element matching `css` holds `text`. Reads textContent: WebDriver's
+    // rendered-text rule leaves out truncated (ellipsis) lines and elements still fading in.
+    void wait_for_text(const std::string& css, const std::string& text) {
+        web_->wait_until(
+            "return [...document.querySelectorAll(arguments[0])]"
+            ".some((e) => e.textContent.includes(arguments[1]));",
+            10s, Json::array({css, text}));
+    }
+
+    // The owner form that opens by itself on an empty data folder, filled in and sent; ends on
+    // the new profile's PIN form.
+    void create_owner_through_form(const std::string& name, const std::string& pin) {
+        wait_for_text("[role=dialog]", "Cadastrar Proprietário");
+        web_->send_keys(web_->find("#new-profile-name"), name);
+        web_->send_keys(web_->find("#new-profile-pin"), pin);
+        web_->send_keys(web_->find("#new-profile-confirm"), pin);
+        web_->click(web_->find("[role=dialog] button[type=submit]"));
+        wait_for_text("form", "Entrar como " + name);
+    }
+
+    void submit_pin(const std::string& pin) {
+        web_->send_keys(web_->find("#login-pin"), pin);
+        web_->click(web_->find_xpath(button("Validar Acesso")));
+    }
+
+    void log_in_as_new_owner(const std::string& name = "Lumo Varest",
+                             const std::string& pin = "2468") {
+        create_owner_through_form(name, pin);
+        submit_pin(pin);
+        web_->wait_for("aside nav");
+    }
+
+    // The label of the highlighted sidebar entry, once it is `label`.
+    void wait_for_active_entry(const std::string& label) {
+        wait_for_text("aside nav button[aria-current=page]", label);
+    }
+};
+
+TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
+    // Nothing else is on the screen: the form opened by itself over the login card.
+    wait_for_text("[role=dialog]", "Cadastrar Proprietário");
+    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 1);
+    save_screenshot("-owner-form");
+
+    create_owner_through_form("Lumo Varest", "2468");
+    wait_for_text("form", "Acesso Administrativo");
+    const BridgeOutcome users = web_->invoke("get_users");
+    ASSERT_TRUE(users.ok) << users.value.dump();
+    ASSERT_EQ(users.value.size(), 1u);
+    EXPECT_EQ(users.value[0]["name"], "Lumo Varest");
+    EXPECT_EQ(users.value[0]["role"], "admin");
+    save_screenshot("-login");
+
+    submit_pin("2468");
+    web_->wait_for("aside nav");
+    const Json entries = web_->execute(
+        "return [...document.querySelectorAll('aside nav button')]"
+        ".map((b) => b.textContent.trim());");
+    EXPECT_EQ(entries,
+              Json::array({"Painel Geral", "Agenda", "Fluxo de Caixa", "Clientes & Galeria",
+                           "Gerenciar Equipe", "Gerenciar Serviços", "Configurações & Backup"}));
+    wait_for_active_entry("Painel Geral");
+    const std::string footer =
+        web_->execute("return document.querySelector('aside > div:last-child').textContent;");
+    EXPECT_NE(footer.find("Lumo Varest"), std::string::npos) << footer;
+    EXPECT_NE(footer.find("Administrador"), std::string::npos) << footer;
+    EXPECT_TRUE(web_->execute("const logo = document.querySelector('aside img[alt=\"Quirovana "
+                              "Logo\"]'); return !!logo && logo.complete && logo.naturalWidth > 0;")
+                    .get<bool>());
+    save_screenshot("-main");
+}
+
+// The command's refusal shows in the PIN form's red box, and the digits stay in the field.
+TEST_F(PageRootTest, RefusedPinsShowInTheRedBox) {
+    create_owner_through_form("Lumo Varest", "2468");
+
+    submit_pin("123");
+    wait_for_text("form [role=alert]", "O PIN deve ter entre 4 e 6 dígitos.");
+    EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "123");
+
+    web_->send_keys(web_->find("#login-pin"), std::string(kBackspace) + kBackspace + kBackspace);
+    submit_pin("9999");
+    wait_for_text("form [role=alert]", "PIN incorreto. Acesso negado.");
+    EXPECT_TRUE(web_->execute("const box = document.querySelector('form [role=alert]');"
+                              "const [r, g, b] = getComputedStyle(box).color.match(/\\d+/g)"
+                              ".map(Number); return r > 200 && r > g + 60 && r > b + 60;")
+                    .get<bool>())
+        << "the error box's text is not red";
+    EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "9999");
+    EXPECT_EQ(web_->execute("return document.querySelectorAll('aside').length;"), 0);
+    save_screenshot("-refused");
+
+    // Back on the grid, the new owner's tile stands before the new-profile tile.
+    web_->click(web_->find_xpath(button("Trocar")));
+    wait_for_text("h2", "Selecione seu Perfil");
+    EXPECT_EQ(web_->execute("return [...document.querySelectorAll('.grid > button')]"
+                            ".map((b) => b.textContent.trim());"),
+              Json::array({"Lumo VarestDono", "Novo PerfilBarbeiro"}));
+    save_screenshot("-grid");
+}
+
+// F5 never reloads a logged-in page; for the administrator it opens the cash view. F2 opens the
+// clients view.
+TEST_F(PageRootTest, FunctionKeysKeepTheSessionAndSwitchViews) {
+    // Key presses go to the window that holds the keyboard focus, as they do for the user.
+    ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
+    log_in_as_new_owner();
+    wait_for_active_entry("Painel Geral");
+    web_->execute(
+        "window.pageMarker = 'still here'; window.seenKeys = [];"
+        "window.addEventListener('keydown', (e) => setTimeout(() =>"
+        "  window.seenKeys.push([e.key, e.defaultPrevented])));"
+        "return null;");
+
+    web_->press_keys({kF5});
+    wait_for_active_entry("Fluxo de Caixa");
+    web_->wait_until("return window.seenKeys && window.seenKeys.length === 1;");
+    EXPECT_EQ(web_->execute("return window.seenKeys;"), Json::parse(R"([["F5", true]])"));
+    EXPECT_EQ(web_->execute("return window.pageMarker;"), "still here");
+    EXPECT_EQ(web_->execute("return document.querySelectorAll('aside nav button').length;"), 7);
+
+    web_->press_keys({kF2});
+    wait_for_active_entry("Clientes & Galeria");
+    web_->wait_until("return window.seenKeys.length === 2;");
+    EXPECT_EQ(web_->execute("return window.seenKeys[1];"), Json::parse(R"(["F2", true])"));
+    EXPECT_EQ(web_->execute("return window.pageMarker;"), "still here");
+}
+
+// The window losing and regaining the X focus brings a logged-in user back to the dashboard;
+// losing it alone changes nothing.
+TEST_F(PageRootTest, WindowFocusReturnShowsTheDashboard) {
+    ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
+    log_in_as_new_owner();
+    web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const ipc = window.__QUIROVANA_IPC__;
+        window.focusEvents = [];
+        const listen = (event) => ipc.invoke("shell:event|listen", {
+            event, handler: ipc.transformCallback(() => window.focusEvents.push(event)) });
+        Promise.all([listen("window://focus"), listen("window://blur")]).then(done);
+    )JS");
+    web_->click(web_->find_xpath(button("Clientes & Galeria")));
+    wait_for_active_entry("Clientes & Galeria");
+
+    ASSERT_TRUE(focus_elsewhere(shared_display()));
+    web_->wait_until("return window.focusEvents.includes('window://blur');");
+    EXPECT_EQ(web_->execute("return document.querySelector('aside nav button[aria-current=page]')"
+                            ".textContent.trim();"),
+              "Clientes & Galeria");
+
+    ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
+    web_->wait_until(
+        "return window.focusEvents[window.focusEvents.length - 1] === "
+        "'window://focus';");
+    wait_for_active_entry("Painel Geral");
+}
+
+}  // namespace
+}  // namespace e2e
