@@ -20,20 +20,24 @@ struct VisitSums {
     double tips = 0;
 };
 
-inline void add_user_condition(std::string& sql, const std::optional<std::string>& user_id) {
-    if (user_id) sql += " AND user_id = ?";
-}
-
+// Prepares one sum query, narrowed to `user_id` when given, and steps to its one row.
 template <class... Bounds>
-Result<VisitSums> sum_visits(db::Connection& conn, std::string sql,
-                             const std::optional<std::string>& user_id, const Bounds&... bounds) {
-    add_user_condition(sql, user_id);
+Result<db::Statement> sum_row(db::Connection& conn, std::string sql,
+                              const std::optional<std::string>& user_id, const Bounds&... bounds) {
+    if (user_id) sql += " AND user_id = ?";
     QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
     if (user_id)
         stmt.bind_all(bounds..., *user_id);
     else
         stmt.bind_all(bounds...);
     QV_TRY(db::expect_row(stmt));
+    return stmt;
+}
+
+template <class... Bounds>
+Result<VisitSums> sum_visits(db::Connection& conn, std::string sql,
+                             const std::optional<std::string>& user_id, const Bounds&... bounds) {
+    QV_TRY_ASSIGN(db::Statement stmt, sum_row(conn, std::move(sql), user_id, bounds...));
     VisitSums sums;
     QV_TRY_ASSIGN(sums.revenue, stmt.real(0));
     QV_TRY_ASSIGN(sums.commission, stmt.real(1));
@@ -44,13 +48,7 @@ Result<VisitSums> sum_visits(db::Connection& conn, std::string sql,
 template <class... Bounds>
 Result<double> sum_withdrawals(db::Connection& conn, std::string sql,
                                const std::optional<std::string>& user_id, const Bounds&... bounds) {
-    add_user_condition(sql, user_id);
-    QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-    if (user_id)
-        stmt.bind_all(bounds..., *user_id);
-    else
-        stmt.bind_all(bounds...);
-    QV_TRY(db::expect_row(stmt));
+    QV_TRY_ASSIGN(db::Statement stmt, sum_row(conn, std::move(sql), user_id, bounds...));
     return stmt.real(0);
 }
 

@@ -38,16 +38,6 @@ Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::stri
     return static_cast<uint32_t>(it->get<uint64_t>());
 }
 
-Result<std::string> read_text(const nlohmann::json& args, const char* key,
-                              std::string_view command) {
-    const auto it = args.is_object() ? args.find(key) : args.end();
-    if (it == args.end() || !it->is_string()) {
-        return Error{"invalid args `" + std::string(key) + "` for command `" +
-                     std::string(command) + "`: expected a string"};
-    }
-    return it->get<std::string>();
-}
-
 class GtkShell final : public Shell, public AppHandle {
   public:
     GtkShell(config::AppContext context, std::vector<Facility> facilities, SetupHook setup,
@@ -151,7 +141,7 @@ class GtkShell final : public Shell, public AppHandle {
         router_.add_operation(
             "event|listen", [this](const nlohmann::json& args, host::Responder respond) {
                 constexpr std::string_view name = "shell:event|listen";
-                auto event = read_text(args, "event", name);
+                auto event = host::read_arg<host::TextKind>(args, name, "event");
                 if (!event) return respond(host::failure_reply(event.error()));
                 auto handler = read_u32(args, "handler", name);
                 if (!handler) return respond(host::failure_reply(handler.error()));
@@ -161,7 +151,7 @@ class GtkShell final : public Shell, public AppHandle {
         router_.add_operation("event|unlisten",
                               [this](const nlohmann::json& args, host::Responder respond) {
                                   constexpr std::string_view name = "shell:event|unlisten";
-                                  auto event = read_text(args, "event", name);
+                                  auto event = host::read_arg<host::TextKind>(args, name, "event");
                                   if (!event) return respond(host::failure_reply(event.error()));
                                   auto id = read_u32(args, "eventId", name);
                                   if (!id) return respond(host::failure_reply(id.error()));

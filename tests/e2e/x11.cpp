@@ -80,14 +80,20 @@ bool wait_for_window(const std::string& display, const std::string& title,
     return false;
 }
 
+// The first window whose caption is `title`, or 0.
+Window find_window(Display* display, const std::string& title) {
+    Window target = 0;
+    each_window(display, DefaultRootWindow(display), [&](Window window) {
+        if (target == 0 && caption(display, window) == title) target = window;
+    });
+    return target;
+}
+
 bool close_window(const std::string& name, const std::string& title) {
     XSetErrorHandler(ignore_errors);
     DisplayPtr display = open(name);
     if (!display) return false;
-    Window target = 0;
-    each_window(display.get(), DefaultRootWindow(display.get()), [&](Window window) {
-        if (target == 0 && caption(display.get(), window) == title) target = window;
-    });
+    const Window target = find_window(display.get(), title);
     if (target == 0) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -110,10 +116,7 @@ bool focus_window(const std::string& name, const std::string& title) {
     XSetErrorHandler(ignore_errors);
     DisplayPtr display = open(name);
     if (!display) return false;
-    Window target = 0;
-    each_window(display.get(), DefaultRootWindow(display.get()), [&](Window window) {
-        if (target == 0 && caption(display.get(), window) == title) target = window;
-    });
+    const Window target = find_window(display.get(), title);
     if (target == 0) return false;
     XSetInputFocus(display.get(), target, RevertToPointerRoot, CurrentTime);
     XSync(display.get(), False);
