@@ -62,7 +62,9 @@ target_link_libraries(quirovana_shell PUBLIC quirovana_shell_core PkgConfig::WEB
 add_executable(quirovana src/main.cpp)
 target_link_libraries(quirovana PRIVATE quirovana_shell)
 if(QUIROVANA_BUILD_E2E)
-  add_executable(quirovana-e2e src/main.cpp)
+  # The test hooks are compiled into the test binary alone.
+  file(GLOB AUTOMATION_SOURCES CONFIGURE_DEPENDS src/shell/automation/*.cpp)
+  add_executable(quirovana-e2e src/main.cpp ${AUTOMATION_SOURCES})
   target_link_libraries(quirovana-e2e PRIVATE quirovana_shell)
   target_compile_definitions(quirovana-e2e PRIVATE QUIROVANA_AUTOMATION)
 endif()

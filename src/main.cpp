@@ -11,6 +11,9 @@
 #include "host/dispatch.h"
 #include "host/setup.h"
 #include "shell/shell.h"
+#ifdef QUIROVANA_AUTOMATION
+#include "shell/automation/test_hooks.h"
+#endif
 
 namespace {
 
@@ -60,7 +63,7 @@ int main() {
         .setup(host::setup_app)
         .commands(host::dispatch_command);
 #ifdef QUIROVANA_AUTOMATION
-    builder.allow_automation();
+    builder.allow_automation(shell::automation::test_hooks());
 #endif
 
     std::optional<config::AppContext> context = build_context_on_thread();

@@ -41,12 +41,13 @@ Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::stri
 class GtkShell final : public Shell, public AppHandle {
   public:
     GtkShell(config::AppContext context, std::vector<Facility> facilities, SetupHook setup,
-             CommandHandler commands, bool automation)
+             CommandHandler commands, bool automation, AutomationHooks hooks)
         : context_(std::move(context)),
           facilities_(std::move(facilities)),
           setup_(std::move(setup)),
           key_(new_call_key()),
           automation_(automation),
+          hooks_(std::move(hooks)),
           router_(key_, std::move(commands), states_, [this](std::string_view operation) {
               return context_.capability.local_origin_only && config::capability_grants(operation);
           }) {}
@@ -102,6 +103,7 @@ class GtkShell final : public Shell, public AppHandle {
         });
         if (!view) fail_start("Failed to setup app: " + view.error());
         view_ = std::move(*view);
+        if (hooks_.web_view_created) hooks_.web_view_created(view_->web_view());
         window_->set_child(view_->widget());
         window_->on_destroyed([] { gtk_main_quit(); });
         window_->on_focus_changed(
@@ -172,6 +174,7 @@ class GtkShell final : public Shell, public AppHandle {
     SetupHook setup_;
     std::string key_;
     bool automation_;
+    AutomationHooks hooks_;
     StateRegistry states_;
     CallRouter router_;
     EventListeners listeners_;
@@ -197,8 +200,9 @@ ShellBuilder& ShellBuilder::commands(CommandHandler handler) {
     return *this;
 }
 
-ShellBuilder& ShellBuilder::allow_automation() {
+ShellBuilder& ShellBuilder::allow_automation(AutomationHooks hooks) {
     automation_ = true;
+    hooks_ = std::move(hooks);
     return *this;
 }
 
@@ -211,7 +215,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(config::AppContext context) {
     }
     return std::unique_ptr<Shell>(new GtkShell(std::move(context), std::move(facilities_),
                                                std::move(setup_), std::move(commands_),
-                                               automation_));
+                                               automation_, std::move(hooks_)));
 }
 
 }  // namespace shell

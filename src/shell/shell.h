@@ -11,6 +11,7 @@
 #include "common/result.h"
 #include "config/app_context.h"
 #include "host/call.h"
+#include "shell/automation_hooks.h"
 #include "shell/state_registry.h"
 
 namespace shell {
@@ -41,8 +42,8 @@ class ShellBuilder {
     ShellBuilder& facility(Facility facility);
     ShellBuilder& setup(SetupHook hook);
     ShellBuilder& commands(CommandHandler handler);
-    // Test builds only: lets a WebDriver session drive the window.
-    ShellBuilder& allow_automation();
+    // Test builds only: lets a WebDriver session drive the window, with the test hooks.
+    ShellBuilder& allow_automation(AutomationHooks hooks = {});
 
     // Creates the event loop on this thread; fails when the display cannot be opened.
     Result<std::unique_ptr<Shell>> build(config::AppContext context);
@@ -52,6 +53,7 @@ class ShellBuilder {
     SetupHook setup_;
     CommandHandler commands_;
     bool automation_ = false;
+    AutomationHooks hooks_;
 };
 
 class Shell {

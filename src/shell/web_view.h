@@ -35,6 +35,7 @@ class WebView {
     WebView& operator=(const WebView&) = delete;
 
     GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    WebKitWebView* web_view() const { return view_; }
     void load(const std::string& uri);
     // The address of the document currently shown.
     std::string uri() const;

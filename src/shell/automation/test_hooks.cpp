@@ -1,0 +1,14 @@
+#include "shell/automation/test_hooks.h"
+
+#include <webkit2/webkit2.h>
+
+namespace shell::automation {
+
+// Each hook connects itself here; a hook whose environment variable is unset does nothing.
+AutomationHooks test_hooks() {
+    AutomationHooks hooks;
+    hooks.web_view_created = [](WebKitWebView*) {};
+    return hooks;
+}
+
+}  // namespace shell::automation
