@@ -1,7 +1,7 @@
 import { Calendar, DollarSign, LogOut, Scissors, Settings, Shield, TrendingUp, Users, type LucideIcon } from "lucide-react";
 import Avatar from "../avatar/Avatar";
+import { isAdmin } from "../common/roles";
 import type { User, ViewKey } from "../common/types";
-import { isAdmin } from "./session";
 
 interface NavEntry {
   label: string;

@@ -1,4 +1,5 @@
 import { errorText } from "../common/errors";
+import { formatMoney } from "../common/money";
 import type { User } from "../common/types";
 
 type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
@@ -21,6 +22,6 @@ export async function closeCashRegister(currentUser: User | null, deps: CloseCas
     deps.alert(errorText(error, "Erro ao fechar o caixa."));
     return;
   }
-  deps.alert(`Caixa fechado com sucesso! Saldo Final: R$ ${Number(finalAmount ?? 0).toFixed(2)}`);
+  deps.alert(`Caixa fechado com sucesso! Saldo Final: ${formatMoney(finalAmount)}`);
   await deps.refresh();
 }

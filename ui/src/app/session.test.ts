@@ -1,8 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import type { Client, User } from "../common/types";
-import { canSeeView, functionKeyAction, refreshShared, roleForNewProfile } from "./session";
+import type { Client, Role, User } from "../common/types";
+import { canSeeView, functionKeyAction, refreshShared } from "./session";
 
-const user = (role: string, id = role): User => ({
+const user = (role: Role, id: string = role): User => ({
   id,
   name: id,
   role,
@@ -11,14 +11,6 @@ const user = (role: string, id = role): User => ({
   show_in_agenda: 1,
 });
 const client = (id: string): Client => ({ id, name: id, phone: "", birthday: null, notes: null, created_at: null });
-
-describe("roleForNewProfile", () => {
-  it("makes the owner while no administrator exists, professionals after", () => {
-    expect(roleForNewProfile([])).toBe("admin");
-    expect(roleForNewProfile([user("barber")])).toBe("admin");
-    expect(roleForNewProfile([user("barber"), user("admin")])).toBe("barber");
-  });
-});
 
 describe("canSeeView", () => {
   it("keeps team, services and settings to administrators", () => {

@@ -1,4 +1,5 @@
-import type { Client, DashboardMetrics, Role, User, ViewKey } from "../common/types";
+import { isAdmin } from "../common/roles";
+import type { Client, DashboardMetrics, User, ViewKey } from "../common/types";
 
 export const EMPTY_METRICS: DashboardMetrics = {
   visits_count: 0,
@@ -6,19 +7,6 @@ export const EMPTY_METRICS: DashboardMetrics = {
   active_cash_open: false,
   cash_amount: 0,
 };
-
-export function hasOwner(users: readonly User[]): boolean {
-  return users.some((u) => u.role === "admin");
-}
-
-/** A profile created while no administrator exists becomes the owner. */
-export function roleForNewProfile(users: readonly User[]): Role {
-  return hasOwner(users) ? "barber" : "admin";
-}
-
-export function isAdmin(user: User | null | undefined): boolean {
-  return user?.role === "admin";
-}
 
 /** The views that only administrators may see; other roles get an empty main area there. */
 export const ADMIN_ONLY_VIEWS: readonly ViewKey[] = ["team", "services", "settings"];

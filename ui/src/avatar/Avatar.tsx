@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { User } from "lucide-react";
 import { resolveAvatarUrl } from "./avatars";
 
@@ -13,8 +13,13 @@ interface AvatarProps {
 // Without network the preset photos cannot load: a neutral figure stands in for the broken image.
 export default function Avatar({ value, alt, className = "", src }: AvatarProps) {
   const source = src ?? resolveAvatarUrl(value);
+  // A new source gets its own try: the failure is forgotten as soon as the source changes.
+  const [triedSource, setTriedSource] = useState(source);
   const [failed, setFailed] = useState(false);
-  useEffect(() => setFailed(false), [source]);
+  if (triedSource !== source) {
+    setTriedSource(source);
+    setFailed(false);
+  }
 
   if (failed) {
     return (

@@ -5,7 +5,7 @@ export type Role = "admin" | "barber";
 export interface User {
   id: string;
   name: string;
-  role: string;
+  role: Role;
   avatar_url: string | null;
   service_commissions: string | null;
   show_in_agenda: number;

@@ -5,7 +5,7 @@ import { errorText } from "../common/errors";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import type { User } from "../common/types";
 import { useToast } from "../toast/ToastProvider";
-import { checkNewProfile, newProfileTexts } from "./newProfile";
+import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
 
 interface NewProfileModalProps {
   hasOwner: boolean;
@@ -34,7 +34,7 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
       const created = await invoke<User>("create_user", {
         name: name.trim(),
         pin: pin.trim(),
-        role: hasOwner ? "barber" : "admin",
+        role: roleForNewProfile(hasOwner),
         avatarUrl: null,
       });
       setSaving(false);

@@ -1,6 +1,7 @@
 import type { FormEvent } from "react";
 import { Eye, EyeOff, Key, TriangleAlert } from "lucide-react";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
 
 interface PinFormProps {
@@ -27,7 +28,7 @@ export default function PinForm(props: PinFormProps) {
       <div className="flex items-start justify-between gap-3">
         <div className="min-w-0">
           <p className="truncate text-base font-semibold text-white">Entrar como {profile.name}</p>
-          <p className="text-xs text-muted">{profile.role === "admin" ? "Acesso Administrativo" : "Acesso de Barbeiro"}</p>
+          <p className="text-xs text-muted">{isAdmin(profile) ? "Acesso Administrativo" : "Acesso de Barbeiro"}</p>
         </div>
         <button
           type="button"

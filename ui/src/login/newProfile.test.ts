@@ -1,5 +1,24 @@
 import { describe, expect, it } from "vitest";
-import { checkNewProfile } from "./newProfile";
+import { hasOwner } from "../common/roles";
+import type { Role, User } from "../common/types";
+import { checkNewProfile, roleForNewProfile } from "./newProfile";
+
+const user = (role: Role): User => ({
+  id: role,
+  name: role,
+  role,
+  avatar_url: null,
+  service_commissions: null,
+  show_in_agenda: 1,
+});
+
+describe("roleForNewProfile", () => {
+  it("makes the owner while no administrator exists, professionals after", () => {
+    expect(roleForNewProfile(hasOwner([]))).toBe("admin");
+    expect(roleForNewProfile(hasOwner([user("barber")]))).toBe("admin");
+    expect(roleForNewProfile(hasOwner([user("barber"), user("admin")]))).toBe("barber");
+  });
+});
 
 describe("checkNewProfile", () => {
   it.each([

@@ -1,4 +1,5 @@
 import { isPinLengthValid } from "../common/pin";
+import type { Role } from "../common/types";
 
 /** Texts of the new-profile form: the owner variant while no administrator exists. */
 export interface NewProfileTexts {
@@ -30,6 +31,11 @@ export const OWNER_TEXTS: NewProfileTexts = {
   success: "Perfil do proprietário cadastrado com sucesso!",
   missingName: "Por favor, informe o nome do proprietário.",
 };
+
+/** A profile created while no administrator exists becomes the owner. */
+export function roleForNewProfile(hasOwner: boolean): Role {
+  return hasOwner ? "barber" : "admin";
+}
 
 export function newProfileTexts(hasOwner: boolean): NewProfileTexts {
   return hasOwner ? BARBER_TEXTS : OWNER_TEXTS;

@@ -7,6 +7,7 @@ import { cropAvatarFile } from "../avatar/crop";
 import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
 import { useToast } from "../toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
@@ -231,7 +232,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
             <div>
               <span className="mb-1.5 block text-xs font-semibold text-muted">Nível de Acesso</span>
               <div className="rounded-xl border border-border bg-background/30 px-4 py-2.5 text-sm text-muted">
-                {currentUser.role === "admin" ? "Administrador do Sistema" : "Profissional / Barbeiro"}
+                {isAdmin(currentUser) ? "Administrador do Sistema" : "Profissional / Barbeiro"}
               </div>
             </div>
           </section>

@@ -1,11 +1,15 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { useLayoutEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToastProvider, useToast, type ToastContextValue } from "./ToastProvider";
 import { newToastId } from "./toastId";
 
 let api: ToastContextValue;
 function Grab() {
-  api = useToast();
+  const context = useToast();
+  useLayoutEffect(() => {
+    api = context;
+  });
   return null;
 }
 
