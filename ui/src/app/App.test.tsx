@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Client, User } from "../common/types";
+import type { Client, Role, User } from "../common/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { ToastProvider } from "../toast/ToastProvider";
 import App from "./App";
@@ -20,7 +20,7 @@ vi.mock("../views/team/TeamView", () => ({ default: (p: object) => ((seen.props.
 vi.mock("../views/services/ServicesView", () => ({ default: () => <div data-testid="view-services" /> }));
 vi.mock("../views/settings/SettingsView", () => ({ default: () => <div data-testid="view-settings" /> }));
 
-const makeUser = (id: string, name: string, role: string): User => ({
+const makeUser = (id: string, name: string, role: Role): User => ({
   id,
   name,
   role,
@@ -42,7 +42,7 @@ function startBridge() {
   bridge = installFakeBridge({
     get_users: () => users.map((u) => ({ ...u })),
     create_user: (a) => {
-      const created = makeUser(`u-${users.length + 1}`, String(a.name), String(a.role));
+      const created = makeUser(`u-${users.length + 1}`, String(a.name), a.role as Role);
       PINS[created.id] = String(a.pin);
       users.push(created);
       return created;
@@ -57,7 +57,7 @@ function startBridge() {
     get_dashboard_metrics: () => ({ visits_count: 0, total_revenue: 0, active_cash_open: cashOpen, cash_amount: 50 }),
     get_clients: () => clients,
     close_cash_register: () => 50,
-    update_user: (a) => ({ ...makeUser(String(a.id), String(a.name), String(a.role)), show_in_agenda: Number(a.showInAgenda ?? 1) }),
+    update_user: (a) => ({ ...makeUser(String(a.id), String(a.name), a.role as Role), show_in_agenda: Number(a.showInAgenda ?? 1) }),
   });
 }
 

@@ -1,154 +1,137 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, type Dispatch } from "react";
 import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
-import type { Client, DashboardMetrics, TransactionType, User, ViewKey } from "../common/types";
+import { hasOwner } from "../common/roles";
+import type { User } from "../common/types";
 import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
 import ProfileGrid from "../login/ProfileGrid";
 import ProfileSettingsModal from "../profile/ProfileSettingsModal";
 import { closeCashRegister } from "./closeCash";
-import MainArea from "./MainArea";
-import { EMPTY_METRICS, functionKeyAction, hasOwner, refreshShared } from "./session";
+import MainArea, { type MainAreaActions } from "./MainArea";
+import { functionKeyAction, refreshShared } from "./session";
+import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction } from "./sessionState";
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
 
+/** The profiles for the login grid; a failure only logs and keeps the list. */
+async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
+  try {
+    dispatch({ type: "usersLoaded", users: await invoke<User[]>("get_users") });
+  } catch (error) {
+    console.error("Erro ao listar usuários:", error);
+  }
+}
+
+async function login(profile: User, pin: string, dispatch: Dispatch<SessionAction>): Promise<void> {
+  dispatch({ type: "loginStarted" });
+  try {
+    const user = await invoke<User>("login_by_pin", { userId: profile.id, pin });
+    dispatch({ type: "loginSucceeded", user });
+  } catch (error) {
+    dispatch({ type: "loginFailed", error: errorText(error, "PIN Incorreto") });
+  }
+}
+
 export default function App() {
-  const [users, setUsers] = useState<User[]>([]);
-  const [currentUser, setCurrentUser] = useState<User | null>(null);
-  const [pin, setPin] = useState("");
-  const [chosenProfile, setChosenProfile] = useState<User | null>(null);
-  const [loginError, setLoginError] = useState<string | null>(null);
-  const [showPin, setShowPin] = useState(false);
-  const [viewKey, setViewKey] = useState<ViewKey>("dashboard");
-  const [newClientFlag, setNewClientFlag] = useState(false);
-  const [openCashFlag, setOpenCashFlag] = useState(false);
-  const [movementFlag, setMovementFlag] = useState(false);
-  const [movementType, setMovementType] = useState<TransactionType>("entry");
-  const [profileSettingsOpen, setProfileSettingsOpen] = useState(false);
-  const [newProfileOpen, setNewProfileOpen] = useState(false);
-  const [clients, setClients] = useState<Client[]>([]);
-  const [selectedClient, setSelectedClient] = useState<string | null>(null);
-  const [cashOpen, setCashOpen] = useState(false);
-  const [cashAmount, setCashAmount] = useState(0);
-  const [metrics, setMetrics] = useState<DashboardMetrics>(EMPTY_METRICS);
+  const [state, dispatch] = useReducer(sessionReducer, INITIAL_SESSION);
+  const { currentUser, users, clients, metrics, login: loginState, navigation } = state;
+  const { cashOpen } = cashState(metrics);
 
-  // Event handlers registered once read the session through this.
+  // Callbacks that outlive a render (the refresh a view calls when its command returns, the close-cash
+  // confirm) ask whoever is logged in at that moment.
   const currentUserRef = useRef(currentUser);
-  currentUserRef.current = currentUser;
-
-  const loadUsers = useCallback(async () => {
-    try {
-      const list = await invoke<User[]>("get_users");
-      setUsers(list);
-      if (list.length === 0) setNewProfileOpen(true);
-    } catch (error) {
-      console.error("Erro ao listar usuários:", error);
-    }
-  }, []);
+  useLayoutEffect(() => {
+    currentUserRef.current = currentUser;
+  }, [currentUser]);
 
   const refresh = useCallback(async () => {
     if (!currentUserRef.current) return;
     await refreshShared(invoke, {
-      setMetrics(reply) {
-        setMetrics(reply);
-        setCashOpen(reply.active_cash_open);
-        setCashAmount(reply.cash_amount);
-      },
-      setClients,
+      setMetrics: (reply) => dispatch({ type: "metricsLoaded", metrics: reply }),
+      setClients: (reply) => dispatch({ type: "clientsLoaded", clients: reply }),
     });
   }, []);
 
   useEffect(() => {
-    void loadUsers();
-  }, [loadUsers]);
+    void loadUsers(dispatch);
+  }, []);
 
   useEffect(() => {
     if (currentUser) void refresh();
-  }, [currentUser, viewKey, refresh]);
+  }, [currentUser, navigation.viewKey, refresh]);
 
-  useForegroundReturn(() => {
-    if (!currentUserRef.current) return;
-    setViewKey("dashboard");
-    setSelectedClient(null);
-  });
+  useForegroundReturn(useCallback(() => dispatch({ type: "foregroundReturned" }), []));
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const action = functionKeyAction(event.key, { currentUser, cashOpen, clients });
       if (!action) return;
       if (action.preventDefault) event.preventDefault();
-      if (action.viewKey) setViewKey(action.viewKey);
-      if (action.selectedClient !== undefined) setSelectedClient(action.selectedClient);
-      if (action.openCashForm) setOpenCashFlag(true);
+      dispatch({ type: "functionKey", action });
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [currentUser, cashOpen, clients]);
 
-  const closeCash = useCallback(() => {
-    void closeCashRegister(currentUserRef.current, {
-      invoke,
-      confirm: (message) => window.confirm(message),
-      alert: (message) => window.alert(message),
-      refresh,
-    });
-  }, [refresh]);
-
-  async function login() {
-    if (!chosenProfile) return;
-    setLoginError(null);
-    try {
-      const user = await invoke<User>("login_by_pin", { userId: chosenProfile.id, pin });
-      setCurrentUser(user);
-      setPin("");
-      setChosenProfile(null);
-    } catch (error) {
-      setLoginError(errorText(error, "PIN Incorreto"));
-    }
-  }
-
-  function navigate(view: ViewKey) {
-    setViewKey(view);
-    setSelectedClient(null);
-  }
+  const actions = useMemo<MainAreaActions>(
+    () => ({
+      navigate: (view) => dispatch({ type: "navigated", view }),
+      selectClient: (clientId) => dispatch({ type: "clientSelected", clientId }),
+      backFromClient: () => dispatch({ type: "navigated", view: "dashboard" }),
+      openNewClient: () => dispatch({ type: "newClientRequested" }),
+      openCash: () => dispatch({ type: "openCashRequested" }),
+      openMovement: (movementType) => dispatch({ type: "movementRequested", movementType }),
+      closeNewClient: () => dispatch({ type: "requestClosed", request: "newClient" }),
+      closeOpenCash: () => dispatch({ type: "requestClosed", request: "openCash" }),
+      closeMovement: () => dispatch({ type: "requestClosed", request: "movement" }),
+      closeCash: () =>
+        void closeCashRegister(currentUserRef.current, {
+          invoke,
+          confirm: (message) => window.confirm(message),
+          alert: (message) => window.alert(message),
+          refresh,
+        }),
+      refresh: () => void refresh(),
+      refreshUsers: () => void loadUsers(dispatch),
+    }),
+    [refresh],
+  );
 
   if (!currentUser) {
     const owner = hasOwner(users);
+    const { chosenProfile } = loginState;
     return (
       <>
         <LoginScreen>
           {chosenProfile ? (
             <PinForm
               profile={chosenProfile}
-              pin={pin}
-              showPin={showPin}
-              error={loginError}
-              onPinChange={setPin}
-              onToggleShowPin={() => setShowPin((v) => !v)}
-              onSwitchProfile={() => setChosenProfile(null)}
-              onSubmit={() => void login()}
+              pin={loginState.pin}
+              showPin={loginState.showPin}
+              error={loginState.error}
+              onPinChange={(pin) => dispatch({ type: "pinChanged", pin })}
+              onToggleShowPin={() => dispatch({ type: "showPinToggled" })}
+              onSwitchProfile={() => dispatch({ type: "profileSwitched" })}
+              onSubmit={() => void login(chosenProfile, loginState.pin, dispatch)}
             />
           ) : (
             <ProfileGrid
               users={users}
               hasOwner={owner}
-              onChoose={(user) => {
-                setChosenProfile(user);
-                setLoginError(null);
-              }}
-              onNewProfile={() => setNewProfileOpen(true)}
+              onChoose={(user) => dispatch({ type: "profileChosen", user })}
+              onNewProfile={() => dispatch({ type: "newProfileOpened" })}
             />
           )}
         </LoginScreen>
-        {newProfileOpen && (
+        {loginState.newProfileOpen && (
           <NewProfileModal
             hasOwner={owner}
-            onClose={() => setNewProfileOpen(false)}
+            onClose={() => dispatch({ type: "newProfileClosed" })}
             onSuccess={(created) => {
-              setNewProfileOpen(false);
-              void loadUsers();
-              setChosenProfile(created);
+              dispatch({ type: "profileCreated", user: created });
+              void loadUsers(dispatch);
             }}
           />
         )}
@@ -160,59 +143,26 @@ export default function App() {
     <div className="flex h-full w-full overflow-hidden">
       <Sidebar
         currentUser={currentUser}
-        viewKey={viewKey}
-        onNavigate={navigate}
-        onOpenProfileSettings={() => setProfileSettingsOpen(true)}
-        onLogout={() => setCurrentUser(null)}
+        viewKey={navigation.viewKey}
+        onNavigate={actions.navigate}
+        onOpenProfileSettings={() => dispatch({ type: "profileSettingsOpened" })}
+        onLogout={() => dispatch({ type: "loggedOut" })}
       />
       <main className="min-w-0 flex-1 overflow-hidden">
         <MainArea
           currentUser={currentUser}
-          viewKey={viewKey}
-          selectedClient={selectedClient}
+          navigation={navigation}
           users={users}
           clients={clients}
           metrics={metrics}
-          cashOpen={cashOpen}
-          cashAmount={cashAmount}
-          newClientFlag={newClientFlag}
-          openCashFlag={openCashFlag}
-          movementFlag={movementFlag}
-          movementType={movementType}
-          actions={{
-            navigate,
-            selectClient: setSelectedClient,
-            backFromClient: () => navigate("dashboard"),
-            openNewClient: () => {
-              navigate("clients");
-              setNewClientFlag(true);
-            },
-            openCash: () => {
-              setViewKey("cash");
-              setOpenCashFlag(true);
-            },
-            openMovement: (type) => {
-              setMovementType(type);
-              setViewKey("cash");
-              setMovementFlag(true);
-            },
-            closeNewClient: () => setNewClientFlag(false),
-            closeOpenCash: () => setOpenCashFlag(false),
-            closeMovement: () => setMovementFlag(false),
-            closeCash,
-            refresh: () => void refresh(),
-            refreshUsers: () => void loadUsers(),
-          }}
+          actions={actions}
         />
       </main>
-      {profileSettingsOpen && (
+      {state.profileSettingsOpen && (
         <ProfileSettingsModal
           currentUser={currentUser}
-          onClose={() => setProfileSettingsOpen(false)}
-          onUpdateSuccess={(updated) => {
-            setCurrentUser(updated);
-            setUsers((list) => list.map((u) => (u.id === updated.id ? updated : u)));
-          }}
+          onClose={() => dispatch({ type: "profileSettingsClosed" })}
+          onUpdateSuccess={(user) => dispatch({ type: "profileUpdated", user })}
         />
       )}
     </div>

@@ -8,6 +8,7 @@ import ServicesView from "../views/services/ServicesView";
 import SettingsView from "../views/settings/SettingsView";
 import TeamView from "../views/team/TeamView";
 import { canSeeView } from "./session";
+import { cashState, type NavigationState } from "./sessionState";
 
 export interface MainAreaActions {
   navigate(view: ViewKey): void;
@@ -26,26 +27,21 @@ export interface MainAreaActions {
 
 interface MainAreaProps {
   currentUser: User;
-  viewKey: ViewKey;
-  selectedClient: string | null;
+  navigation: NavigationState;
   users: User[];
   clients: Client[];
   metrics: DashboardMetrics;
-  cashOpen: boolean;
-  cashAmount: number;
-  newClientFlag: boolean;
-  openCashFlag: boolean;
-  movementFlag: boolean;
-  movementType: TransactionType;
   actions: MainAreaActions;
 }
 
 /** The view of the view key, or the selected client's profile over any of them. */
 export default function MainArea(props: MainAreaProps) {
-  const { currentUser, viewKey, actions } = props;
+  const { currentUser, navigation, actions } = props;
+  const { viewKey } = navigation;
+  const { cashOpen, cashAmount } = cashState(props.metrics);
 
-  if (props.selectedClient) {
-    return <ClientProfileView clientId={props.selectedClient} currentUser={currentUser} onBack={actions.backFromClient} />;
+  if (navigation.selectedClient) {
+    return <ClientProfileView clientId={navigation.selectedClient} currentUser={currentUser} onBack={actions.backFromClient} />;
   }
   if (!canSeeView(viewKey, currentUser)) return null;
 
@@ -54,7 +50,7 @@ export default function MainArea(props: MainAreaProps) {
       return (
         <DashboardView
           metrics={props.metrics}
-          cashOpen={props.cashOpen}
+          cashOpen={cashOpen}
           currentUserRole={currentUser.role}
           clients={props.clients}
           onNavigateToClients={() => actions.navigate("clients")}
@@ -73,22 +69,22 @@ export default function MainArea(props: MainAreaProps) {
           clients={props.clients}
           onSelectClient={actions.selectClient}
           onRefreshClients={actions.refresh}
-          showNewClientModalDirectly={props.newClientFlag}
+          showNewClientModalDirectly={navigation.newClientRequested}
           onCloseNewClientModalDirectly={actions.closeNewClient}
         />
       );
     case "cash":
       return (
         <CashFlowView
-          cashOpen={props.cashOpen}
-          cashAmount={props.cashAmount}
+          cashOpen={cashOpen}
+          cashAmount={cashAmount}
           currentUser={currentUser}
           onRefreshData={actions.refresh}
-          showOpenCashModalDirectly={props.openCashFlag}
+          showOpenCashModalDirectly={navigation.openCashRequested}
           onCloseOpenCashModalDirectly={actions.closeOpenCash}
-          showTransactionModalDirectly={props.movementFlag}
+          showTransactionModalDirectly={navigation.movementRequested}
           onCloseTransactionModalDirectly={actions.closeMovement}
-          preSelectedTransactionType={props.movementType}
+          preSelectedTransactionType={navigation.movementType}
           onCloseCash={actions.closeCash}
         />
       );

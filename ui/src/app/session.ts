@@ -1,13 +1,6 @@
 import { isAdmin } from "../common/roles";
 import type { Client, DashboardMetrics, User, ViewKey } from "../common/types";
 
-export const EMPTY_METRICS: DashboardMetrics = {
-  visits_count: 0,
-  total_revenue: 0,
-  active_cash_open: false,
-  cash_amount: 0,
-};
-
 /** The views that only administrators may see; other roles get an empty main area there. */
 export const ADMIN_ONLY_VIEWS: readonly ViewKey[] = ["team", "services", "settings"];
 

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { consumeReturnFromPageDialog } from "./pageDialogs";
 
 /**
@@ -6,8 +6,11 @@ import { consumeReturnFromPageDialog } from "./pageDialogs";
  * focus, except when the focus comes back from a dialog that the page itself opened.
  */
 export function useForegroundReturn(onReturn: () => void): void {
+  // Listeners are registered once; they call whichever handler the latest render gave.
   const handler = useRef(onReturn);
-  handler.current = onReturn;
+  useLayoutEffect(() => {
+    handler.current = onReturn;
+  }, [onReturn]);
 
   useEffect(() => {
     const returned = () => {

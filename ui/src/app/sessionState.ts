@@ -1,0 +1,190 @@
+// The page root's state in one place: the login screen, the session, what the main area shows and the
+// data that several views share. Everything the root does to it is one of the actions below, so the
+// transitions can be read and tested without rendering anything.
+import type { Client, DashboardMetrics, TransactionType, User, ViewKey } from "../common/types";
+import type { KeyAction } from "./session";
+
+export const EMPTY_METRICS: DashboardMetrics = {
+  visits_count: 0,
+  total_revenue: 0,
+  active_cash_open: false,
+  cash_amount: 0,
+};
+
+/** The login screen while no one is logged in. */
+export interface LoginState {
+  /** The profile whose PIN form shows; null shows the profile grid. */
+  chosenProfile: User | null;
+  pin: string;
+  showPin: boolean;
+  error: string | null;
+  newProfileOpen: boolean;
+}
+
+/**
+ * What the main area shows, kept across a logout. The three requests ask the clients and cash views
+ * to open a form on arrival; each view clears its own when the form closes.
+ */
+export interface NavigationState {
+  viewKey: ViewKey;
+  /** When set, the client's profile replaces the view. */
+  selectedClient: string | null;
+  newClientRequested: boolean;
+  openCashRequested: boolean;
+  movementRequested: boolean;
+  movementType: TransactionType;
+}
+
+export interface SessionState {
+  /** The profiles, in the order of `get_users`. */
+  users: User[];
+  /** None shows the login screen. */
+  currentUser: User | null;
+  login: LoginState;
+  navigation: NavigationState;
+  profileSettingsOpen: boolean;
+  /** The last `get_clients` reply. */
+  clients: Client[];
+  /** The last `get_dashboard_metrics` reply; whether the register is open and its balance come from it. */
+  metrics: DashboardMetrics;
+}
+
+export const INITIAL_SESSION: SessionState = {
+  users: [],
+  currentUser: null,
+  login: { chosenProfile: null, pin: "", showPin: false, error: null, newProfileOpen: false },
+  navigation: {
+    viewKey: "dashboard",
+    selectedClient: null,
+    newClientRequested: false,
+    openCashRequested: false,
+    movementRequested: false,
+    movementType: "entry",
+  },
+  profileSettingsOpen: false,
+  clients: [],
+  metrics: EMPTY_METRICS,
+};
+
+export type FormRequest = "newClient" | "openCash" | "movement";
+
+export type SessionAction =
+  | { type: "usersLoaded"; users: User[] }
+  | { type: "profileChosen"; user: User }
+  | { type: "profileSwitched" }
+  | { type: "pinChanged"; pin: string }
+  | { type: "showPinToggled" }
+  | { type: "loginStarted" }
+  | { type: "loginSucceeded"; user: User }
+  | { type: "loginFailed"; error: string }
+  | { type: "newProfileOpened" }
+  | { type: "newProfileClosed" }
+  | { type: "profileCreated"; user: User }
+  | { type: "loggedOut" }
+  | { type: "navigated"; view: ViewKey }
+  | { type: "clientSelected"; clientId: string }
+  | { type: "newClientRequested" }
+  | { type: "openCashRequested" }
+  | { type: "movementRequested"; movementType: TransactionType }
+  | { type: "requestClosed"; request: FormRequest }
+  | { type: "functionKey"; action: KeyAction }
+  | { type: "foregroundReturned" }
+  | { type: "metricsLoaded"; metrics: DashboardMetrics }
+  | { type: "clientsLoaded"; clients: Client[] }
+  | { type: "profileSettingsOpened" }
+  | { type: "profileSettingsClosed" }
+  | { type: "profileUpdated"; user: User };
+
+const REQUEST_FLAG = {
+  newClient: "newClientRequested",
+  openCash: "openCashRequested",
+  movement: "movementRequested",
+} as const satisfies Record<FormRequest, keyof NavigationState>;
+
+function withLogin(state: SessionState, change: Partial<LoginState>): SessionState {
+  return { ...state, login: { ...state.login, ...change } };
+}
+
+function withNavigation(state: SessionState, change: Partial<NavigationState>): SessionState {
+  return { ...state, navigation: { ...state.navigation, ...change } };
+}
+
+export function sessionReducer(state: SessionState, action: SessionAction): SessionState {
+  switch (action.type) {
+    case "usersLoaded": {
+      const next = { ...state, users: action.users };
+      // With no profile at all the owner's form opens at once.
+      return action.users.length === 0 ? withLogin(next, { newProfileOpen: true }) : next;
+    }
+    case "profileChosen":
+      return withLogin(state, { chosenProfile: action.user, error: null });
+    case "profileSwitched":
+      // The typed digits and the show-PIN toggle stay for the next profile.
+      return withLogin(state, { chosenProfile: null });
+    case "pinChanged":
+      return withLogin(state, { pin: action.pin });
+    case "showPinToggled":
+      return withLogin(state, { showPin: !state.login.showPin });
+    case "loginStarted":
+      return withLogin(state, { error: null });
+    case "loginSucceeded":
+      return withLogin({ ...state, currentUser: action.user }, { pin: "", chosenProfile: null });
+    case "loginFailed":
+      return withLogin(state, { error: action.error });
+    case "newProfileOpened":
+      return withLogin(state, { newProfileOpen: true });
+    case "newProfileClosed":
+      return withLogin(state, { newProfileOpen: false });
+    case "profileCreated":
+      return withLogin(state, { newProfileOpen: false, chosenProfile: action.user });
+    case "loggedOut":
+      // Only the user goes: the view, the selected client and the data wait for the next login.
+      return { ...state, currentUser: null };
+    case "navigated":
+      return withNavigation(state, { viewKey: action.view, selectedClient: null });
+    case "clientSelected":
+      return withNavigation(state, { selectedClient: action.clientId });
+    case "newClientRequested":
+      return withNavigation(state, { viewKey: "clients", selectedClient: null, newClientRequested: true });
+    case "openCashRequested":
+      return withNavigation(state, { viewKey: "cash", openCashRequested: true });
+    case "movementRequested":
+      return withNavigation(state, { viewKey: "cash", movementRequested: true, movementType: action.movementType });
+    case "requestClosed":
+      return withNavigation(state, { [REQUEST_FLAG[action.request]]: false });
+    case "functionKey": {
+      const { viewKey, selectedClient, openCashForm } = action.action;
+      const change: Partial<NavigationState> = {};
+      if (viewKey) change.viewKey = viewKey;
+      if (selectedClient !== undefined) change.selectedClient = selectedClient;
+      if (openCashForm) change.openCashRequested = true;
+      return Object.keys(change).length === 0 ? state : withNavigation(state, change);
+    }
+    case "foregroundReturned": {
+      const { viewKey, selectedClient } = state.navigation;
+      if (!state.currentUser || (viewKey === "dashboard" && selectedClient === null)) return state;
+      return withNavigation(state, { viewKey: "dashboard", selectedClient: null });
+    }
+    case "metricsLoaded":
+      return { ...state, metrics: action.metrics };
+    case "clientsLoaded":
+      return { ...state, clients: action.clients };
+    case "profileSettingsOpened":
+      return { ...state, profileSettingsOpen: true };
+    case "profileSettingsClosed":
+      return { ...state, profileSettingsOpen: false };
+    case "profileUpdated": {
+      const updated = action.user;
+      return {
+        ...state,
+        currentUser: updated,
+        users: state.users.map((u) => (u.id === updated.id ? updated : u)),
+      };
+    }
+  }
+}
+
+/** Whether a register is open, and its balance, as the last figures tell. */
+export function cashState(metrics: DashboardMetrics): { cashOpen: boolean; cashAmount: number } {
+  return { cashOpen: metrics.active_cash_open, cashAmount: metrics.cash_amount };
+}
