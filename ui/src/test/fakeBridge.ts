@@ -3,14 +3,23 @@ import type { QuirovanaIpc } from "../bridge/core";
 type Handler = (args: Record<string, unknown>) => unknown;
 
 export interface FakeBridge {
+  /** Every call as the host receives it (arguments after their JSON trip). */
   calls: { cmd: string; args: Record<string, unknown> }[];
   /** Command names in call order, without the shell's own event plumbing. */
   commands(): string[];
   handle(cmd: string, handler: Handler): void;
-  /** Delivers a shell event (e.g. "window://focus") to the page's listeners. */
+  /**
+   * Delivers a shell event (e.g. "window://focus") as the host does: each listener's page callback
+   * runs with the bare payload, in the order the listeners were registered.
+   */
   emit(event: string, payload?: unknown): void;
+  /** Whether a listener for the event is registered on the host and its page callback still exists. */
   listening(event: string): boolean;
 }
+
+// Arguments and replies cross the bridge as JSON text, so a handler never shares objects with the
+// page, and values JSON cannot carry (undefined keys, non-finite numbers) arrive as the host sees them.
+const jsonTrip = <T>(value: T): T => (value === undefined ? (null as T) : JSON.parse(JSON.stringify(value)));
 
 /**
  * Installs a fake host bridge. Each command answers through its handler; a handler that throws makes
@@ -18,48 +27,61 @@ export interface FakeBridge {
  */
 export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeBridge {
   const table = new Map(Object.entries(handlers));
-  const callbacks = new Map<number, (payload: unknown) => void>();
-  const listeners = new Map<string, number[]>();
-  let nextId = 1;
+  const callbacks = new Map<number, { run: (payload: unknown) => void; once: boolean }>();
+  const listeners: { event: string; id: number; handler: number }[] = [];
+  let nextCallbackId = 1;
+  let nextListenerId = 1;
   const calls: FakeBridge["calls"] = [];
+
+  const runCallback = (id: number, payload: unknown) => {
+    const entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    entry.run(jsonTrip(payload));
+  };
 
   const ipc: QuirovanaIpc = {
     async invoke(cmd, args = {}) {
-      calls.push({ cmd, args });
+      const received = jsonTrip(args);
+      calls.push({ cmd, args: received });
       if (cmd === "shell:event|listen") {
-        const event = String(args.event);
-        listeners.set(event, [...(listeners.get(event) ?? []), Number(args.handler)]);
-        return nextId++;
+        const id = nextListenerId++;
+        listeners.push({ event: String(received.event), id, handler: Number(received.handler) });
+        return id;
       }
-      if (cmd === "shell:event|unlisten") return null;
+      if (cmd === "shell:event|unlisten") {
+        const at = listeners.findIndex((l) => l.event === received.event && l.id === received.eventId);
+        if (at >= 0) listeners.splice(at, 1);
+        return null;
+      }
       const handler = table.get(cmd);
       if (!handler) throw `Command ${cmd} not found`;
       try {
-        return await handler(args);
+        return jsonTrip(await handler(received));
       } catch (error) {
         throw typeof error === "string" ? error : String((error as Error).message ?? error);
       }
     },
-    transformCallback(callback) {
-      const id = nextId++;
-      callbacks.set(id, callback);
+    transformCallback(callback, once = false) {
+      const id = nextCallbackId++;
+      callbacks.set(id, { run: callback, once });
       return id;
     },
     unregisterCallback(id) {
       callbacks.delete(id);
-      for (const [event, ids] of listeners) listeners.set(event, ids.filter((i) => i !== id));
     },
   };
   window.__QUIROVANA_IPC__ = ipc;
 
+  const registered = (event: string) => listeners.filter((l) => l.event === event);
   return {
     calls,
     commands: () => calls.map((c) => c.cmd).filter((c) => !c.startsWith("shell:")),
     handle: (cmd, handler) => table.set(cmd, handler),
     emit(event, payload = null) {
-      for (const id of listeners.get(event) ?? []) callbacks.get(id)?.({ event, payload });
+      for (const { handler } of registered(event)) runCallback(handler, payload);
     },
-    listening: (event) => (listeners.get(event) ?? []).some((id) => callbacks.has(id)),
+    listening: (event) => registered(event).some((l) => callbacks.has(l.handler)),
   };
 }
 
