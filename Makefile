@@ -35,7 +35,7 @@ unit-test: deps
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 ui-test: ui
-	cd ui && npx vitest run
+	cd ui && npm run lint && npx vitest run
 
 # The real program in a real window under Xvfb, driven through WebDriver (non-sanitized build).
 e2e-test: build

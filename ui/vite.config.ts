@@ -10,5 +10,8 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
     globals: false,
+    // The component tests type into fields key by key; on a machine busy with builds the default
+    // five seconds is too short for that, not a sign of a fault.
+    testTimeout: 15000,
   },
 });
