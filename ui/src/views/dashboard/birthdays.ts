@@ -19,9 +19,15 @@ export function localMidnight(now: Date): Date {
 /**
  * The birthday row of one client, or null when it has no usable birthday: blank, not three
  * "-"-separated parts, or a month or day that is not a number. Days past a month's end roll over
- * (29 February counts as 1 March in a year without it).
+ * (29 February counts as 1 March in a year without it). `isWanted` may turn a row down by its
+ * days left before its texts are made.
  */
-export function birthdayRow(client: Client, today: Date): BirthdayRow | null {
+export function birthdayRow(
+  client: Client,
+  today: Date,
+  daysCache: Map<number, number> = new Map(),
+  isWanted: (daysLeft: number) => boolean = () => true,
+): BirthdayRow | null {
   const text = client.birthday;
   if (!text || text.trim() === "") return null;
   const parts = text.split("-");
@@ -31,13 +37,17 @@ export function birthdayRow(client: Client, today: Date): BirthdayRow | null {
   const month = parseInt(monthText, 10);
   const day = parseInt(dayText, 10);
 
-  let next = new Date(today.getFullYear(), month - 1, day);
-  if (next.getTime() < today.getTime()) next = new Date(today.getFullYear() + 1, month - 1, day);
-  return {
-    client,
-    daysLeft: Math.ceil((next.getTime() - today.getTime()) / DAY_MS),
-    date: `${dayText.padStart(2, "0")}/${monthText.padStart(2, "0")}`,
-  };
+  // Dates in local time are slow to build; a shop's birthdays share a few hundred month-days.
+  const key = month * 1000 + day;
+  let daysLeft = daysCache.get(key);
+  if (daysLeft === undefined) {
+    let next = new Date(today.getFullYear(), month - 1, day);
+    if (next.getTime() < today.getTime()) next = new Date(today.getFullYear() + 1, month - 1, day);
+    daysLeft = Math.ceil((next.getTime() - today.getTime()) / DAY_MS);
+    daysCache.set(key, daysLeft);
+  }
+  if (!isWanted(daysLeft)) return null;
+  return { client, daysLeft, date: `${dayText.padStart(2, "0")}/${monthText.padStart(2, "0")}` };
 }
 
 /**
@@ -47,10 +57,11 @@ export function birthdayRow(client: Client, today: Date): BirthdayRow | null {
 export function upcomingBirthdays(clients: readonly Client[], now: Date = new Date(), limit = 5): BirthdayRow[] {
   const today = localMidnight(now);
   const nearest: BirthdayRow[] = [];
+  const daysCache = new Map<number, number>();
+  const isWanted = (daysLeft: number) => nearest.length < limit || daysLeft < nearest[limit - 1].daysLeft;
   for (const client of clients) {
-    const row = birthdayRow(client, today);
+    const row = birthdayRow(client, today, daysCache, isWanted);
     if (!row) continue;
-    if (nearest.length === limit && row.daysLeft >= nearest[limit - 1].daysLeft) continue;
     let at = nearest.length;
     while (at > 0 && nearest[at - 1].daysLeft > row.daysLeft) at -= 1;
     nearest.splice(at, 0, row);
