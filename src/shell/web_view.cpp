@@ -206,7 +206,11 @@ gboolean WebView::handle_run_file_chooser(WebKitWebView* web_view, WebKitFileCho
     gtk_file_chooser_set_select_multiple(chooser,
                                          webkit_file_chooser_request_get_select_multiple(request));
     if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
-        // The request owns its filter; the chooser takes a reference of its own.
+        // The request owns its filter; the chooser takes a reference of its own. Unnamed, GTK
+        // would list it as "Untitled filter".
+        if (gtk_file_filter_get_name(filter) == nullptr) {
+            gtk_file_filter_set_name(filter, "Arquivos compatíveis");
+        }
         gtk_file_chooser_add_filter(chooser, filter);
         gtk_file_chooser_set_filter(chooser, filter);
     }

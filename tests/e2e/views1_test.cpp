@@ -50,6 +50,14 @@ class ViewsTest : public AppTest {
             timeout, Json::array({css, text}));
     }
 
+    // Saves a screenshot once the page has painted what the test just waited for.
+    void shot(const std::string& suffix) {
+        web_->execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));");
+        save_screenshot(suffix);
+    }
+
     // Creates the owner through the form that opens on an empty data folder; ends on its PIN
     // form and returns the owner's id.
     std::string create_owner() {
@@ -132,7 +140,7 @@ TEST_F(ViewsTest, DashboardShowsTheOpenRegistersFiguresAndABirthday) {
     EXPECT_EQ(rows[0][0], "Ana Souza");
     EXPECT_EQ(rows[0][1], "(11) 98888-7777");
     EXPECT_EQ(rows[0][3], "Hoje! 🎉🎂");
-    save_screenshot("-dashboard");
+    shot("-dashboard");
 }
 
 TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
@@ -144,17 +152,17 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
 
     web_->click(web_->find_xpath(button("Clientes & Galeria")));
     wait_for_text("[data-view=clients]", "Carla Dias");
-    save_screenshot("-clients");
+    shot("-clients");
 
     web_->click(web_->find_xpath(button("Novo Cliente")));
     web_->send_keys(web_->find("#new-client-name"), "Davi Reis");
     web_->send_keys(web_->find("#new-client-phone"), "(11) 98888-7777");
     web_->send_keys(web_->find("#new-client-notes"), "Cabelo liso.");
-    save_screenshot("-new-client-form");
+    shot("-new-client-form");
     web_->click(web_->find_xpath(button("Cadastrar Cliente")));
     wait_for_text("[data-view=client-profile]", "Davi Reis");
     wait_for_text("[data-view=client-profile]", "Galeria de Cortes (0)");
-    save_screenshot("-new-profile");
+    shot("-new-profile");
 
     // No visit yet: the empty gallery makes one, then offers the photo form for it.
     web_->click(web_->find("[data-testid=empty-gallery]"));
@@ -167,7 +175,7 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
     wait_for_text("[data-testid=photo-drop-zone]", "Arquivo selecionado de: corte.jpg");
     web_->send_keys(web_->find("#photo-style"), "Mid Fade");
     web_->send_keys(web_->find("#photo-tools"), "Pente 1.5");
-    save_screenshot("-upload-form");
+    shot("-upload-form");
     web_->click(web_->find_xpath(button("Salvar na Galeria")));
     wait_for_text("body", "Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
     web_->wait_until("return document.querySelectorAll('[data-testid=gallery-tile]').length === 1;",
@@ -185,12 +193,12 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
     }
     ASSERT_EQ(webps.size(), 1u);
     EXPECT_EQ(webp_lossless_size(read_file(webps[0])), std::make_pair(800, 800));
-    save_screenshot("-gallery");
+    shot("-gallery");
 
     // Hovering is not needed for the full-size view: a click opens it, the backdrop closes it.
     web_->click(web_->find("[data-testid=gallery-tile]"));
     wait_for_text("[role=dialog]", "Técnicas / Pentes");
-    save_screenshot("-photo");
+    shot("-photo");
     web_->click(web_->find("[role=dialog] h2"));
     wait_for_text("[role=dialog]", "Cliente: Davi Reis");
     web_->execute("document.querySelector('[data-testid=photo-viewer-backdrop]')"
@@ -199,7 +207,7 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
 
     web_->click(web_->find_xpath(button("Histórico de Visitas")));
     wait_for_text("[data-testid=visit-panel]", "R$ 0.00 (cash)");
-    save_screenshot("-history");
+    shot("-history");
 
     web_->click(web_->find_xpath(button("Marketing WhatsApp")));
     const std::string message =
