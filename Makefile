@@ -51,6 +51,8 @@ bench: build
 	./$(BUILD)/shell_bench
 	@echo "== shell: photo upload through the real window"
 	./$(BUILD)/photo_upload_bench
+	@echo "== views: client profile, clients view (real program under Xvfb)"
+	./$(BUILD)/views_bench
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench

@@ -105,6 +105,20 @@ BENCHMARK(BM_ClientProfileWithReply)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+// The reply written in one pass, as the command table sends it.
+void BM_ClientProfileReplyOnePass(benchmark::State& s) {
+    const AppState& state = data().state();
+    for (auto _ : s) {
+        const Result<JsonText> reply = get_client_profile_reply(state, "c1");
+        if (!reply.ok()) s.SkipWithError("failed");
+        benchmark::DoNotOptimize(reply->text.data());
+    }
+}
+BENCHMARK(BM_ClientProfileReplyOnePass)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 BENCHMARK_MAIN();

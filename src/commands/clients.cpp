@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <string_view>
 
 #include "db/db.h"
@@ -60,13 +61,6 @@ bool is_bare_file_name(std::string_view name) {
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-// Appends the standard Base64 text of `size` bytes (padded, no line breaks).
-void append_base64(std::string& out, const unsigned char* bytes, size_t size) {
-    unsigned char encoded[4 * ((kChunkBytes + 2) / 3) + 1];
-    const int written = EVP_EncodeBlock(encoded, bytes, static_cast<int>(size));
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
-}
-
 // Fills `buffer` from `fd` until it is full or the file ends; nothing on a read error.
 std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity) {
     size_t filled = 0;
@@ -80,42 +74,7 @@ std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity)
     return filled;
 }
 
-// "data:image/webp;base64," and the Base64 of a regular file, encoded while it is read so the
-// bytes are never held twice; never follows a link out of the folder, and never waits on a pipe
-// that only looks like a photo. Nothing when the file cannot be opened or read.
-std::optional<std::string> webp_data_url_of_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> url;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string out(kPhotoPrefix);
-        out.reserve(kPhotoPrefix.size() + 4 * ((static_cast<size_t>(info.st_size) + 2) / 3));
-        unsigned char chunk[kChunkBytes];
-        for (;;) {
-            const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
-            if (!got) break;
-            append_base64(out, chunk, *got);
-            if (*got < sizeof chunk) {
-                url = std::move(out);
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return url;
-}
-
 }  // namespace
-
-std::string photo_reply_text(const std::filesystem::path& media_dir,
-                             const std::string& stored_name) {
-    const std::filesystem::path full_path = media_dir / stored_name;
-    if (is_bare_file_name(stored_name)) {
-        if (auto url = webp_data_url_of_file(full_path)) return std::move(*url);
-    }
-    return full_path.string();
-}
 
 Result<std::vector<Client>> get_clients(const AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -136,7 +95,10 @@ Result<Client> create_client(const AppState& state, const std::string& name,
     return client;
 }
 
-Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id) {
+namespace {
+
+// The client, its visits and its photo rows, each photo's `file_path` still the stored name.
+Result<ClientProfile> read_profile_rows(const AppState& state, const std::string& client_id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     ClientProfile profile;
     {
@@ -156,10 +118,9 @@ Result<ClientProfile> get_client_profile(const AppState& state, const std::strin
             conn,
             "SELECT id, visit_id, client_id, file_path, style_name, tools_used, products_used, "
             "created_at FROM visit_photos WHERE client_id = ? ORDER BY created_at DESC",
-            [&state](db::Statement& s) -> Result<VisitPhoto> {
+            [](db::Statement& s) -> Result<VisitPhoto> {
                 VisitPhoto photo;
-                QV_TRY_ASSIGN(const std::string stored_name, s.text(3));
-                photo.file_path = photo_reply_text(state.media_dir, stored_name);
+                QV_TRY_ASSIGN(photo.file_path, s.text(3));
                 QV_TRY_ASSIGN(photo.id, s.text(0));
                 QV_TRY_ASSIGN(photo.visit_id, s.text(1));
                 QV_TRY_ASSIGN(photo.client_id, s.text(2));
@@ -171,4 +132,105 @@ Result<ClientProfile> get_client_profile(const AppState& state, const std::strin
             },
             client_id));
     return profile;
+}
+
+// Appends the Base64 of a regular file straight into `out`, encoded while it is read so the bytes
+// are never held twice; never follows a link out of the folder, and never waits on a pipe that
+// only looks like a photo. False, with `out` possibly grown, when it cannot be opened or read.
+bool append_file_base64(std::string& out, const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool done = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        unsigned char chunk[kChunkBytes];
+        for (;;) {
+            const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
+            if (!got) break;
+            const size_t at = out.size();
+            const size_t encoded = 4 * ((*got + 2) / 3);
+            out.resize(at + encoded + 1);  // EVP_EncodeBlock ends its output with a NUL
+            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), chunk,
+                            static_cast<int>(*got));
+            out.resize(at + encoded);
+            if (*got < sizeof chunk) {
+                done = true;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return done;
+}
+
+// Room the reply of one photo's file may need: its Base64, or its path escaped.
+size_t photo_size_hint(const std::filesystem::path& media_dir, const std::string& stored_name) {
+    const std::filesystem::path full_path = media_dir / stored_name;
+    struct stat info {};
+    if (is_bare_file_name(stored_name) && ::stat(full_path.c_str(), &info) == 0) {
+        return kPhotoPrefix.size() + 4 * ((static_cast<size_t>(info.st_size) + 2) / 3);
+    }
+    return 2 * full_path.native().size() + 2;
+}
+
+}  // namespace
+
+std::string photo_reply_text(const std::filesystem::path& media_dir,
+                             const std::string& stored_name) {
+    const std::filesystem::path full_path = media_dir / stored_name;
+    if (is_bare_file_name(stored_name)) {
+        std::string url(kPhotoPrefix);
+        if (append_file_base64(url, full_path)) return url;
+    }
+    return full_path.string();
+}
+
+Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id) {
+    QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
+    for (VisitPhoto& photo : profile.photos) {
+        photo.file_path = photo_reply_text(state.media_dir, photo.file_path);
+    }
+    return profile;
+}
+
+Result<JsonText> get_client_profile_reply(const AppState& state, const std::string& client_id) {
+    QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
+    std::vector<std::string> stored_names;
+    stored_names.reserve(profile.photos.size());
+    for (VisitPhoto& photo : profile.photos) stored_names.push_back(std::exchange(photo.file_path, ""));
+
+    // Each photo record written with an empty `file_path`, to be cut where the value goes. A
+    // key cannot occur inside a written string value: its quotes would be escaped there.
+    constexpr std::string_view kSlot = "\"file_path\":\"";
+    const std::string head = "{\"client\":" + dump_json(Json(profile.client)) +
+                             ",\"visits\":" + dump_json(Json(profile.visits)) + ",\"photos\":[";
+    std::vector<std::string> records;
+    records.reserve(profile.photos.size());
+    size_t total = head.size() + 2;
+    for (size_t i = 0; i < profile.photos.size(); ++i) {
+        records.push_back(dump_json(Json(profile.photos[i])));
+        total += records.back().size() + 1 + photo_size_hint(state.media_dir, stored_names[i]);
+    }
+
+    std::string out;
+    out.reserve(total);
+    out += head;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) out += ',';
+        const std::string& record = records[i];
+        const size_t cut = record.find(kSlot) + kSlot.size();
+        out.append(record, 0, cut);
+        const size_t value_at = out.size();
+        const std::string& stored_name = stored_names[i];
+        const std::filesystem::path full_path = state.media_dir / stored_name;
+        out += kPhotoPrefix;
+        if (!is_bare_file_name(stored_name) || !append_file_base64(out, full_path)) {
+            out.resize(value_at);
+            const std::string quoted = dump_json(Json(full_path.string()));
+            out.append(quoted, 1, quoted.size() - 2);
+        }
+        out.append(record, cut, std::string::npos);
+    }
+    out += "]}";
+    return JsonText{std::move(out)};
 }

@@ -29,7 +29,7 @@ const CommandTable& command_table() {
         command("get_clients", Runs::ui, get_clients),
         command("create_client", Runs::ui, create_client, text("name"), text("phone"),
                 optional_text("birthday"), optional_text("notes")),
-        command("get_client_profile", Runs::ui, get_client_profile, text("clientId")),
+        command("get_client_profile", Runs::ui, get_client_profile_reply, text("clientId")),
         command("create_visit", Runs::ui, create_visit, text("clientId"), text("userId"),
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),

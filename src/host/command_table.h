@@ -106,6 +106,12 @@ Json to_answer(const T& record) {
     return out;
 }
 
+// A reply written as JSON text by the command itself goes out unchanged.
+inline Reply to_reply(const Result<JsonText>& outcome) {
+    if (!outcome.ok()) return failure_reply(outcome.error());
+    return Reply{true, outcome->text};
+}
+
 template <class T>
 Reply to_reply(const Result<T>& outcome) {
     if (!outcome.ok()) return failure_reply(outcome.error());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -12,6 +13,8 @@ namespace shell {
 struct AutomationHooks {
     // Called once with the window's web view, before the page loads, to connect extra handlers.
     std::function<void(WebKitWebView*)> web_view_created;
+    // Receives the web addresses that new-window requests would hand to the system's browser.
+    std::function<void(const std::string&)> open_external_uri;
 };
 
 }  // namespace shell

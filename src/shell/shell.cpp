@@ -100,6 +100,7 @@ class GtkShell final : public Shell, public AppHandle {
             .bridge_script = bridge_script(key_),
             .page_origin = page_origin(),
             .automation = automation_,
+            .open_external_uri = hooks_.open_external_uri,
         });
         if (!view) fail_start("Failed to setup app: " + view.error());
         view_ = std::move(*view);

@@ -1,5 +1,7 @@
 #include "shell/web_view.h"
 
+#include <vector>
+
 #include "shell/asset_scheme.h"
 #include "shell/bridge_script.h"
 
@@ -16,12 +18,40 @@ bool is_web_address(const char* uri) {
            (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
 }
 
+// One open file chooser: the page's request, answered when the dialog closes.
+struct FileChooserRun {
+    GObjectPtr<WebKitFileChooserRequest> request;
+    GObjectPtr<GtkFileChooserNative> dialog;
+};
+
+void finish_file_chooser(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<FileChooserRun> run(static_cast<FileChooserRun*>(data));
+    g_signal_handlers_disconnect_by_data(dialog, data);
+    if (response != GTK_RESPONSE_ACCEPT) {
+        webkit_file_chooser_request_cancel(run->request.get());
+        return;
+    }
+    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    std::vector<const gchar*> names;
+    for (GSList* item = files; item != nullptr; item = item->next) {
+        names.push_back(static_cast<const gchar*>(item->data));
+    }
+    names.push_back(nullptr);
+    if (names.size() > 1) {
+        webkit_file_chooser_request_select_files(run->request.get(), names.data());
+    } else {
+        webkit_file_chooser_request_cancel(run->request.get());
+    }
+    g_slist_free_full(files, g_free);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     const config::AppContext& app = *options.context;
     std::unique_ptr<WebView> self(new WebView());
     self->page_origin_ = options.page_origin;
+    self->open_external_uri_ = std::move(options.open_external_uri);
 
     // Browsing data persists between runs, beside (not inside) the app's own files.
     const std::string data_dir =
@@ -80,6 +110,8 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     g_signal_connect(self->view_, "load-changed", G_CALLBACK(handle_load_changed), self.get());
     g_signal_connect(self->view_, "close", G_CALLBACK(handle_close), self.get());
     g_signal_connect(self->view_, "create", G_CALLBACK(handle_create), self.get());
+    g_signal_connect(self->view_, "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
+                     self.get());
     return self;
 }
 
@@ -144,16 +176,48 @@ void WebView::handle_close(WebKitWebView*, gpointer self) {
 
 // A new-window request (a link with a target, window.open): web addresses go to the system's
 // browser; nothing opens inside the program.
-GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    auto* view = static_cast<WebView*>(self);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    if (is_web_address(uri)) {
+    if (is_web_address(uri) && view->open_external_uri_) {
+        view->open_external_uri_(uri);
+    } else if (is_web_address(uri)) {
         GErrorHolder error;
         if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out())) {
             g_printerr("cannot open %s: %s\n", uri, error.message().c_str());
         }
     }
     return nullptr;
+}
+
+// A file field asks for files (<input type=file>): the platform's own chooser, modal to the
+// window, filtered by the field's accepted types. WebKit waits for the request's answer.
+gboolean WebView::handle_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* request,
+                                          gpointer) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+    GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+    auto* run = new FileChooserRun{
+        GObjectPtr<WebKitFileChooserRequest>::retain(request),
+        GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+            "Selecionar arquivo", parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr)),
+    };
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(run->dialog.get());
+    gtk_file_chooser_set_select_multiple(chooser,
+                                         webkit_file_chooser_request_get_select_multiple(request));
+    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+        // The request owns its filter; the chooser takes a reference of its own. Unnamed, GTK
+        // would list it as "Untitled filter".
+        if (gtk_file_filter_get_name(filter) == nullptr) {
+            gtk_file_filter_set_name(filter, "Arquivos compatíveis");
+        }
+        gtk_file_chooser_add_filter(chooser, filter);
+        gtk_file_chooser_set_filter(chooser, filter);
+    }
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(run->dialog.get()), TRUE);
+    g_signal_connect(run->dialog.get(), "response", G_CALLBACK(finish_file_chooser), run);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(run->dialog.get()));
+    return TRUE;
 }
 
 void WebView::handle_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

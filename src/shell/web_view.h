@@ -23,6 +23,9 @@ struct WebViewOptions {
     std::string bridge_script;  // injected at document start into pages of `page_origin`
     std::string page_origin;
     bool automation = false;
+    // Where new-window requests for web addresses go instead of the system's browser (test
+    // builds only); unset, the system's browser opens them.
+    std::function<void(const std::string&)> open_external_uri;
 };
 
 class WebView {
@@ -56,6 +59,8 @@ class WebView {
     static void handle_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
     static void handle_close(WebKitWebView*, gpointer self);
     static GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static gboolean handle_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*,
+                                            gpointer self);
     static void handle_automation_started(WebKitWebContext*, WebKitAutomationSession*,
                                           gpointer self);
     static WebKitWebView* handle_automation_view(WebKitAutomationSession*, gpointer self);
@@ -64,6 +69,7 @@ class WebView {
     GObjectPtr<WebKitUserContentManager> content_;
     WebKitWebView* view_ = nullptr;  // owned by its container once added
     std::string page_origin_;
+    std::function<void(const std::string&)> open_external_uri_;
     MessageHandler message_handler_;
     std::function<void()> committed_handler_;
     std::function<void()> close_handler_;

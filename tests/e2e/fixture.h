@@ -35,6 +35,8 @@ class TestHome {
     std::filesystem::path data_home() const { return root() / "data"; }
     // The program's data folder inside the data home.
     std::filesystem::path app_data() const { return data_home() / kIdentifier; }
+    // Where the test build writes the addresses it would have opened in the system's browser.
+    std::filesystem::path external_uri_log() const { return root() / "external-uris.txt"; }
     std::map<std::string, std::string> env() const;
 
   private:

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "host/command_table.h"
 #include "shop_test_support.h"
 
 namespace {
@@ -148,6 +149,47 @@ TEST_F(ClientsTest, ProfilePhotosAreInlinedNewestFirstOrGiveTheirPath) {
     EXPECT_EQ(photos[2]["client_id"], "c1");
     EXPECT_EQ(photos[2]["style_name"], "Fade");
     EXPECT_TRUE(photos[2]["tools_used"].is_null());
+}
+
+// The one-pass reply is byte for byte the serialised profile: readable, empty, large (several
+// read chunks), missing and refused files, texts that need escaping, a name that is not UTF-8.
+TEST_F(ClientsTest, ProfileReplyTextIsTheSerialisedProfile) {
+    const auto serialised = [&](const std::string& id) {
+        return host::to_reply(get_client_profile(state_, id)).json;
+    };
+    const auto written = [&](const std::string& id) {
+        const Result<JsonText> reply = get_client_profile_reply(state_, id);
+        return reply.ok() ? reply->text : "error: " + reply.error();
+    };
+    add_user("u1", "Bruno");
+    add_client("c1", "Carla");
+    EXPECT_EQ(written("c1"), serialised("c1"));
+
+    exec("UPDATE clients SET name = 'Ca\"rla \\ é' || char(10), notes = 'x' WHERE id = 'c1'");
+    add_visit("v1", "2026-03-01T10:00:00-03:00");
+    exec("UPDATE visits SET total_amount = 0.1, tip_amount = 1e21 WHERE id = 'v1'");
+    std::string large(200 * 1024 + 7, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 % 251);
+    write_file(state_.media_dir / "large.webp", large);
+    write_file(state_.media_dir / "empty.webp", "");
+    write_file(state_.media_dir / "small.webp", "ab");
+    write_file(dir_.path() / "outside.webp", "secret");
+    add_photo("p1", "large.webp", "2026-03-01T10:00:01-03:00");
+    add_photo("p2", "empty.webp", "2026-03-01T10:00:02-03:00");
+    add_photo("p3", "small.webp", "2026-03-01T10:00:03-03:00");
+    add_photo("p4", "gone \"x\".webp", "2026-03-01T10:00:04-03:00");
+    add_photo("p5", "../outside.webp", "2026-03-01T10:00:05-03:00");
+    exec("INSERT INTO visit_photos (id, visit_id, client_id, file_path, tools_used, created_at) "
+         "VALUES ('p6', 'v1', 'c1', CAST(X'6E6FFF2E77656270' AS TEXT), 'Pente \"1\"', "
+         "'2026-03-01T10:00:06-03:00')");
+    const std::string reply = written("c1");
+    EXPECT_EQ(reply, serialised("c1"));
+    EXPECT_NE(reply.find(std::string(kPrefix) + "YWI="), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(reply)["photos"].size(), 6u);
+
+    EXPECT_EQ(written("nope"), "error: Cliente não encontrado.");
+    EXPECT_EQ(call_error("get_client_profile", R"({"clientId":"nope"})"),
+              "Cliente não encontrado.");
 }
 
 TEST_F(ClientsTest, PhotoBytesAreStandardBase64WhateverTheyHold) {

@@ -2,12 +2,30 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace shell::automation {
+namespace {
+
+// Names the file that receives, one a line, the addresses the page asked to open in the system's
+// browser; the end-to-end tests read it instead of a browser starting.
+constexpr const char* kExternalUriLog = "QUIROVANA_TEST_EXTERNAL_URI_LOG";
+
+}  // namespace
 
 // Each hook connects itself here; a hook whose environment variable is unset does nothing.
 AutomationHooks test_hooks() {
     AutomationHooks hooks;
     hooks.web_view_created = [](WebKitWebView*) {};
+    if (const char* log = std::getenv(kExternalUriLog); log != nullptr && *log != '\0') {
+        hooks.open_external_uri = [path = std::string(log)](const std::string& uri) {
+            std::ofstream out(path, std::ios::app);
+            out << uri << '\n';
+            if (!out) g_printerr("cannot record %s in %s\n", uri.c_str(), path.c_str());
+        };
+    }
     return hooks;
 }
 

@@ -16,7 +16,8 @@ describe("AVATAR_PRESETS", () => {
       "avatar_vintage4",
     ]);
     expect(new Set(AVATAR_PRESETS.map((p) => p.image)).size).toBe(8);
-    for (const p of AVATAR_PRESETS) expect(p.image).toMatch(/^https:\/\/.+w=200&h=200&fit=crop$/);
+    // Shipped with the page: no preset waits on the network.
+    for (const p of AVATAR_PRESETS) expect(p.image).toMatch(new RegExp(`${p.id}\\.png$`));
   });
 });
 

@@ -1,20 +1,28 @@
+// Portraits drawn by scripts/make-avatars.py and shipped with the page: they show without a network.
+import avatarBarber from "../assets/avatars/avatar_barber.png";
+import avatarBrisel from "../assets/avatars/avatar_brisel.png";
+import avatarLumo from "../assets/avatars/avatar_lumo.png";
+import avatarVintage1 from "../assets/avatars/avatar_vintage1.png";
+import avatarVintage2 from "../assets/avatars/avatar_vintage2.png";
+import avatarVintage3 from "../assets/avatars/avatar_vintage3.png";
+import avatarVintage4 from "../assets/avatars/avatar_vintage4.png";
+import avatarVusco from "../assets/avatars/avatar_vusco.png";
+
 export interface AvatarPreset {
   id: string;
   label: string;
   image: string;
 }
 
-const portrait = (photo: string) => `https://images.unsplash.com/${photo}?w=200&h=200&fit=crop`;
-
 export const AVATAR_PRESETS: readonly AvatarPreset[] = [
-  { id: "avatar_barber", label: "Barbeiro Clássico", image: portrait("photo-1507003211169-0a1dd7228f2d") },
-  { id: "avatar_lumo", label: "Estilo Vintage 1", image: portrait("photo-1500648767791-00dcc994a43e") },
-  { id: "avatar_brisel", label: "Estilo Vintage 2", image: portrait("photo-1472099645785-5658abf4ff4e") },
-  { id: "avatar_vusco", label: "Estilo Moderno", image: portrait("photo-1519085360753-af0119f7cbe7") },
-  { id: "avatar_vintage1", label: "Corte Navalha", image: portrait("photo-1506794778202-cad84cf45f1d") },
-  { id: "avatar_vintage2", label: "Cadeira Retro", image: portrait("photo-1527980965255-d3b416303d12") },
-  { id: "avatar_vintage3", label: "Toalha Quente", image: portrait("photo-1535713875002-d1d0cf377fde") },
-  { id: "avatar_vintage4", label: "Barba Terapia", image: portrait("photo-1599566150163-29194dcaad36") },
+  { id: "avatar_barber", label: "Barbeiro Clássico", image: avatarBarber },
+  { id: "avatar_lumo", label: "Estilo Vintage 1", image: avatarLumo },
+  { id: "avatar_brisel", label: "Estilo Vintage 2", image: avatarBrisel },
+  { id: "avatar_vusco", label: "Estilo Moderno", image: avatarVusco },
+  { id: "avatar_vintage1", label: "Corte Navalha", image: avatarVintage1 },
+  { id: "avatar_vintage2", label: "Cadeira Retro", image: avatarVintage2 },
+  { id: "avatar_vintage3", label: "Toalha Quente", image: avatarVintage3 },
+  { id: "avatar_vintage4", label: "Barba Terapia", image: avatarVintage4 },
 ];
 
 export const DEFAULT_AVATAR_ID = AVATAR_PRESETS[0].id;

@@ -1,0 +1,210 @@
+// The views in the real window (run by `make bench`): a client profile with 60 photos of about
+// 150 KB from the click on the client's card to the gallery painted; the clients view with 10,000
+// clients, its first paint and a keystroke in its search field to the next paint. The data is
+// seeded by this fixture straight into the data folder (sqlite3 and ImageMagick), never by the
+// program.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "fixture.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kPhotos = 60;
+constexpr int kClients = 10'000;
+
+Json must(const BridgeOutcome& outcome, const std::string& what) {
+    if (!outcome.ok) throw std::runtime_error(what + ": " + outcome.value.dump());
+    return outcome.value;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void run(const std::vector<std::string>& argv, const std::filesystem::path& log) {
+    Process process(ProcessOptions{.argv = argv, .env = {}, .stdout_file = log, .stderr_file = log});
+    if (process.wait_for(std::chrono::seconds(300)) != 0) {
+        throw std::runtime_error(argv[0] + " failed: " + read_text(log));
+    }
+}
+
+// Marks the time of the next click (or key press) on a matching element, and resolves once the
+// page shows what `ready` tests, after the frame that paints it.
+constexpr const char* kArm = R"JS(
+    const [event, selector] = arguments;
+    window.benchStart = null;
+    document.addEventListener(event, (e) => {
+        if (window.benchStart === null && e.target.closest(selector)) window.benchStart = performance.now();
+    }, { capture: true, once: false });
+    return null;
+)JS";
+
+constexpr const char* kWait = R"JS(
+    const ready = new Function(arguments[0]);
+    const done = arguments[arguments.length - 1];
+    const poll = () => {
+        if (window.benchStart !== null && ready()) {
+            requestAnimationFrame(() => setTimeout(() => {
+                const ms = performance.now() - window.benchStart;
+                window.benchStart = null;
+                done(ms);
+            }, 0));
+        } else {
+            requestAnimationFrame(poll);
+        }
+    };
+    poll();
+)JS";
+
+}  // namespace
+
+int main() {
+    try {
+        TestHome home;
+        const int port = free_port();
+        Process driver(ProcessOptions{
+            .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port),
+                     "--host=127.0.0.1"},
+            .env = home.env(),
+            .stdout_file = {},
+            .stderr_file = {},
+        });
+        WebDriver web(port);
+        web.wait_ready();
+        web.new_session(test_binary());
+        const char* loaded =
+            "return document.readyState === 'complete' && "
+            "typeof window.__QUIROVANA_IPC__ === 'object' && "
+            "!!document.querySelector('.grid > button');";
+        web.wait_until(loaded, std::chrono::seconds(15));
+
+        const Json user = must(
+            web.invoke("create_user", {{"name", "Lumo Varest"}, {"pin", "2468"}, {"role", "admin"}}),
+            "create_user");
+        const Json client = must(
+            web.invoke("create_client", {{"name", "AAA Bench"}, {"phone", "11999990000"}}),
+            "create_client");
+        must(web.invoke("open_cash_register", {{"openedBy", user["id"]}, {"initialAmount", 0}}),
+             "open_cash_register");
+        const Json visit = must(web.invoke("create_visit", {{"clientId", client["id"]},
+                                                            {"userId", user["id"]},
+                                                            {"services", {"Corte"}},
+                                                            {"totalAmount", 50},
+                                                            {"paymentMethod", "pix"},
+                                                            {"notes", nullptr},
+                                                            {"tipAmount", 0},
+                                                            {"commissionAmount", 20},
+                                                            {"servicesDetailed", "[]"}}),
+                                "create_visit");
+
+        // 60 noisy 800 x 800 WebP photos of about 150 KB, and 10,000 more clients.
+        const auto media = home.app_data() / "medias";
+        std::filesystem::create_directories(media);
+        const auto photo = home.root() / "photo.webp";
+        run({"/usr/bin/convert", "-seed", "7", "-size", "800x800", "plasma:fractal", "-attenuate", "0.35", "+noise", "Gaussian",
+             "-quality", "80", photo.string()},
+            home.root() / "convert.log");
+        std::ofstream sql(home.root() / "seed.sql");
+        sql << "BEGIN;\n";
+        for (int i = 0; i < kPhotos; ++i) {
+            const std::string name = "bench-" + std::to_string(i) + ".webp";
+            std::filesystem::copy_file(photo, media / name);
+            sql << "INSERT INTO visit_photos (id, visit_id, client_id, file_path, style_name, "
+                   "created_at) VALUES ('p"
+                << i << "', '" << visit["id"].get<std::string>() << "', '"
+                << client["id"].get<std::string>() << "', '" << name << "', 'Degradê', '2026-03-01T10:"
+                << (10 + i) << ":00-03:00');\n";
+        }
+        sql << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            << kClients
+            << ") INSERT INTO clients (id, name, phone, birthday, notes, created_at, updated_at) "
+               "SELECT 'c' || i, 'Cliente ' || printf('%05d', i), '(11) 9' || printf('%04d', i) "
+               "|| '-0000', '1990-' || (i % 12 + 1) || '-' || (i % 28 + 1), CASE WHEN i % 4 = 0 "
+               "THEN 'Prefere tesoura no topo.' END, '2026-03-01T10:00:00-03:00', "
+               "'2026-03-01T10:00:00-03:00' FROM n;\nCOMMIT;\n";
+        sql.close();
+        run({"/bin/sh", "-c",
+             "/usr/bin/sqlite3 '" + (home.app_data() / "quirovana.db").string() + "' < '" +
+                 (home.root() / "seed.sql").string() + "'"},
+            home.root() / "sqlite.log");
+
+        // Log in through the page, which now lists the profile.
+        web.execute("location.reload(); return null;");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        web.wait_until(loaded, std::chrono::seconds(15));
+        web.click(web.find(".grid > button"));
+        web.send_keys(web.find("#login-pin"), "2468");
+        web.click(web.find("form button[type=submit]"));
+        web.wait_for("aside nav");
+        web.execute(kArm, Json::array({"click", "aside nav button, [data-testid=client-card]"}));
+        web.execute(kArm, Json::array({"keydown", "input[aria-label='Buscar cliente']"}));
+
+        const std::string clients_entry = "//aside//button[contains(., 'Clientes & Galeria')]";
+        const std::string dashboard_entry = "//aside//button[contains(., 'Painel Geral')]";
+        std::vector<double> first_paints, profiles, keys;
+        for (int round = 0; round < 6; ++round) {
+            const auto reset = [&] { web.execute("window.benchStart = null; return null;"); };
+            reset();
+            web.click(web.find_xpath(clients_entry));
+            const double first = web.execute_async(
+                kWait, Json::array({"return document.querySelectorAll('[data-testid=client-card]').length > 0;"}));
+            reset();
+            web.click(web.find("[data-testid=client-card]"));
+            const double profile = web.execute_async(
+                kWait,
+                Json::array({"const imgs = [...document.querySelectorAll('[data-testid=gallery-tile] "
+                             "img')]; return imgs.length === " +
+                             std::to_string(kPhotos) +
+                             " && imgs.filter((i) => i.getBoundingClientRect().top < innerHeight)"
+                             ".every((i) => i.complete && i.naturalWidth === 800);"}),
+                std::chrono::seconds(60));
+            web.click(web.find_xpath(clients_entry));
+            web.wait_for("input[aria-label='Buscar cliente']");
+            const std::string field = web.find("input[aria-label='Buscar cliente']");
+            for (const char* key : {"1", "2", "\uE003", "\uE003"}) {
+                reset();
+                web.send_keys(field, key);
+                keys.push_back(web.execute_async(
+                    kWait, Json::array({"return true;"})));
+            }
+            web.click(web.find_xpath(dashboard_entry));
+            if (round == 0) continue;  // warm-up
+            first_paints.push_back(first);
+            profiles.push_back(profile);
+        }
+        keys.erase(keys.begin(), keys.begin() + 4);
+        // The reply alone, as the page receives it, for the split of the profile's time.
+        std::vector<double> replies;
+        for (int i = 0; i < 5; ++i) {
+            replies.push_back(web.execute_async(
+                                     "const done = arguments[arguments.length - 1];"
+                                     "const t0 = performance.now();"
+                                     "window.__QUIROVANA_IPC__.invoke('get_client_profile', "
+                                     "{ clientId: arguments[0] }).then(() => done(performance.now() - t0));",
+                                     Json::array({client["id"]}))
+                                  .get<double>());
+        }
+        const auto photo_kb = std::filesystem::file_size(photo) / 1024;
+        std::cout << "client profile, " << kPhotos << " photos of " << photo_kb
+                  << " KB: click on the card to the gallery painted, median of 5: "
+                  << median(profiles) << " ms\n";
+        std::cout << "  of which the call of get_client_profile, from the page's call to the parsed reply: "
+                  << median(replies) << " ms\n";
+        std::cout << "clients view, " << kClients + 1 << " clients: first paint, median of 5: "
+                  << median(first_paints) << " ms\n";
+        std::cout << "clients view: a keystroke in the search field to the next paint, median of "
+                  << keys.size() << ": " << median(keys) << " ms\n";
+        web.delete_session();
+    } catch (const std::exception& e) {
+        std::cerr << "views_bench: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
