@@ -1,9 +1,8 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { stepDate, todayLocal } from "./agendaDate";
 
-const originalZone = process.env.TZ;
 afterEach(() => {
-  process.env.TZ = originalZone;
+  vi.unstubAllEnvs();
 });
 
 // Zones with clock changes at midnight (São Paulo until 2019), at night (Berlin, New York), and
@@ -23,12 +22,12 @@ describe.each(ZONES)("in %s", (zone) => {
     ["2024-12-31", 1, "2025-01-01"],
     ["2025-01-01", -1, "2024-12-31"],
   ])("%s stepped by %i is %s", (date, days, expected) => {
-    process.env.TZ = zone;
+    vi.stubEnv("TZ", zone);
     expect(stepDate(date, days)).toBe(expected);
   });
 
   it("today is the local calendar date, also minutes before midnight", () => {
-    process.env.TZ = zone;
+    vi.stubEnv("TZ", zone);
     const lateEvening = new Date(2024, 2, 30, 23, 50); // local 23:50 on 30 March
     expect(todayLocal(lateEvening)).toBe("2024-03-30");
     expect(todayLocal(new Date(2024, 0, 1, 0, 5))).toBe("2024-01-01");

@@ -7,7 +7,7 @@ describe("buildTimeSlots", () => {
     const slots = buildTimeSlots("08:00", "19:00");
     expect(slots).toHaveLength(44);
     expect(slots[0]).toBe("08:00");
-    expect(slots.at(-1)).toBe("18:45");
+    expect(slots[slots.length - 1]).toBe("18:45");
     expect(slots.length * ROW_HEIGHT_PX).toBe(2816);
   });
 
