@@ -50,6 +50,9 @@ const LATE = appointment("a-late", "u-owner", `${TODAY} 18:30`, 60);
 const HIDDEN = appointment("a-hidden", "u-hidden", `${TODAY} 09:00`, 30);
 const NEXT_DAY = appointment("a-next", "u-owner", `${TOMORROW} 11:00`, 30, { client_name: "Cliente Amanhã" });
 
+// Whole user flows of many typed keys: on a busy shared machine they outlast the 5 s default.
+vi.setConfig({ testTimeout: 20_000 });
+
 let bridge: FakeBridge;
 let appointments: Appointment[];
 

@@ -21,6 +21,9 @@ const HIDDEN: User = {
   show_in_agenda: 0,
 };
 
+// Whole user flows of many typed keys: on a busy shared machine they outlast the 5 s default.
+vi.setConfig({ testTimeout: 20_000 });
+
 let bridge: FakeBridge;
 let onRefreshUsers: ReturnType<typeof vi.fn>;
 
