@@ -2,7 +2,7 @@ import type { FormEvent, ReactNode } from "react";
 import { X } from "lucide-react";
 
 export const FIELD_CLASS =
-  "w-full rounded-xl border border-border bg-background/60 px-3.5 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
+  "w-full rounded-xl border border-border bg-background/60 px-3.5 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none";
 export const LABEL_CLASS = "mb-1.5 block text-xs font-semibold text-muted";
 
 interface AgendaModalProps {

@@ -1,6 +1,7 @@
 import type { Client, Service, User } from "../../common/types";
 import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
 import type { BookingFields } from "./booking";
+import SelectField from "../../common/SelectField";
 
 interface BookingModalProps {
   fields: BookingFields;
@@ -33,54 +34,54 @@ export default function BookingModal({ fields, clients, professionals, catalogue
         <label htmlFor="booking-client" className={LABEL_CLASS}>
           Cliente *
         </label>
-        <select id="booking-client" required value={fields.clientId} onChange={(e) => set({ clientId: e.target.value })} className={FIELD_CLASS}>
+        <SelectField id="booking-client" required value={fields.clientId} onChange={(e) => set({ clientId: e.target.value })} className={FIELD_CLASS}>
           <option value="">Selecione o Cliente</option>
           {clients.map((client) => (
             <option key={client.id} value={client.id}>
               {client.name} {client.phone ? `(${client.phone})` : ""}
             </option>
           ))}
-        </select>
+        </SelectField>
       </div>
       <div>
         <label htmlFor="booking-professional" className={LABEL_CLASS}>
           Barbeiro / Colaborador *
         </label>
-        <select id="booking-professional" required value={fields.userId} onChange={(e) => set({ userId: e.target.value })} className={FIELD_CLASS}>
+        <SelectField id="booking-professional" required value={fields.userId} onChange={(e) => set({ userId: e.target.value })} className={FIELD_CLASS}>
           <option value="">Selecione o Barbeiro</option>
           {professionals.map((professional) => (
             <option key={professional.id} value={professional.id}>
               {professional.name}
             </option>
           ))}
-        </select>
+        </SelectField>
       </div>
       <div>
         <label htmlFor="booking-service" className={LABEL_CLASS}>
           Serviço *
         </label>
-        <select id="booking-service" required value={fields.serviceId} onChange={(e) => chooseService(e.target.value)} className={FIELD_CLASS}>
+        <SelectField id="booking-service" required value={fields.serviceId} onChange={(e) => chooseService(e.target.value)} className={FIELD_CLASS}>
           <option value="">Selecione o Serviço</option>
           {catalogue.map((service) => (
             <option key={service.id} value={service.id}>
               {service.name} - R$ {service.price.toFixed(2)} ({service.duration} min)
             </option>
           ))}
-        </select>
+        </SelectField>
       </div>
       <div className="grid grid-cols-2 gap-4">
         <div>
           <label htmlFor="booking-slot" className={LABEL_CLASS}>
             Horário de Início *
           </label>
-          <select id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })} className={FIELD_CLASS}>
+          <SelectField id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })} className={FIELD_CLASS}>
             <option value="">Selecione</option>
             {slots.map((slot) => (
               <option key={slot} value={slot}>
                 {slot}
               </option>
             ))}
-          </select>
+          </SelectField>
         </div>
         <div>
           <label htmlFor="booking-duration" className={LABEL_CLASS}>

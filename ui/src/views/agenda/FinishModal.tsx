@@ -3,6 +3,7 @@ import { formatMoney } from "../../common/money";
 import type { PaymentMethod, Service, User } from "../../common/types";
 import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
+import SelectField from "../../common/SelectField";
 
 interface FinishModalProps {
   form: FinishForm;
@@ -74,13 +75,13 @@ export default function FinishModal(props: FinishModalProps) {
         <label htmlFor="finish-professional" className={LABEL_CLASS}>
           Profissional (Quem Atendeu)
         </label>
-        <select id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)} className={FIELD_CLASS}>
+        <SelectField id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)} className={FIELD_CLASS}>
           {professionals.map((professional) => (
             <option key={professional.id} value={professional.id}>
               {professional.name} ({professional.role === "admin" ? "Dono/Admin" : "Barbeiro"})
             </option>
           ))}
-        </select>
+        </SelectField>
       </div>
 
       <div className="grid grid-cols-3 gap-3">
@@ -102,7 +103,7 @@ export default function FinishModal(props: FinishModalProps) {
           <label htmlFor="finish-payment" className={LABEL_CLASS}>
             Pagamento
           </label>
-          <select
+          <SelectField
             id="finish-payment"
             value={form.paymentMethod}
             onChange={(e) => props.onPayment(e.target.value as PaymentMethod)}
@@ -113,7 +114,7 @@ export default function FinishModal(props: FinishModalProps) {
                 {method.label}
               </option>
             ))}
-          </select>
+          </SelectField>
         </div>
         <div>
           <label htmlFor="finish-tip" className={LABEL_CLASS}>

@@ -5,6 +5,7 @@ import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
 import type { Service } from "../../common/types";
 import { applyOverrideField, overrideFieldText } from "./commissionOverrides";
 import { TEAM_AVATARS, type ProfileFields } from "./teamForm";
+import SelectField from "../../common/SelectField";
 
 interface ProfileFormModalProps {
   editing: boolean;
@@ -86,10 +87,10 @@ export default function ProfileFormModal({ editing, fields, services, onChange, 
               <label htmlFor="team-role" className={LABEL}>
                 Nível de Permissão
               </label>
-              <select id="team-role" value={fields.role} onChange={(e) => set({ role: e.target.value })} className={FIELD}>
+              <SelectField id="team-role" value={fields.role} onChange={(e) => set({ role: e.target.value })} className={FIELD}>
                 <option value="barber">Barbeiro</option>
                 <option value="admin">Administrador / Dono</option>
-              </select>
+              </SelectField>
             </div>
             <div>
               <span className={LABEL}>Avatar Pré-definido</span>
@@ -178,7 +179,7 @@ function OverrideLine({ service, value, onChange }: { service: Service; value: s
           value={value}
           placeholder={String(service.commission_rate)}
           onChange={(e) => onChange(e.target.value)}
-          className="w-20 rounded-lg border border-border bg-background/60 px-2 py-1.5 text-right text-sm text-white placeholder:text-muted/50 focus:border-primary focus:outline-none"
+          className="w-20 rounded-lg border border-border bg-background/60 px-2 py-1.5 text-right text-sm text-white placeholder:text-muted/50 focus:border-primary focus:outline-none [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none"
         />
         %
       </span>
