@@ -97,10 +97,11 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     web_->click(web_->find_xpath(ShopSteps::button("Concluir Atendimento")));
     shop_->wait_for_toast("Atendimento concluído e registrado com sucesso!");
     wait_for_block("completed");
-    EXPECT_TRUE(web_->execute("const block = document.querySelector('[data-appointment]');"
-                              "const [r, g, b] = getComputedStyle(block).backgroundColor"
-                              ".match(/[\\d.]+/g).map(Number); return g > r + 20 && g > b;")
-                    .get<bool>())
+    // Green once its colour transition has run.
+    EXPECT_NO_THROW(web_->wait_until("const block = document.querySelector('[data-appointment]');"
+                                     "const [r, g, b] = getComputedStyle(block).backgroundColor"
+                                     ".match(/[\\d.]+/g).map(Number); return g > r + 20 && g > b;",
+                                     3s))
         << "the completed block is not green";
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
     save_screenshot("-finished");
