@@ -31,3 +31,45 @@ export const VIEW_KEYS = ["dashboard", "agenda", "clients", "cash", "team", "ser
 export type ViewKey = (typeof VIEW_KEYS)[number];
 
 export type TransactionType = "entry" | "withdrawal";
+
+export interface Service {
+  id: string;
+  name: string;
+  price: number;
+  commission_rate: number;
+  duration: number;
+}
+
+export interface Appointment {
+  id: string;
+  client_id: string;
+  client_name: string;
+  user_id: string;
+  user_name: string;
+  service_id: string;
+  service_name: string;
+  /** Local wall-clock start, "YYYY-MM-DD HH:MM", no zone. */
+  start_time: string;
+  duration: number;
+  notes: string | null;
+  status: string;
+  created_at: string;
+}
+
+export type PaymentMethod = "pix" | "cash" | "credit" | "debit";
+
+export interface Visit {
+  id: string;
+  client_id: string;
+  client_name: string | null;
+  user_id: string;
+  barber_name: string | null;
+  visit_date: string;
+  services: string;
+  total_amount: number;
+  payment_method: string;
+  notes: string | null;
+  tip_amount: number;
+  commission_amount: number;
+  services_detailed: string | null;
+}

@@ -1,4 +1,281 @@
-// The agenda's content comes with its own work; until then its area stays empty.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { CalendarDays, ChevronLeft, ChevronRight, Loader2, Plus, Users } from "lucide-react";
+import { invoke } from "../../bridge/core";
+import { errorText } from "../../common/errors";
+import type { Appointment, Client, PaymentMethod, Service, User, Visit } from "../../common/types";
+import { useToast } from "../../toast/ToastProvider";
+import { stepDate, todayLocal } from "./agendaDate";
+import AgendaGrid from "./AgendaGrid";
+import { appointmentsOfDay, buildTimeSlots, DEFAULT_CLOSING, DEFAULT_OPENING } from "./agendaGrid";
+import { checkBooking, EMPTY_BOOKING, type BookingFields } from "./booking";
+import BookingModal from "./BookingModal";
+import FinishModal from "./FinishModal";
+import {
+  EMPTY_FINISH,
+  finishFormFor,
+  readAmount,
+  recordAndComplete,
+  resplit,
+  toggleService,
+  visitArgs,
+  type FinishForm,
+} from "./finishing";
+
+const LOAD_ERROR_TEXT = "Erro ao carregar dados da agenda:";
+
+/** The day's agenda: one column per professional shown in the agenda, booking, cancelling, finishing. */
 export default function AgendaView() {
-  return <div className="h-full" data-view="agenda" />;
+  const toast = useToast();
+  const [selectedDate, setSelectedDate] = useState(todayLocal);
+  const [appointments, setAppointments] = useState<Appointment[]>([]);
+  const [professionals, setProfessionals] = useState<User[]>([]);
+  const [catalogue, setCatalogue] = useState<Service[]>([]);
+  const [clients, setClients] = useState<Client[]>([]);
+  const [opening, setOpening] = useState(DEFAULT_OPENING);
+  const [closing, setClosing] = useState(DEFAULT_CLOSING);
+  const [loading, setLoading] = useState(true);
+  const [bookingOpen, setBookingOpen] = useState(false);
+  const [booking, setBooking] = useState<BookingFields>(EMPTY_BOOKING);
+  const [finishOpen, setFinishOpen] = useState(false);
+  const [finish, setFinish] = useState<FinishForm>(EMPTY_FINISH);
+  const [finishing, setFinishing] = useState(false);
+  // A second click while the first submit is still under way must not send a second visit.
+  const finishingRef = useRef(false);
+  // Visits recorded for appointments whose completion then failed, by appointment id.
+  const recordedVisits = useRef(new Map<string, Visit>());
+
+  // Each call waits for the previous reply; the first failure ends the chain, keeping what arrived.
+  useEffect(() => {
+    let active = true;
+    async function load() {
+      setLoading(true);
+      try {
+        const [open, close] = await invoke<[string, string]>("get_business_hours");
+        if (!active) return;
+        setOpening(open);
+        setClosing(close);
+        const users = await invoke<User[]>("get_users");
+        if (!active) return;
+        setProfessionals(users.filter((user) => user.show_in_agenda !== 0));
+        const services = await invoke<Service[]>("get_services");
+        if (!active) return;
+        setCatalogue(services);
+        const clientList = await invoke<Client[]>("get_clients");
+        if (!active) return;
+        setClients(clientList);
+        const list = await invoke<Appointment[]>("get_appointments");
+        if (!active) return;
+        setAppointments(list);
+      } catch (error) {
+        console.error(LOAD_ERROR_TEXT, error);
+      } finally {
+        if (active) setLoading(false);
+      }
+    }
+    void load();
+    return () => {
+      active = false;
+    };
+  }, []);
+
+  // After a booking, a cancellation or a finished appointment only the appointments change.
+  const reloadAppointments = useCallback(async () => {
+    try {
+      setAppointments(await invoke<Appointment[]>("get_appointments"));
+    } catch (error) {
+      console.error(LOAD_ERROR_TEXT, error);
+    }
+  }, []);
+
+  const slots = useMemo(() => buildTimeSlots(opening, closing), [opening, closing]);
+  const dayAppointments = useMemo(() => appointmentsOfDay(appointments, selectedDate), [appointments, selectedDate]);
+
+  async function submitBooking() {
+    const check = checkBooking(booking, selectedDate, appointments);
+    if (!check.ok) {
+      toast.error(check.message);
+      return;
+    }
+    try {
+      await invoke<Appointment>("create_appointment", { ...check.args });
+    } catch (error) {
+      toast.error(errorText(error, "Erro ao salvar agendamento."));
+      return;
+    }
+    setBooking(EMPTY_BOOKING);
+    setBookingOpen(false);
+    toast.success("Agendamento criado com sucesso!");
+    await reloadAppointments();
+  }
+
+  const cancelAppointment = useCallback(
+    async (appointment: Appointment) => {
+      if (!window.confirm("Deseja realmente cancelar este agendamento?")) return;
+      try {
+        await invoke("delete_appointment", { id: appointment.id });
+      } catch (error) {
+        console.error("Erro ao excluir agendamento:", error);
+        toast.error("Erro ao excluir agendamento.");
+        return;
+      }
+      toast.success("Agendamento cancelado com sucesso!");
+      await reloadAppointments();
+    },
+    [toast, reloadAppointments],
+  );
+
+  const openFinish = useCallback(
+    (appointment: Appointment) => {
+      setFinish(finishFormFor(appointment, professionals, catalogue));
+      setFinishOpen(true);
+    },
+    [professionals, catalogue],
+  );
+
+  const onCancel = useCallback((appointment: Appointment) => void cancelAppointment(appointment), [cancelAppointment]);
+
+  async function submitFinish() {
+    const appointment = finish.appointment;
+    if (!appointment || finishingRef.current) return;
+    if (finish.services.length === 0) {
+      toast.error("Selecione pelo menos um serviço.");
+      return;
+    }
+    finishingRef.current = true;
+    setFinishing(true);
+    try {
+      const args = visitArgs(finish, appointment, professionals, catalogue);
+      await recordAndComplete(invoke, appointment.id, args, recordedVisits.current);
+    } catch (error) {
+      toast.error(errorText(error, "Erro ao registrar atendimento. Verifique se o caixa está aberto."));
+      return;
+    } finally {
+      finishingRef.current = false;
+      setFinishing(false);
+    }
+    setFinish(EMPTY_FINISH);
+    setFinishOpen(false);
+    toast.success("Atendimento concluído e registrado com sucesso!");
+    await reloadAppointments();
+  }
+
+  const updateFinish = (change: (form: FinishForm) => FinishForm) => setFinish((form) => change(form));
+
+  return (
+    <div className="flex h-full flex-col gap-5 overflow-hidden p-8 animate-fade-in" data-view="agenda">
+      <header className="flex flex-wrap items-center justify-between gap-4">
+        <div>
+          <h1 className="text-2xl font-bold text-white">Agenda de Atendimentos</h1>
+          <p className="text-sm text-muted">Gerencie a agenda diária de serviços de cada profissional</p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <div className="flex items-center gap-1 rounded-xl border border-border bg-card/60 p-1">
+            <button
+              type="button"
+              title="Dia anterior"
+              aria-label="Dia anterior"
+              onClick={() => setSelectedDate((date) => stepDate(date, -1))}
+              className="rounded-lg p-2 text-muted transition-colors hover:bg-white/5 hover:text-white"
+            >
+              <ChevronLeft size={16} />
+            </button>
+            <label className="flex items-center gap-2 px-1 text-sm text-white">
+              <CalendarDays size={15} className="text-primary" />
+              <input
+                type="date"
+                aria-label="Data da agenda"
+                value={selectedDate}
+                // A cleared field would match every day's appointments at once; the shown day stays instead.
+                onChange={(e) => e.target.value && setSelectedDate(e.target.value)}
+                className="bg-transparent text-sm text-white [color-scheme:dark] focus:outline-none"
+              />
+            </label>
+            <button
+              type="button"
+              title="Próximo dia"
+              aria-label="Próximo dia"
+              onClick={() => setSelectedDate((date) => stepDate(date, 1))}
+              className="rounded-lg p-2 text-muted transition-colors hover:bg-white/5 hover:text-white"
+            >
+              <ChevronRight size={16} />
+            </button>
+          </div>
+          <button
+            type="button"
+            onClick={() => setSelectedDate(todayLocal())}
+            className="rounded-xl border border-border bg-card/60 px-4 py-2.5 text-sm font-semibold text-white transition-colors hover:border-primary/50"
+          >
+            Hoje
+          </button>
+          <button
+            type="button"
+            onClick={() => setBookingOpen(true)}
+            className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+          >
+            <Plus size={16} /> Novo Agendamento
+          </button>
+        </div>
+      </header>
+
+      {loading ? (
+        <div className="flex flex-1 flex-col items-center justify-center gap-3 text-muted">
+          <Loader2 size={28} className="animate-spin text-primary" />
+          <p className="text-sm">Carregando agenda...</p>
+        </div>
+      ) : professionals.length === 0 ? (
+        <div className="flex flex-1 flex-col items-center justify-center gap-3 rounded-2xl border border-dashed border-border p-10 text-center">
+          <Users size={36} className="text-muted" />
+          <p className="text-lg font-semibold text-white">Nenhum profissional na agenda</p>
+          <p className="max-w-md text-sm text-muted">
+            Ative a opção "Exibir profissional na Agenda" nas configurações do perfil de seus colaboradores (Equipe) para que
+            suas colunas apareçam aqui.
+          </p>
+        </div>
+      ) : (
+        <AgendaGrid
+          professionals={professionals}
+          slots={slots}
+          opening={opening}
+          closing={closing}
+          dayAppointments={dayAppointments}
+          onFinish={openFinish}
+          onCancel={onCancel}
+        />
+      )}
+
+      {bookingOpen && (
+        <BookingModal
+          fields={booking}
+          clients={clients}
+          professionals={professionals}
+          catalogue={catalogue}
+          slots={slots}
+          onChange={setBooking}
+          onSubmit={() => void submitBooking()}
+          onClose={() => setBookingOpen(false)}
+        />
+      )}
+
+      {finishOpen && (
+        <FinishModal
+          form={finish}
+          professionals={professionals}
+          catalogue={catalogue}
+          busy={finishing}
+          onToggleService={(name) =>
+            updateFinish((form) => resplit({ ...form, services: toggleService(form.services, name) }, professionals, catalogue))
+          }
+          onProfessional={(userId) => updateFinish((form) => resplit({ ...form, userId }, professionals, catalogue))}
+          onTotal={(text) =>
+            updateFinish((form) => resplit({ ...form, totalText: text, total: readAmount(text) }, professionals, catalogue))
+          }
+          onTip={(text) => updateFinish((form) => ({ ...form, tipText: text, tip: readAmount(text) }))}
+          onPayment={(paymentMethod: PaymentMethod) => updateFinish((form) => ({ ...form, paymentMethod }))}
+          onNotes={(notes) => updateFinish((form) => ({ ...form, notes }))}
+          onSubmit={() => void submitFinish()}
+          onClose={() => setFinishOpen(false)}
+        />
+      )}
+    </div>
+  );
 }

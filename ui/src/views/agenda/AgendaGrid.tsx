@@ -1,0 +1,208 @@
+import { memo } from "react";
+import { X } from "lucide-react";
+import type { Appointment, User } from "../../common/types";
+import {
+  initials,
+  MIN_COLUMN_PX,
+  MIN_GRID_PX,
+  placeBlock,
+  ROW_HEIGHT_PX,
+  rowLine,
+  TIME_COLUMN_PX,
+  type RowLine,
+} from "./agendaGrid";
+
+interface AgendaGridProps {
+  professionals: User[];
+  slots: string[];
+  opening: string;
+  closing: string;
+  /** The shown day's appointments by professional id. */
+  dayAppointments: Map<string, Appointment[]>;
+  onFinish: (appointment: Appointment) => void;
+  onCancel: (appointment: Appointment) => void;
+}
+
+const LINE_CLASS: Record<RowLine, string> = {
+  hour: "border-t border-solid border-white/20",
+  half: "border-t border-solid border-white/10",
+  quarter: "border-t border-dashed border-white/[0.05]",
+};
+
+const LABEL_CLASS: Record<RowLine, string> = {
+  hour: "text-xs font-bold text-white",
+  half: "text-[11px] font-semibold text-white/70",
+  quarter: "text-[10px] text-muted/50",
+};
+
+// The row lines and hour labels depend only on the business hours: a day change leaves them alone.
+const RowLines = memo(function RowLines({ slots }: { slots: string[] }) {
+  return (
+    <>
+      {slots.map((label, i) => (
+        <div
+          key={label}
+          className={`pointer-events-none absolute inset-x-0 ${LINE_CLASS[rowLine(label)]} ${
+            i === slots.length - 1 ? "border-b border-b-white/20" : ""
+          }`}
+          style={{ top: i * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}
+        />
+      ))}
+    </>
+  );
+});
+
+// Row 0's label sits just below the top edge; every other one is centred on its row's line.
+const TimeLabels = memo(function TimeLabels({ slots }: { slots: string[] }) {
+  return (
+    <>
+      {slots.map((label, i) => (
+        <span
+          key={label}
+          data-slot={label}
+          className={`absolute right-3 leading-none ${LABEL_CLASS[rowLine(label)]} ${i === 0 ? "" : "-translate-y-1/2"}`}
+          style={{ top: i === 0 ? 2 : i * ROW_HEIGHT_PX }}
+        >
+          {label}
+        </span>
+      ))}
+    </>
+  );
+});
+
+function AppointmentBlock({
+  appointment,
+  top,
+  height,
+  onFinish,
+  onCancel,
+}: {
+  appointment: Appointment;
+  top: number;
+  height: number;
+  onFinish: (appointment: Appointment) => void;
+  onCancel: (appointment: Appointment) => void;
+}) {
+  const completed = appointment.status === "completed";
+  const time = appointment.start_time.slice(appointment.start_time.indexOf(" ") + 1);
+  const look = completed
+    ? "border-green-500 bg-green-900/50 text-green-100"
+    : "cursor-pointer border-primary bg-[#2a2519]/95 text-white hover:bg-[#383022] hover:shadow-gold-glow";
+  return (
+    <div
+      role={completed ? undefined : "button"}
+      tabIndex={completed ? undefined : 0}
+      data-appointment={appointment.id}
+      data-status={appointment.status}
+      onClick={completed ? undefined : () => onFinish(appointment)}
+      onKeyDown={
+        completed
+          ? undefined
+          : (event) => {
+              if (event.key === "Enter") onFinish(appointment);
+            }
+      }
+      className={`group absolute inset-x-1 z-[1] overflow-hidden rounded-lg border-l-4 px-2.5 py-1.5 text-left shadow-premium transition-colors ${look}`}
+      style={{ top, height }}
+    >
+      <div className="flex items-center gap-1.5 pr-5">
+        <span className="truncate text-xs font-bold" title={appointment.client_name}>
+          {appointment.client_name}
+        </span>
+        {completed && (
+          <span className="shrink-0 rounded bg-green-500/30 px-1 text-[10px] font-bold text-green-300">✓</span>
+        )}
+      </div>
+      <p className={`truncate text-[11px] ${completed ? "text-green-200/80" : "text-primary-light/90"}`}>
+        {appointment.service_name}
+      </p>
+      <p className="truncate text-[10px] text-muted">
+        {time} ({appointment.duration} min)
+      </p>
+      {appointment.notes && (
+        <p className="truncate text-[10px] italic text-muted/80" title={appointment.notes}>
+          {appointment.notes}
+        </p>
+      )}
+      {!completed && (
+        <button
+          type="button"
+          title="Cancelar agendamento"
+          aria-label="Cancelar agendamento"
+          onClick={(event) => {
+            event.stopPropagation();
+            onCancel(appointment);
+          }}
+          onKeyDown={(event) => event.stopPropagation()}
+          className="absolute right-1 top-1 rounded-md p-0.5 text-red-300 opacity-0 transition-opacity hover:bg-red-500/20 focus:opacity-100 group-hover:opacity-100"
+        >
+          <X size={14} />
+        </button>
+      )}
+    </div>
+  );
+}
+
+/** The day: a time column and one column per professional, blocks placed by their start and duration. */
+export default function AgendaGrid(props: AgendaGridProps) {
+  const { professionals, slots, opening, closing, dayAppointments, onFinish, onCancel } = props;
+  const columns = `${TIME_COLUMN_PX}px repeat(${professionals.length}, minmax(${MIN_COLUMN_PX}px, 1fr))`;
+  const bodyHeight = slots.length * ROW_HEIGHT_PX;
+
+  return (
+    <div className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
+      <div style={{ minWidth: MIN_GRID_PX }}>
+        <div
+          className="sticky top-0 z-20 grid border-b border-border bg-card/95 backdrop-blur"
+          style={{ gridTemplateColumns: columns }}
+        >
+          <div className="flex items-center justify-center border-r border-border py-3 text-xs font-semibold uppercase tracking-wider text-muted">
+            Horários
+          </div>
+          {professionals.map((professional) => (
+            <div
+              key={professional.id}
+              className="flex items-center gap-3 border-l border-border px-4 py-3"
+              data-professional={professional.id}
+            >
+              <div className="flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-gradient-to-br from-primary to-primary-dark text-xs font-bold text-background">
+                {initials(professional.name)}
+              </div>
+              <div className="min-w-0">
+                <p className="truncate text-sm font-semibold text-white" title={professional.name}>
+                  {professional.name}
+                </p>
+                <p className="text-[11px] text-muted">{professional.role === "admin" ? "Administrador" : "Barbeiro"}</p>
+              </div>
+            </div>
+          ))}
+        </div>
+
+        <div className="relative grid" style={{ gridTemplateColumns: columns, height: bodyHeight }}>
+          <RowLines slots={slots} />
+          <div className="relative border-r border-border">
+            <TimeLabels slots={slots} />
+          </div>
+          {professionals.map((professional) => (
+            <div key={professional.id} className="relative border-l border-border" data-column={professional.id}>
+              {(dayAppointments.get(professional.id) ?? []).map((appointment) => {
+                const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
+                if (!place) return null;
+                return (
+                  <AppointmentBlock
+                    key={appointment.id}
+                    appointment={appointment}
+                    top={place.top}
+                    height={place.height}
+                    onFinish={onFinish}
+                    onCancel={onCancel}
+                  />
+                );
+              })}
+            </div>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}

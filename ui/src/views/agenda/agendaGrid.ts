@@ -1,0 +1,84 @@
+// The day grid's arithmetic: quarter-hour rows between opening and closing, and where each
+// appointment's block sits. Kept apart from the component so the pixel figures can be checked alone.
+import type { Appointment } from "../../common/types";
+
+export const SLOT_MINUTES = 15;
+export const ROW_HEIGHT_PX = 64;
+export const TIME_COLUMN_PX = 100;
+export const MIN_COLUMN_PX = 200;
+export const MIN_GRID_PX = 800;
+export const DEFAULT_OPENING = "08:00";
+export const DEFAULT_CLOSING = "19:00";
+
+/** "HH:MM" -> minutes after midnight (hours x 60 + minutes); NaN for a text that is no time. */
+export function toMinutes(time: string): number {
+  const [hours, minutes] = time.split(":");
+  return Number.parseInt(hours, 10) * 60 + Number.parseInt(minutes, 10);
+}
+
+function twoDigits(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
+export function formatMinutes(minutes: number): string {
+  return `${twoDigits(Math.floor(minutes / 60))}:${twoDigits(minutes % 60)}`;
+}
+
+/** One label per quarter hour from the opening minute while below the closing; closing is no row. */
+export function buildTimeSlots(opening: string, closing: string): string[] {
+  const start = toMinutes(opening);
+  const end = toMinutes(closing);
+  const slots: string[] = [];
+  for (let m = start; m < end; m += SLOT_MINUTES) slots.push(formatMinutes(m));
+  return slots;
+}
+
+export type RowLine = "hour" | "half" | "quarter";
+
+/** Full hours get the strong line, half hours the lighter one, other quarters the faint dashed one. */
+export function rowLine(label: string): RowLine {
+  if (label.endsWith(":00")) return "hour";
+  if (label.endsWith(":30")) return "half";
+  return "quarter";
+}
+
+export interface BlockPlace {
+  top: number;
+  height: number;
+}
+
+/**
+ * Where an appointment's block sits in its column, or null when it starts outside the open hours
+ * (before opening, or at or after closing). A block may run past closing: it is not cut.
+ */
+export function placeBlock(startTime: string, duration: number, opening: string, closing: string): BlockPlace | null {
+  const start = toMinutes(startTime.slice(startTime.indexOf(" ") + 1));
+  const open = toMinutes(opening);
+  if (!(start >= open && start < toMinutes(closing))) return null;
+  return {
+    top: ((start - open) / SLOT_MINUTES) * ROW_HEIGHT_PX,
+    height: (duration / SLOT_MINUTES) * ROW_HEIGHT_PX - 2,
+  };
+}
+
+/** The shown day's appointments by professional id; the date is the start text's prefix. */
+export function appointmentsOfDay(appointments: readonly Appointment[], date: string): Map<string, Appointment[]> {
+  const byUser = new Map<string, Appointment[]>();
+  for (const appointment of appointments) {
+    if (!appointment.start_time.startsWith(date)) continue;
+    const list = byUser.get(appointment.user_id);
+    if (list) list.push(appointment);
+    else byUser.set(appointment.user_id, [appointment]);
+  }
+  return byUser;
+}
+
+/** The first letter of each word of the name, the first two of them, upper-cased. */
+export function initials(name: string): string {
+  return name
+    .split(" ")
+    .map((piece) => piece.charAt(0))
+    .join("")
+    .slice(0, 2)
+    .toUpperCase();
+}

@@ -1,0 +1,118 @@
+// Finishing an appointment: the form set from the appointment, and the two calls that record the
+// visit and then mark the appointment completed.
+import type { Appointment, PaymentMethod, Service, User, Visit } from "../../common/types";
+import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
+
+export const PAYMENT_METHODS: { value: PaymentMethod; label: string }[] = [
+  { value: "pix", label: "PIX" },
+  { value: "cash", label: "Dinheiro" },
+  { value: "credit", label: "C. Crédito" },
+  { value: "debit", label: "C. Débito" },
+];
+
+export interface FinishForm {
+  appointment: Appointment | null;
+  userId: string;
+  services: string[];
+  total: number;
+  /** The total field's text as typed, so a half-typed number is not rewritten under the cursor. */
+  totalText: string;
+  paymentMethod: PaymentMethod;
+  notes: string;
+  tip: number;
+  tipText: string;
+  commission: number;
+}
+
+export const EMPTY_FINISH: FinishForm = {
+  appointment: null,
+  userId: "",
+  services: [],
+  total: 0,
+  totalText: "0",
+  paymentMethod: "pix",
+  notes: "",
+  tip: 0,
+  tipText: "",
+  commission: 0,
+};
+
+/** The overrides text of a professional of the agenda; none for an id not among them. */
+export function overridesOf(professionals: readonly User[], userId: string): string | null {
+  return professionals.find((p) => p.id === userId)?.service_commissions ?? null;
+}
+
+/** A typed amount: the number at the start of the text, 0 when there is none. */
+export function readAmount(text: string): number {
+  const value = Number.parseFloat(text);
+  return Number.isNaN(value) ? 0 : value;
+}
+
+/** The form set afresh from a pending appointment: its one service, its total at the catalogue price. */
+export function finishFormFor(
+  appointment: Appointment,
+  professionals: readonly User[],
+  catalogue: readonly Service[],
+): FinishForm {
+  const services = [appointment.service_name];
+  const split = computeCommissionSplit(services, catalogue, overridesOf(professionals, appointment.user_id), null);
+  return {
+    appointment,
+    userId: appointment.user_id,
+    services,
+    total: split.total,
+    totalText: String(split.total),
+    paymentMethod: "pix",
+    notes: appointment.notes ?? "",
+    tip: 0,
+    tipText: "",
+    commission: split.commission,
+  };
+}
+
+/** The commission again after services, professional or total changed; the total stays as it is. */
+export function resplit(form: FinishForm, professionals: readonly User[], catalogue: readonly Service[]): FinishForm {
+  const split = computeCommissionSplit(form.services, catalogue, overridesOf(professionals, form.userId), form.total);
+  return { ...form, commission: split.commission };
+}
+
+/** Adds a service name at the end, or removes it when it is selected. */
+export function toggleService(services: readonly string[], name: string): string[] {
+  return services.includes(name) ? services.filter((s) => s !== name) : [...services, name];
+}
+
+/** The arguments of `create_visit` for the form. */
+export function visitArgs(form: FinishForm, appointment: Appointment, professionals: readonly User[], catalogue: readonly Service[]) {
+  const notes = form.notes.trim();
+  return {
+    clientId: appointment.client_id,
+    userId: form.userId,
+    services: form.services,
+    totalAmount: form.total,
+    paymentMethod: form.paymentMethod,
+    notes: notes === "" ? null : notes,
+    tipAmount: form.tip,
+    commissionAmount: form.commission,
+    servicesDetailed: buildServiceDetailList(form.services, catalogue, overridesOf(professionals, form.userId)),
+  };
+}
+
+type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+
+/**
+ * Records the visit, then completes the appointment. A visit already recorded for this appointment
+ * (its completion failed before) is not recorded again: only the completion is retried, so a second
+ * submit cannot put the same sale into the cash register twice.
+ */
+export async function recordAndComplete(
+  invoke: Invoke,
+  appointmentId: string,
+  args: Record<string, unknown>,
+  recorded: Map<string, Visit>,
+): Promise<void> {
+  if (!recorded.has(appointmentId)) {
+    recorded.set(appointmentId, await invoke<Visit>("create_visit", args));
+  }
+  await invoke("complete_appointment", { id: appointmentId });
+  recorded.delete(appointmentId);
+}
