@@ -35,6 +35,8 @@ class TestHome {
     std::filesystem::path data_home() const { return root() / "data"; }
     // The program's data folder inside the data home.
     std::filesystem::path app_data() const { return data_home() / kIdentifier; }
+    // Where the test build prints the page's print requests (no print dialog).
+    std::filesystem::path printout_pdf() const { return root() / "printout.pdf"; }
     std::map<std::string, std::string> env() const;
 
   private:

@@ -193,9 +193,11 @@ export default function CashFlowView(props: CashFlowViewProps) {
   }
 
   return (
-    <div className="h-full overflow-y-auto animate-fade-in" data-view="cash">
+    // The forms stay outside the animated area: its transform would pin their fixed layer to the
+    // view instead of the window.
+    <div className="h-full" data-view="cash">
       <style>{PRINT_STYLES}</style>
-      <div className="space-y-6 p-8">
+      <div className="h-full space-y-6 overflow-y-auto p-8 animate-fade-in">
         <header className="flex flex-wrap items-end justify-between gap-4 border-b border-border pb-6">
           <div>
             <h1 className="text-3xl font-bold text-white">Fluxo de Caixa &amp; Ganhos</h1>

@@ -32,7 +32,7 @@ export default function EarningsSummary({ summary, admin }: { summary: Commissio
             const figures = periodFigures(summary, key);
             return (
               <div key={key} data-period={key} className="glass-panel glass-card-hover space-y-2.5 rounded-2xl p-5">
-                <h3 className="mb-3 flex items-center text-sm font-bold uppercase tracking-wider text-primary">
+                <h3 className="mb-3 flex items-center gap-1.5 text-sm font-bold uppercase tracking-wider text-primary">
                   <Calendar size={16} />
                   {title}
                 </h3>

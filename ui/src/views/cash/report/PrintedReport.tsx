@@ -31,14 +31,21 @@ export const PRINT_STYLES = `
     box-sizing: border-box;
     background: #fff !important;
     color: #000 !important;
+    /* Ligatures and contextual glyphs lose their letters when the PDF's text is copied or searched. */
+    font-variant-ligatures: none;
+    font-feature-settings: "liga" 0, "clig" 0, "calt" 0;
   }
   body > #${PRINT_PORTAL_ID} * {
+    /* Outfit's bold "$" carries no letter in the PDF's text layer; Inter's does. */
+    font-family: "Inter", sans-serif !important;
     color: #000 !important;
     background: transparent !important;
     box-shadow: none !important;
   }
-  body > #${PRINT_PORTAL_ID} .print-loss { color: #8b0000 !important; }
-  body > #${PRINT_PORTAL_ID} .print-gain { color: #006400 !important; }
+  body > #${PRINT_PORTAL_ID} .print-loss,
+  body > #${PRINT_PORTAL_ID} .print-loss * { color: #8b0000 !important; }
+  body > #${PRINT_PORTAL_ID} .print-gain,
+  body > #${PRINT_PORTAL_ID} .print-gain * { color: #006400 !important; }
 }
 `;
 
@@ -46,7 +53,7 @@ function Figure({ label, amount, className = "" }: { label: string; amount: numb
   return (
     <div className={`flex justify-between gap-4 py-1 ${className}`}>
       <span>{label}</span>
-      <span className="tabular-nums">{formatMoney(amount)}</span>
+      <span>{formatMoney(amount)}</span>
     </div>
   );
 }
@@ -60,11 +67,11 @@ interface PrintedReportProps {
 
 function ReportSheet({ report, issuedBy, issuedAt }: PrintedReportProps) {
   const cell = "border border-black px-2 py-1.5";
-  const amountCell = `${cell} text-right tabular-nums`;
+  const amountCell = `${cell} text-right`;
   return (
-    <div className="font-sans text-[12px] leading-snug">
+    <div className="text-[12px] leading-snug">
       <header className="mb-6 border-b-2 border-black pb-4 text-center">
-        <h1 className="text-2xl font-black uppercase tracking-[0.2em]">QUIROVANA — GESTÃO PREMIUM</h1>
+        <h1 className="text-2xl font-black uppercase tracking-wider">QUIROVANA — GESTÃO PREMIUM</h1>
         <p className="mt-1 text-sm font-semibold">Relatório Consolidado de Fluxo de Caixa &amp; Fechamento de Comissões</p>
         <p className="mt-2">
           Período: {boundDayText(report.start_date)} até {boundDayText(report.end_date)}

@@ -1,4 +1,5 @@
-import type { FormEvent } from "react";
+import type { FormEvent, ReactNode } from "react";
+import { ChevronDown } from "lucide-react";
 import type { User } from "../../../common/types";
 import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "../ModalFrame";
 import { REPORT_PERIODS, type ReportPeriod } from "./reportBounds";
@@ -8,6 +9,18 @@ interface ReportFormProps {
   report: CashReportState;
   users: User[];
 }
+
+/** A list drawn like the other fields (the toolkit's own list look is white on white here). */
+function SelectBox({ children }: { children: ReactNode }) {
+  return (
+    <div className="relative">
+      {children}
+      <ChevronDown size={16} className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted" />
+    </div>
+  );
+}
+
+const SELECT_CLASS = `${FIELD_CLASS} appearance-none pr-10`;
 
 /** "Configurar Relatório (PDF)": whose figures and which period go into the printed statement. */
 export default function ReportForm({ report, users }: ReportFormProps) {
@@ -55,20 +68,22 @@ export default function ReportForm({ report, users }: ReportFormProps) {
           <label htmlFor="report-professional" className={LABEL_CLASS}>
             Selecione o Profissional
           </label>
-          <select
-            id="report-professional"
-            required
-            value={report.professional}
-            onChange={(e) => report.setProfessional(e.target.value)}
-            className={FIELD_CLASS}
-          >
-            <option value="">Selecione...</option>
-            {users.map((user) => (
-              <option key={user.id} value={user.id}>
-                {user.name}
-              </option>
-            ))}
-          </select>
+          <SelectBox>
+            <select
+              id="report-professional"
+              required
+              value={report.professional}
+              onChange={(e) => report.setProfessional(e.target.value)}
+              className={SELECT_CLASS}
+            >
+              <option value="">Selecione...</option>
+              {users.map((user) => (
+                <option key={user.id} value={user.id}>
+                  {user.name}
+                </option>
+              ))}
+            </select>
+          </SelectBox>
         </div>
       )}
 
@@ -76,19 +91,21 @@ export default function ReportForm({ report, users }: ReportFormProps) {
         <label htmlFor="report-period" className={LABEL_CLASS}>
           Período
         </label>
-        <select
-          id="report-period"
-          required
-          value={report.period}
-          onChange={(e) => report.setPeriod(e.target.value as ReportPeriod)}
-          className={FIELD_CLASS}
-        >
-          {REPORT_PERIODS.map((p) => (
-            <option key={p.key} value={p.key}>
-              {p.label}
-            </option>
-          ))}
-        </select>
+        <SelectBox>
+          <select
+            id="report-period"
+            required
+            value={report.period}
+            onChange={(e) => report.setPeriod(e.target.value as ReportPeriod)}
+            className={SELECT_CLASS}
+          >
+            {REPORT_PERIODS.map((p) => (
+              <option key={p.key} value={p.key}>
+                {p.label}
+              </option>
+            ))}
+          </select>
+        </SelectBox>
       </div>
 
       {report.period === "personalizado" && (
