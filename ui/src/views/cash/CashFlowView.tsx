@@ -74,31 +74,28 @@ export default function CashFlowView(props: CashFlowViewProps) {
     if (showTransactionModalDirectly) setMovementType(preSelectedTransactionType);
   }
 
-  const loadSummary = useCallback(async () => {
-    try {
-      setSummary(await invoke<CommissionSummary>("get_commission_summary", { filterUserId }));
-    } catch (error) {
-      console.error("Erro ao carregar comissões:", error);
-    }
-  }, [filterUserId]);
+  // Each load applies its reply when it arrives; a failure only reaches the console.
+  const loadSummary = useCallback(
+    () =>
+      invoke<CommissionSummary>("get_commission_summary", { filterUserId }).then(setSummary, (error) =>
+        console.error("Erro ao carregar comissões:", error),
+      ),
+    [filterUserId],
+  );
 
-  const loadDebits = useCallback(async () => {
-    try {
-      setDebits(
-        await invoke<CashDebit[]>("get_cash_debits", { filterUserId, filterStatus: debitStatusFilter(debitFilter) }),
-      );
-    } catch (error) {
-      console.error("Erro ao carregar débitos:", error);
-    }
-  }, [filterUserId, debitFilter]);
+  const loadDebits = useCallback(
+    () =>
+      invoke<CashDebit[]>("get_cash_debits", { filterUserId, filterStatus: debitStatusFilter(debitFilter) }).then(
+        setDebits,
+        (error) => console.error("Erro ao carregar débitos:", error),
+      ),
+    [filterUserId, debitFilter],
+  );
 
-  const loadUsers = useCallback(async () => {
-    try {
-      setUsers(await invoke<User[]>("get_users"));
-    } catch (error) {
-      console.error("Erro ao carregar barbeiros:", error);
-    }
-  }, []);
+  const loadUsers = useCallback(
+    () => invoke<User[]>("get_users").then(setUsers, (error) => console.error("Erro ao carregar barbeiros:", error)),
+    [],
+  );
 
   // The three loads start together on mount and again when the balance or the user changes;
   // the debits also follow their filter.

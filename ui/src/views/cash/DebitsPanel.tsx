@@ -56,8 +56,10 @@ export default function DebitsPanel({ debits, filter, admin, onFilterChange, onS
                 <tr key={debit.id} className="border-b border-border/50 last:border-0">
                   <td className="px-3 py-2.5 font-medium text-white">{debit.user_name}</td>
                   <td className="px-3 py-2.5 font-semibold text-red-400">{formatMoney(debit.amount)}</td>
-                  <td className="max-w-[200px] truncate px-3 py-2.5 text-muted" title={debit.description}>
-                    {debit.description}
+                  <td className="px-3 py-2.5 text-muted">
+                    <span className="block max-w-[200px] truncate" title={debit.description}>
+                      {debit.description}
+                    </span>
                   </td>
                   <td className="whitespace-nowrap px-3 py-2.5 text-muted">{formatStamp(debit.created_at)}</td>
                   <td className="px-3 py-2.5">
