@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { User } from "../../common/types";
+import { consumeReturnFromPageDialog, resetPageDialogs } from "../../app/pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../toast/ToastProvider";
 import CashFlowView, { type CashFlowViewProps } from "./CashFlowView";
@@ -96,6 +97,8 @@ beforeEach(() => {
 afterEach(() => {
   removeFakeBridge();
   vi.useRealTimers();
+  vi.restoreAllMocks();
+  resetPageDialogs();
 });
 
 describe("roles", () => {
@@ -299,7 +302,11 @@ describe("report", () => {
   });
 
   it("prints all professionals into the body beside the root, 500 ms after the reply", async () => {
-    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+    // The print dialog is the page's own: the window's focus coming back from it is no return.
+    let markedAsPageDialog: boolean | null = null;
+    const print = vi.spyOn(window, "print").mockImplementation(() => {
+      markedAsPageDialog = consumeReturnFromPageDialog();
+    });
     renderView();
     await userEvent.click(button("Imprimir Relatório (PDF)"));
     await userEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Todos" }));
@@ -325,6 +332,7 @@ describe("report", () => {
     expect(print).not.toHaveBeenCalled();
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(print).toHaveBeenCalledTimes(1);
+    expect(markedAsPageDialog).toBe(true);
   });
 
   it("on failure keeps the form, does not print and keeps the previous printout", async () => {
