@@ -32,10 +32,11 @@ class CashFlowTest : public AppTest {
     // The owner and one professional, created through the bridge; the page is reloaded so the
     // login grid lists them.
     void create_team() {
-        for (const auto& [name, pin, role] : {std::tuple{kOwner, kOwnerPin, "admin"},
-                                              std::tuple{kBarber, kBarberPin, "barber"}}) {
+        for (const auto& [name, pin, role] :
+             {std::tuple{kOwner, kOwnerPin, "admin"}, std::tuple{kBarber, kBarberPin, "barber"}}) {
             const BridgeOutcome created = web_->invoke(
-                "create_user", {{"name", name}, {"pin", pin}, {"role", role}, {"avatarUrl", nullptr}});
+                "create_user",
+                {{"name", name}, {"pin", pin}, {"role", role}, {"avatarUrl", nullptr}});
             ASSERT_TRUE(created.ok) << created.value.dump();
         }
         web_->execute("location.reload(); return null;");
@@ -46,7 +47,8 @@ class CashFlowTest : public AppTest {
     }
 
     void log_in(const std::string& name, const std::string& pin) {
-        web_->click(web_->find_xpath("//div[contains(@class,'grid')]/button[contains(., '" + name + "')]"));
+        web_->click(
+            web_->find_xpath("//div[contains(@class,'grid')]/button[contains(., '" + name + "')]"));
         web_->send_keys(web_->find("#login-pin"), pin);
         web_->click(web_->find_xpath(button("Validar Acesso")));
         web_->wait_for("aside nav");
@@ -74,9 +76,11 @@ class CashFlowTest : public AppTest {
     }
 
     bool has_button(const std::string& label) {
-        return web_->execute("return [...document.querySelectorAll('button')]"
-                             ".some((b) => b.textContent.trim() === arguments[0]);",
-                             Json::array({label}))
+        return web_
+            ->execute(
+                "return [...document.querySelectorAll('button')]"
+                ".some((b) => b.textContent.trim() === arguments[0]);",
+                Json::array({label}))
             .get<bool>();
     }
 };
@@ -112,7 +116,9 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     wait_for_text("body", "Retirada registrada com sucesso!");
     web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
     wait_for_text("[data-testid=cash-balance]", "R$ 70.00");
-    web_->wait_until("return document.querySelectorAll('section[aria-label=\"Débitos de Sangria\"] tbody tr').length > 0;");
+    web_->wait_until(
+        "return document.querySelectorAll('section[aria-label=\"Débitos de Sangria\"] tbody "
+        "tr').length > 0;");
     const Json mine = debit_rows();
     ASSERT_EQ(mine.size(), 1u) << mine.dump();
     EXPECT_EQ(mine[0][0], kBarber);
@@ -128,17 +134,22 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     log_out();
     log_in(kOwner, kOwnerPin);
     wait_for_text("h2", "Resumo de Ganhos (Global Barbearia)");
-    web_->wait_until("return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Dar Baixa');");
+    web_->wait_until(
+        "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Dar "
+        "Baixa');");
     EXPECT_EQ(debit_rows()[0][0], kBarber);
     web_->click(web_->find_xpath(button("Dar Baixa")));
     wait_for_text("body", "Débito baixado com sucesso!");
-    wait_for_text("section[aria-label=\"Débitos de Sangria\"] p", "Nenhum débito pendente encontrado. 🎉");
-    web_->click(web_->find_xpath("//section[@aria-label='Débitos de Sangria']//button[normalize-space(.)='Quitados']"));
+    wait_for_text("section[aria-label=\"Débitos de Sangria\"] p",
+                  "Nenhum débito pendente encontrado. 🎉");
+    web_->click(web_->find_xpath(
+        "//section[@aria-label='Débitos de Sangria']//button[normalize-space(.)='Quitados']"));
     wait_for_text("section[aria-label=\"Débitos de Sangria\"] tbody", "Quitado");
     const Json settled = debit_rows();
     ASSERT_EQ(settled.size(), 1u) << settled.dump();
     EXPECT_EQ(settled[0][4], "Quitado");
-    EXPECT_TRUE(settled[0][5].get<std::string>().starts_with("Por Lumo Varest em ")) << settled.dump();
+    EXPECT_TRUE(settled[0][5].get<std::string>().starts_with("Por Lumo Varest em "))
+        << settled.dump();
     save_screenshot("-settled");
 
     // The report of every professional for today, printed.
@@ -151,12 +162,13 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     const auto pdf = home_.printout_pdf();
     ASSERT_FALSE(std::filesystem::exists(pdf));
     web_->click(web_->find_xpath(button("Gerar e Imprimir Relatório")));
-    ASSERT_TRUE(wait_for_printout(pdf, 20s))
-        << "nothing was printed; the program said:\n" << read_text(home_.root() / "driver.err");
+    ASSERT_TRUE(wait_for_printout(pdf, 20s)) << "nothing was printed; the program said:\n"
+                                             << read_text(home_.root() / "driver.err");
 
     const std::string text = pdf_text(pdf);
     for (const char* expected :
-         {"QUIROVANA — GESTÃO PREMIUM", "Relatório Consolidado de Fluxo de Caixa & Fechamento de Comissões",
+         {"QUIROVANA — GESTÃO PREMIUM",
+          "Relatório Consolidado de Fluxo de Caixa & Fechamento de Comissões",
           "Profissional: Todos os Profissionais", "Emitido em:", "por Lumo Varest",
           "1. RESUMO FINANCEIRO DO PERÍODO", "Retiradas / Sangrias:", "R$ 30.00",
           "Receita Líquida Barbearia:", "2. FECHAMENTO INDIVIDUAL DE PROFISSIONAIS",
@@ -177,13 +189,16 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
         EXPECT_EQ(text.find(screen_text), std::string::npos) << screen_text << "\n" << text;
     }
     EXPECT_EQ(pdf_page_count(pdf), 1);
-    render_first_page(pdf, artifacts_dir() / "CashFlowTest.OpenWithdrawSettleAndPrintTheReport-printout.png");
+    render_first_page(
+        pdf, artifacts_dir() / "CashFlowTest.OpenWithdrawSettleAndPrintTheReport-printout.png");
 
     // Back on the view, the form closed and the printout waiting hidden for the next print.
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
-    EXPECT_EQ(web_->execute("const p = document.getElementById('print-portal-root');"
-                            "return !!p && p.parentElement === document.body && getComputedStyle(p).display;"),
-              "none");
+    EXPECT_EQ(
+        web_->execute(
+            "const p = document.getElementById('print-portal-root');"
+            "return !!p && p.parentElement === document.body && getComputedStyle(p).display;"),
+        "none");
     wait_for_text("h1", "Fluxo de Caixa & Ganhos");
 }
 

@@ -20,7 +20,8 @@ std::string run_tool(const std::vector<std::string>& argv) {
     Process tool({.argv = argv, .env = {}, .stdout_file = out, .stderr_file = err});
     const auto code = tool.wait_for(30s);
     if (code != 0) {
-        throw std::runtime_error(argv[0] + " failed (" + (code ? std::to_string(*code) : "time-out") +
+        throw std::runtime_error(argv[0] + " failed (" +
+                                 (code ? std::to_string(*code) : "time-out") +
                                  "): " + read_text(err));
     }
     return read_text(out);

@@ -31,6 +31,7 @@ struct PdfJob {
     bool failed = false;
 };
 
+// Destroy notifications of the signal data, run when the signal's owner goes.
 void delete_job(gpointer job, GClosure*) {
     delete static_cast<PdfJob*>(job);
 }
@@ -91,6 +92,7 @@ void print_view(const PrintTarget& target) {
     webkit_print_operation_print(operation);
 }
 
+// The page called window.print().
 void handle_print_message(WebKitUserContentManager*, gpointer, gpointer data) {
     print_view(*static_cast<const PrintTarget*>(data));
 }

@@ -35,6 +35,10 @@ const RULES = [
   "Sangrias geram **débitos pessoais** que devem ser quitados no fechamento do dia, semana ou mês.",
 ];
 
+/**
+ * The cash register of the day: its balance and movements, the withdrawals' debits, the earnings of
+ * today, the week and the month, and the printed statement that closes a period.
+ */
 export default function CashFlowView(props: CashFlowViewProps) {
   const { cashOpen, cashAmount, currentUser, onRefreshData } = props;
   const { onCloseOpenCashModalDirectly, onCloseTransactionModalDirectly } = props;

@@ -16,6 +16,7 @@ interface MovementFormProps {
   onClose: () => void;
 }
 
+/** Records money put into or taken out of the drawer, always in the current user's name. */
 export default function MovementForm(props: MovementFormProps) {
   const { type, currentUser } = props;
   const texts = movementTexts(type);

@@ -8,6 +8,7 @@ interface OpenCashFormProps {
   onClose: () => void;
 }
 
+/** Opens the day's register with its float of change. */
 export default function OpenCashForm({ floatText, onFloatTextChange, onSubmit, onClose }: OpenCashFormProps) {
   return (
     <ModalFrame
