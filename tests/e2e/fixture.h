@@ -37,6 +37,8 @@ class TestHome {
     std::filesystem::path app_data() const { return data_home() / kIdentifier; }
     // Where the test build writes the addresses it would have opened in the system's browser.
     std::filesystem::path external_uri_log() const { return root() / "external-uris.txt"; }
+    // Where the test build prints the page's print requests (no print dialog).
+    std::filesystem::path printout_pdf() const { return root() / "printout.pdf"; }
     std::map<std::string, std::string> env() const;
 
   private:

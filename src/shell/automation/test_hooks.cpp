@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "shell/automation/print_to_pdf.h"
+
 namespace shell::automation {
 namespace {
 
@@ -18,7 +20,11 @@ constexpr const char* kExternalUriLog = "QUIROVANA_TEST_EXTERNAL_URI_LOG";
 // Each hook connects itself here; a hook whose environment variable is unset does nothing.
 AutomationHooks test_hooks() {
     AutomationHooks hooks;
-    hooks.web_view_created = [](WebKitWebView*) {};
+    hooks.web_view_created = [](WebKitWebView* view) {
+        if (const char* pdf = g_getenv(kPrintToPdfVariable); pdf != nullptr && *pdf != '\0') {
+            print_to_pdf(view, pdf);
+        }
+    };
     if (const char* log = std::getenv(kExternalUriLog); log != nullptr && *log != '\0') {
         hooks.open_external_uri = [path = std::string(log)](const std::string& uri) {
             std::ofstream out(path, std::ios::app);

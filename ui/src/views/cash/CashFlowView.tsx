@@ -1,4 +1,19 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Award, CircleArrowDown, CircleArrowUp, DollarSign, Play, Printer } from "lucide-react";
+import { invoke } from "../../bridge/core";
+import { errorText } from "../../common/errors";
+import { formatMoney } from "../../common/money";
 import type { TransactionType, User } from "../../common/types";
+import { useToast } from "../../toast/ToastProvider";
+import { debitStatusFilter, movementTexts, readAmount, userFilter, type DebitFilter } from "./cashRules";
+import DebitsPanel from "./DebitsPanel";
+import EarningsSummary from "./EarningsSummary";
+import MovementForm from "./MovementForm";
+import OpenCashForm from "./OpenCashForm";
+import PrintedReport, { PRINT_STYLES } from "./report/PrintedReport";
+import ReportForm from "./report/ReportForm";
+import { useCashReport } from "./report/useCashReport";
+import type { CashDebit, CommissionSummary } from "./types";
 
 export interface CashFlowViewProps {
   cashOpen: boolean;
@@ -13,7 +28,294 @@ export interface CashFlowViewProps {
   onCloseCash: () => void;
 }
 
-// The cash flow's content comes with its own work; until then its area stays empty.
-export default function CashFlowView(_props: CashFlowViewProps) {
-  return <div className="h-full" data-view="cash" />;
+const RULES = [
+  "As comissões são calculadas sobre o **valor bruto** do serviço cadastrado.",
+  "Taxas de maquininha de cartão ou intermediadores de pagamento são integralmente suportadas pela **barbearia**.",
+  "Gorjetas (caixinha) adicionadas na visita são destinadas **100% ao profissional** responsável.",
+  "Sangrias geram **débitos pessoais** que devem ser quitados no fechamento do dia, semana ou mês.",
+];
+
+/**
+ * The cash register of the day: its balance and movements, the withdrawals' debits, the earnings of
+ * today, the week and the month, and the printed statement that closes a period.
+ */
+export default function CashFlowView(props: CashFlowViewProps) {
+  const { cashOpen, cashAmount, currentUser, onRefreshData } = props;
+  const { onCloseOpenCashModalDirectly, onCloseTransactionModalDirectly } = props;
+  const { showOpenCashModalDirectly, showTransactionModalDirectly, preSelectedTransactionType } = props;
+  const toast = useToast();
+  const admin = currentUser.role === "admin";
+  const filterUserId = userFilter(currentUser);
+
+  const [openFormShown, setOpenFormShown] = useState(showOpenCashModalDirectly);
+  const [movementShown, setMovementShown] = useState(showTransactionModalDirectly);
+  const [movementType, setMovementType] = useState<TransactionType>(preSelectedTransactionType);
+  const [floatText, setFloatText] = useState("100.00");
+  const [amountText, setAmountText] = useState("");
+  const [descriptionText, setDescriptionText] = useState("");
+  const [summary, setSummary] = useState<CommissionSummary | null>(null);
+  const [debits, setDebits] = useState<CashDebit[]>([]);
+  const [debitFilter, setDebitFilter] = useState<DebitFilter>("pending");
+  const [users, setUsers] = useState<User[]>([]);
+  const report = useCashReport(currentUser);
+
+  // The root's requests re-open the forms whenever they change (adjusted while rendering).
+  const [seenOpenRequest, setSeenOpenRequest] = useState(showOpenCashModalDirectly);
+  if (seenOpenRequest !== showOpenCashModalDirectly) {
+    setSeenOpenRequest(showOpenCashModalDirectly);
+    setOpenFormShown(showOpenCashModalDirectly);
+  }
+  const [seenMovementRequest, setSeenMovementRequest] = useState({
+    shown: showTransactionModalDirectly,
+    type: preSelectedTransactionType,
+  });
+  if (
+    seenMovementRequest.shown !== showTransactionModalDirectly ||
+    seenMovementRequest.type !== preSelectedTransactionType
+  ) {
+    setSeenMovementRequest({ shown: showTransactionModalDirectly, type: preSelectedTransactionType });
+    setMovementShown(showTransactionModalDirectly);
+    if (showTransactionModalDirectly) setMovementType(preSelectedTransactionType);
+  }
+
+  // Each load applies its reply when it arrives; a failure only reaches the console.
+  const loadSummary = useCallback(
+    () =>
+      invoke<CommissionSummary>("get_commission_summary", { filterUserId }).then(setSummary, (error) =>
+        console.error("Erro ao carregar comissões:", error),
+      ),
+    [filterUserId],
+  );
+
+  const loadDebits = useCallback(
+    () =>
+      invoke<CashDebit[]>("get_cash_debits", { filterUserId, filterStatus: debitStatusFilter(debitFilter) }).then(
+        setDebits,
+        (error) => console.error("Erro ao carregar débitos:", error),
+      ),
+    [filterUserId, debitFilter],
+  );
+
+  const loadUsers = useCallback(
+    () => invoke<User[]>("get_users").then(setUsers, (error) => console.error("Erro ao carregar barbeiros:", error)),
+    [],
+  );
+
+  // The three loads start together on mount and again when the balance or the user changes;
+  // the debits also follow their filter.
+  useEffect(() => {
+    void loadSummary();
+    void loadUsers();
+  }, [loadSummary, loadUsers, cashAmount, currentUser]);
+  useEffect(() => {
+    void loadDebits();
+  }, [loadDebits, cashAmount, currentUser]);
+
+  // A second submission while one is running would record the money twice.
+  const submitting = useRef(false);
+  async function once(run: () => Promise<void>) {
+    if (submitting.current) return;
+    submitting.current = true;
+    try {
+      await run();
+    } finally {
+      submitting.current = false;
+    }
+  }
+
+  function closeOpenForm() {
+    setOpenFormShown(false);
+    onCloseOpenCashModalDirectly();
+  }
+
+  function closeMovementForm() {
+    setMovementShown(false);
+    onCloseTransactionModalDirectly();
+  }
+
+  function startMovement(type: TransactionType) {
+    setMovementType(type);
+    setMovementShown(true);
+  }
+
+  const openRegister = () =>
+    once(async () => {
+      try {
+        await invoke("open_cash_register", { openedBy: currentUser.id, initialAmount: readAmount(floatText) });
+      } catch (error) {
+        toast.error(errorText(error, "Erro ao abrir caixa."));
+        return;
+      }
+      toast.success("Caixa aberto com sucesso!");
+      closeOpenForm();
+      onRefreshData();
+      void loadSummary();
+    });
+
+  const recordMovement = () =>
+    once(async () => {
+      const type = movementType;
+      try {
+        const registerId = await invoke<string | null>("get_cash_status");
+        if (registerId == null) {
+          toast.error("Nenhum caixa aberto encontrado.");
+          return;
+        }
+        await invoke("create_cash_transaction", {
+          registerId,
+          transactionType: type,
+          amount: readAmount(amountText),
+          description: descriptionText,
+          userId: currentUser.id,
+        });
+      } catch (error) {
+        toast.error(errorText(error, "Erro ao registrar movimentação."));
+        return;
+      }
+      toast.success(movementTexts(type).success);
+      setAmountText("");
+      setDescriptionText("");
+      closeMovementForm();
+      onRefreshData();
+      void loadSummary();
+      void loadDebits();
+    });
+
+  async function settle(debit: CashDebit) {
+    try {
+      await invoke("settle_cash_debit", { debitId: debit.id, settledBy: currentUser.id });
+    } catch (error) {
+      toast.error(errorText(error, "Erro ao dar baixa no débito."));
+      return;
+    }
+    toast.success("Débito baixado com sucesso!");
+    void loadDebits();
+    void loadSummary();
+  }
+
+  return (
+    // The forms stay outside the animated area: its transform would pin their fixed layer to the
+    // view instead of the window.
+    <div className="h-full" data-view="cash">
+      <style>{PRINT_STYLES}</style>
+      <div className="h-full space-y-6 overflow-y-auto p-8 animate-fade-in">
+        <header className="flex flex-wrap items-end justify-between gap-4 border-b border-border pb-6">
+          <div>
+            <h1 className="text-3xl font-bold text-white">Fluxo de Caixa &amp; Ganhos</h1>
+            <p className="mt-1 text-sm text-muted">
+              Controle de entradas, saídas, fechamentos e divisões de comissões.
+            </p>
+          </div>
+          <div className="flex gap-3">
+            <button
+              type="button"
+              onClick={() => report.setFormShown(true)}
+              className="flex items-center gap-2 rounded-xl border border-primary/50 px-4 py-2.5 text-sm font-semibold text-primary transition-colors hover:bg-primary/10"
+            >
+              <Printer size={16} /> Imprimir Relatório (PDF)
+            </button>
+            {cashOpen && admin && (
+              <button
+                type="button"
+                onClick={props.onCloseCash}
+                className="rounded-xl bg-red-600 px-4 py-2.5 text-sm font-bold text-white transition-colors hover:bg-red-700"
+              >
+                Fechar Caixa
+              </button>
+            )}
+          </div>
+        </header>
+
+        <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+          <section className="glass-panel flex flex-col rounded-2xl p-6" aria-label="Saldo Físico em Caixa">
+            <span className="text-xs font-semibold uppercase tracking-wider text-muted">Saldo Físico em Caixa</span>
+            <div className="mt-3 flex items-center gap-3">
+              <div className="flex h-11 w-11 items-center justify-center rounded-xl bg-primary/15 text-primary">
+                <DollarSign size={22} />
+              </div>
+              <span className="text-3xl font-bold text-white" data-testid="cash-balance">
+                {formatMoney(cashAmount)}
+              </span>
+            </div>
+            <p className="mt-2 text-xs text-muted">Troco físico total disponível no momento.</p>
+            <div className="mt-auto pt-5">
+              {cashOpen ? (
+                <div className="flex gap-3">
+                  <button
+                    type="button"
+                    onClick={() => startMovement("entry")}
+                    className="flex flex-1 items-center justify-center gap-2 rounded-xl bg-green-600 py-2.5 text-sm font-bold text-white transition-colors hover:bg-green-700"
+                  >
+                    <CircleArrowDown size={16} /> Entrada
+                  </button>
+                  <button
+                    type="button"
+                    onClick={() => startMovement("withdrawal")}
+                    className="flex flex-1 items-center justify-center gap-2 rounded-xl bg-red-600 py-2.5 text-sm font-bold text-white transition-colors hover:bg-red-700"
+                  >
+                    <CircleArrowUp size={16} /> Sangria
+                  </button>
+                </div>
+              ) : (
+                <button
+                  type="button"
+                  onClick={() => setOpenFormShown(true)}
+                  className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-2.5 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+                >
+                  <Play size={16} /> Abrir Caixa
+                </button>
+              )}
+            </div>
+          </section>
+
+          <section className="glass-panel rounded-2xl p-6 lg:col-span-2">
+            <h2 className="flex items-center gap-2 text-lg font-bold text-white">
+              <Award size={20} className="text-primary" /> Regras de Divisão &amp; Taxas
+            </h2>
+            <ul className="mt-4 list-disc space-y-2 pl-5 text-sm text-muted">
+              {RULES.map((rule) => (
+                <li key={rule}>{rule}</li>
+              ))}
+            </ul>
+          </section>
+        </div>
+
+        {summary && <EarningsSummary summary={summary} admin={admin} />}
+
+        <DebitsPanel
+          debits={debits}
+          filter={debitFilter}
+          admin={admin}
+          onFilterChange={setDebitFilter}
+          onSettle={(debit) => void settle(debit)}
+        />
+      </div>
+
+      {openFormShown && (
+        <OpenCashForm
+          floatText={floatText}
+          onFloatTextChange={setFloatText}
+          onSubmit={() => void openRegister()}
+          onClose={closeOpenForm}
+        />
+      )}
+      {movementShown && (
+        <MovementForm
+          type={movementType}
+          currentUser={currentUser}
+          amountText={amountText}
+          descriptionText={descriptionText}
+          onTypeChange={setMovementType}
+          onAmountTextChange={setAmountText}
+          onDescriptionTextChange={setDescriptionText}
+          onSubmit={() => void recordMovement()}
+          onClose={closeMovementForm}
+        />
+      )}
+      {report.formShown && <ReportForm report={report} users={users} />}
+      {report.report && (
+        <PrintedReport report={report.report} issuedBy={currentUser.name} issuedAt={report.issuedAt} />
+      )}
+    </div>
+  );
 }

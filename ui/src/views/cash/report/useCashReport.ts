@@ -1,0 +1,94 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { withPageDialog } from "../../../app/pageDialogs";
+import { invoke } from "../../../bridge/core";
+import { errorText } from "../../../common/errors";
+import type { User } from "../../../common/types";
+import { useToast } from "../../../toast/ToastProvider";
+import type { CustomReport } from "../types";
+import { localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
+
+export type ReportScope = "individual" | "todos";
+
+/** The print dialog opens this long after the report arrives, once the printout is in the document. */
+export const PRINT_DELAY_MS = 500;
+
+/** Opens the web view's print dialog; the page counts it as its own dialog for the focus rule. */
+export function printDocument(): Promise<void> {
+  return withPageDialog(() => window.print());
+}
+
+/**
+ * The report form's choices, the last report and its printing, kept by the cash view so the choices
+ * survive the form being closed.
+ */
+export function useCashReport(currentUser: User) {
+  const toast = useToast();
+  const admin = currentUser.role === "admin";
+  const [formShown, setFormShown] = useState(false);
+  const [chosenScope, setScope] = useState<ReportScope>("individual");
+  const [chosenProfessional, setProfessional] = useState(currentUser.id);
+  const [period, setPeriod] = useState<ReportPeriod>("hoje");
+  const [firstDay, setFirstDay] = useState(() => localDateText(new Date()));
+  const [lastDay, setLastDay] = useState(() => localDateText(new Date()));
+  const [report, setReport] = useState<CustomReport | null>(null);
+  const [issuedAt, setIssuedAt] = useState("");
+  const [generating, setGenerating] = useState(false);
+  const printTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  // A professional's report always covers that professional alone.
+  const scope: ReportScope = admin ? chosenScope : "individual";
+  const professional = admin ? chosenProfessional : currentUser.id;
+
+  // Leaving the view before the timer fires must not open a dialog for a printout that is gone.
+  useEffect(
+    () => () => {
+      if (printTimer.current) clearTimeout(printTimer.current);
+    },
+    [],
+  );
+
+  const generate = useCallback(async () => {
+    setGenerating(true);
+    try {
+      const bounds = reportBounds(period, new Date(), firstDay, lastDay);
+      const reply = await invoke<CustomReport>("get_custom_report", {
+        filterUserId: scope === "individual" ? professional : null,
+        ...bounds,
+      });
+      setReport(reply);
+      setIssuedAt(new Date().toLocaleString("pt-BR"));
+      setFormShown(false);
+      if (printTimer.current) clearTimeout(printTimer.current);
+      printTimer.current = setTimeout(() => {
+        printTimer.current = null;
+        void printDocument();
+      }, PRINT_DELAY_MS);
+    } catch (error) {
+      toast.error(errorText(error, "Erro ao gerar relatório."));
+    } finally {
+      setGenerating(false);
+    }
+  }, [period, firstDay, lastDay, scope, professional, toast]);
+
+  return {
+    admin,
+    formShown,
+    setFormShown,
+    scope,
+    setScope,
+    professional,
+    setProfessional,
+    period,
+    setPeriod,
+    firstDay,
+    setFirstDay,
+    lastDay,
+    setLastDay,
+    report,
+    issuedAt,
+    generating,
+    generate,
+  };
+}
+
+export type CashReportState = ReturnType<typeof useCashReport>;
