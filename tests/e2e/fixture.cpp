@@ -72,6 +72,7 @@ std::map<std::string, std::string> TestHome::env() const {
         {"WAYLAND_DISPLAY", ""},
         {"GDK_BACKEND", "x11"},
         {"NO_AT_BRIDGE", "1"},
+        {"QUIROVANA_E2E_DIALOG_QUEUE", dialog_queue().string()},
     };
 }
 

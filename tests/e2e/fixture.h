@@ -35,6 +35,8 @@ class TestHome {
     std::filesystem::path data_home() const { return root() / "data"; }
     // The program's data folder inside the data home.
     std::filesystem::path app_data() const { return data_home() / kIdentifier; }
+    // The answers queued for the test build's native file dialogs (see dialog_queue.h).
+    std::filesystem::path dialog_queue() const { return root() / "dialog-queue"; }
     std::map<std::string, std::string> env() const;
 
   private:

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { Fragment, useCallback, useEffect, useState, type FormEvent } from "react";
 import { Clock, LoaderCircle, Pencil, Percent, Plus, Scissors, Trash2, X } from "lucide-react";
 import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
@@ -8,6 +8,20 @@ import { checkServiceForm, EMPTY_SERVICE_FORM, formatRate, formFromService, type
 
 const REMOVE_CONFIRM =
   "Tem certeza que deseja remover este serviço? Isso não alterará o histórico de atendimentos existentes.";
+
+/** A name that may wrap after its slashes ("Selante/Progressiva") before it wraps inside a word. */
+function breakableName(name: string) {
+  return name.split("/").map((part, i) => (
+    <Fragment key={i}>
+      {i > 0 && (
+        <>
+          /<wbr />
+        </>
+      )}
+      {part}
+    </Fragment>
+  ));
+}
 
 /** The service catalogue: cards, and a form that adds or edits one service. */
 export default function ServicesView() {
@@ -138,10 +152,10 @@ export default function ServicesView() {
               className="glass-panel glass-card-hover flex flex-col justify-between gap-5 rounded-2xl p-5"
             >
               <div className="flex items-start justify-between gap-4">
-                <div className="min-w-0">
-                  <h2 className="flex items-center gap-2 break-words text-lg font-bold text-white">
-                    <Scissors size={16} className="shrink-0 text-primary" />
-                    <span className="whitespace-pre-wrap">{service.name}</span>
+                <div className="min-w-0 flex-1">
+                  <h2 className="flex items-start gap-2 text-lg font-bold leading-snug text-white">
+                    <Scissors size={16} className="mt-1 shrink-0 text-primary" />
+                    <span className="min-w-0 whitespace-pre-wrap [overflow-wrap:anywhere]">{breakableName(service.name)}</span>
                   </h2>
                   <p className="mt-2 flex items-center gap-1.5 text-xs text-muted">
                     <Percent size={12} className="shrink-0" />
