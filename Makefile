@@ -5,7 +5,7 @@ BUILD := build
 TEST_BUILD := build-asan
 GEN := -G Ninja
 
-.PHONY: all deps ui build run test unit-test ui-test e2e-test bench clean
+.PHONY: all deps ui build run test unit-test ui-test e2e-test bench package clean
 
 all: build
 
@@ -51,6 +51,11 @@ bench: build
 	./$(BUILD)/shell_bench
 	@echo "== shell: photo upload through the real window"
 	./$(BUILD)/photo_upload_bench
+
+# The Debian package of the shipped program: build/quirovana_<version>_<arch>.deb, installed with
+# `apt-get install ./build/quirovana_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench
