@@ -39,10 +39,8 @@ const dialog = () => screen.getByRole("dialog");
 const argsOf = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 const loads = () => bridge.commands().filter((c) => c === "get_services").length;
 
-async function fill(label: string, value: string) {
-  const input = screen.getByLabelText(label);
-  await userEvent.clear(input);
-  if (value !== "") await userEvent.type(input, value);
+function fill(label: string, value: string) {
+  fireEvent.change(screen.getByLabelText(label), { target: { value } });
 }
 
 describe("ServicesView list", () => {
@@ -98,9 +96,9 @@ describe("ServicesView form", () => {
     await userEvent.click(screen.getByRole("button", { name: "Novo Serviço" }));
     expect(screen.getByLabelText("Comissão Padrão (%)")).toHaveValue(50);
     expect(screen.getByLabelText("Duração do Serviço (minutos)")).toHaveValue(30);
-    await fill("Nome do Serviço", "  Pigmentação ");
-    await fill("Preço Carga (R$)", "40.5");
-    await fill("Duração do Serviço (minutos)", "60");
+    fill("Nome do Serviço", "  Pigmentação ");
+    fill("Preço Carga (R$)", "40.5");
+    fill("Duração do Serviço (minutos)", "60");
     await userEvent.click(screen.getByRole("button", { name: "Salvar Serviço" }));
 
     expect(await screen.findByText("Novo serviço adicionado com sucesso!")).toBeInTheDocument();
@@ -118,7 +116,7 @@ describe("ServicesView form", () => {
     expect(within(dialog()).getByText("Editar Serviço")).toBeInTheDocument();
     expect(screen.getByLabelText("Nome do Serviço")).toHaveValue("Barba");
     expect(screen.getByLabelText("Preço Carga (R$)")).toHaveValue(25.5);
-    await fill("Comissão Padrão (%)", "40");
+    fill("Comissão Padrão (%)", "40");
     await userEvent.click(screen.getByRole("button", { name: "Salvar Serviço" }));
 
     expect(await screen.findByText("Serviço atualizado com sucesso!")).toBeInTheDocument();
@@ -130,8 +128,8 @@ describe("ServicesView form", () => {
       throw "";
     });
     await userEvent.click(screen.getByRole("button", { name: "Novo Serviço" }));
-    await fill("Nome do Serviço", "Luzes");
-    await fill("Preço Carga (R$)", "80");
+    fill("Nome do Serviço", "Luzes");
+    fill("Preço Carga (R$)", "80");
     await userEvent.click(screen.getByRole("button", { name: "Salvar Serviço" }));
 
     expect(await screen.findByText("Erro ao salvar serviço.")).toBeInTheDocument();
@@ -155,7 +153,7 @@ describe("ServicesView form", () => {
     ["Duração do Serviço (minutos)", "10", "A duração deve ser de pelo menos 15 minutos."],
   ])("stops %s = %j before sending", async (label, value, message) => {
     await userEvent.click(within(card("Barba")).getByRole("button", { name: "Editar" }));
-    await fill(label, value);
+    fill(label, value);
     // Past the web view's own field checks, as the handler sees it.
     fireEvent.submit(dialog());
     expect(await screen.findByText(message)).toBeInTheDocument();

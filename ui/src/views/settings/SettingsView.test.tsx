@@ -1,4 +1,4 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
@@ -57,10 +57,8 @@ describe("SettingsView hours", () => {
     expect(await screen.findByLabelText("Hora de Abertura")).toHaveValue("09:00");
     expect(screen.getByLabelText("Hora de Fechamento")).toHaveValue("20:00");
 
-    await userEvent.clear(screen.getByLabelText("Hora de Abertura"));
-    await userEvent.type(screen.getByLabelText("Hora de Abertura"), "19:00");
-    await userEvent.clear(screen.getByLabelText("Hora de Fechamento"));
-    await userEvent.type(screen.getByLabelText("Hora de Fechamento"), "08:00");
+    fireEvent.change(screen.getByLabelText("Hora de Abertura"), { target: { value: "19:00" } });
+    fireEvent.change(screen.getByLabelText("Hora de Fechamento"), { target: { value: "08:00" } });
     await userEvent.click(screen.getByRole("button", { name: "Salvar Horários" }));
 
     expect(await screen.findByText("Configurações de horários salvas com sucesso!")).toBeInTheDocument();
