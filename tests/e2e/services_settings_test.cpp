@@ -157,6 +157,9 @@ TEST_F(ServicesSettingsTest, BusinessHoursAreSaved) {
     wait_for_text(*web_, "[role=status]", "Configurações de horários salvas com sucesso!");
     EXPECT_EQ(call(*web_, "get_business_hours"), Json::array({"09:00", "20:00"}));
     shot("-hours");
+    web_->execute("document.querySelector('[aria-labelledby=notice-heading]').scrollIntoView();"
+                  "return null;");
+    shot("-notice");
 
     // The agenda takes its rows from the saved hours (once the agenda view is in the build).
     open_view(*web_, "Agenda", "agenda");

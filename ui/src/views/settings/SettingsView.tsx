@@ -157,7 +157,7 @@ export default function SettingsView() {
                   )}
                   {statusHeading(status)}
                 </p>
-                <p className="mt-2 whitespace-pre-line break-all text-xs leading-relaxed">{status.msg}</p>
+                <p className="mt-2 whitespace-pre-line text-xs [overflow-wrap:anywhere] leading-relaxed">{status.msg}</p>
               </div>
             ) : (
               <p className="text-sm text-muted">Nenhuma operação local realizada nesta sessão.</p>
