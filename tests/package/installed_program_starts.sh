@@ -73,7 +73,14 @@ done
 sleep 5
 kill -0 "$app_pid" 2>/dev/null || { cat "$work/err.log"; fail "the program ended after its start"; }
 # The window's web process runs beside it.
-pgrep -f WebKitWebProcess -P "$app_pid" >/dev/null || fail "no web process for the window"
+web_process=""
+for status in /proc/[0-9]*/status; do
+  if grep -qx "PPid:[[:space:]]*$app_pid" "$status" 2>/dev/null &&
+     grep -q WebKitWebProcess "${status%/status}/cmdline" 2>/dev/null; then
+    web_process=${status%/status}
+  fi
+done
+[[ -n $web_process ]] || fail "no web process for the window"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
