@@ -5,7 +5,7 @@ BUILD := build
 TEST_BUILD := build-asan
 GEN := -G Ninja
 
-.PHONY: all deps ui build run test unit-test ui-test e2e-test bench clean
+.PHONY: all deps ui build run test unit-test ui-test e2e-test bench package clean
 
 all: build
 
@@ -53,6 +53,11 @@ bench: build
 	./$(BUILD)/photo_upload_bench
 	@echo "== views: client profile, clients view (real program under Xvfb)"
 	./$(BUILD)/views_bench
+
+# The Debian package of the shipped program: build/quirovana_<version>_<arch>.deb, installed with
+# `apt-get install ./build/quirovana_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench

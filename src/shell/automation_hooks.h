@@ -4,17 +4,27 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell {
 
+enum class FileDialogKind { open, save };
+
+// Answers a native file dialog without showing it: given the dialog's kind and the page's options
+// (JSON text), the chosen path, or nothing for a cancel.
+using FileDialogAnswerer =
+    std::function<std::optional<std::string>(FileDialogKind kind, const std::string& options_json)>;
+
 struct AutomationHooks {
     // Called once with the window's web view, before the page loads, to connect extra handlers.
     std::function<void(WebKitWebView*)> web_view_created;
     // Receives the web addresses that new-window requests would hand to the system's browser.
     std::function<void(const std::string&)> open_external_uri;
+    // When set, the open and save dialogs are answered by it instead of being shown.
+    FileDialogAnswerer answer_file_dialog;
 };
 
 }  // namespace shell

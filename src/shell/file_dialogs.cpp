@@ -97,18 +97,29 @@ void handle_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_object_unref(dialog);
 }
 
+// The stand-in's answer in the form the dialog itself gives.
+void answer_in_place(const FileDialogAnswerer& stand_in, const nlohmann::json& options, bool save,
+                     bool multiple, const host::Responder& respond) {
+    const std::optional<std::string> path =
+        stand_in(save ? FileDialogKind::save : FileDialogKind::open, options.dump());
+    nlohmann::json result = nullptr;
+    if (path) result = multiple ? nlohmann::json::array({*path}) : nlohmann::json(*path);
+    respond(host::Reply{true, result.dump()});
+}
+
 void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
-                 bool save) {
+                 bool save, const FileDialogAnswerer& stand_in) {
     const nlohmann::json empty = nlohmann::json::object();
     const auto options_it = args.is_object() ? args.find("options") : args.end();
     const nlohmann::json& options =
         args.is_object() && options_it != args.end() && options_it->is_object() ? *options_it
                                                                                 : empty;
     const std::string title = string_or_empty(options, "title");
-    const auto multiple = options.find("multiple");
-    auto* call =
-        new DialogCall{std::move(respond), !save && multiple != options.end() &&
-                                               multiple->is_boolean() && multiple->get<bool>()};
+    const auto multiple_it = options.find("multiple");
+    const bool multiple = !save && multiple_it != options.end() && multiple_it->is_boolean() &&
+                          multiple_it->get<bool>();
+    if (stand_in) return answer_in_place(stand_in, options, save, multiple, respond);
+    auto* call = new DialogCall{std::move(respond), multiple};
 
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.empty() ? nullptr : title.c_str(), parent,
@@ -125,12 +136,14 @@ void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder 
 
 }  // namespace
 
-void show_open_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond) {
-    show_dialog(parent, args, std::move(respond), false);
+void show_open_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
+                      const FileDialogAnswerer& stand_in) {
+    show_dialog(parent, args, std::move(respond), false, stand_in);
 }
 
-void show_save_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond) {
-    show_dialog(parent, args, std::move(respond), true);
+void show_save_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
+                      const FileDialogAnswerer& stand_in) {
+    show_dialog(parent, args, std::move(respond), true, stand_in);
 }
 
 }  // namespace shell

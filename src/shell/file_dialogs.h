@@ -6,15 +6,19 @@
 #include <nlohmann/json.hpp>
 
 #include "host/call.h"
+#include "shell/automation_hooks.h"
 
 namespace shell {
 
 // Shows the open dialog for the call's {options:{filters?, defaultPath?, multiple?, title?}};
 // answers with the chosen path, the list of paths when `multiple`, or null when cancelled.
-void show_open_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond);
+// A set `stand_in` (test build) answers in the dialog's place.
+void show_open_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
+                      const FileDialogAnswerer& stand_in = {});
 
 // Shows the save dialog for {options:{filters?, defaultPath?, title?}}; answers with the chosen
 // path or null.
-void show_save_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond);
+void show_save_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
+                      const FileDialogAnswerer& stand_in = {});
 
 }  // namespace shell

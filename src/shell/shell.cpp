@@ -133,11 +133,13 @@ class GtkShell final : public Shell, public AppHandle {
             if (facility == Facility::file_dialogs) {
                 router_.add_operation(
                     "dialog|open", [this](const nlohmann::json& args, host::Responder respond) {
-                        show_open_dialog(window_->gtk(), args, std::move(respond));
+                        show_open_dialog(window_->gtk(), args, std::move(respond),
+                                         hooks_.answer_file_dialog);
                     });
                 router_.add_operation(
                     "dialog|save", [this](const nlohmann::json& args, host::Responder respond) {
-                        show_save_dialog(window_->gtk(), args, std::move(respond));
+                        show_save_dialog(window_->gtk(), args, std::move(respond),
+                                         hooks_.answer_file_dialog);
                     });
             }
         }

@@ -39,6 +39,8 @@ class TestHome {
     std::filesystem::path external_uri_log() const { return root() / "external-uris.txt"; }
     // Where the test build prints the page's print requests (no print dialog).
     std::filesystem::path printout_pdf() const { return root() / "printout.pdf"; }
+    // The answers queued for the test build's native file dialogs (see dialog_queue.h).
+    std::filesystem::path dialog_queue() const { return root() / "dialog-queue"; }
     std::map<std::string, std::string> env() const;
 
   private:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/automation/print_to_pdf.h"
+#include "shell/automation/dialog_queue.h"
 
 namespace shell::automation {
 namespace {
@@ -32,6 +33,7 @@ AutomationHooks test_hooks() {
             if (!out) g_printerr("cannot record %s in %s\n", uri.c_str(), path.c_str());
         };
     }
+    hooks.answer_file_dialog = dialog_queue_from_environment();
     return hooks;
 }
 
