@@ -13,7 +13,6 @@ export const PRINT_PORTAL_ID = "print-portal-root";
 export const PRINT_STYLES = `
 #${PRINT_PORTAL_ID} { display: none; }
 @media print {
-  @page { margin: 12mm; }
   html, body {
     background: #fff !important;
     height: auto !important;
