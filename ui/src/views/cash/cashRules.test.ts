@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { User } from "../../common/types";
+import type { Role, User } from "../../common/types";
 import { restoreZoneAfterEach, setZone } from "./testZone";
 import { amountToReceive, debitStatusFilter, formatStamp, movementTexts, readAmount, userFilter } from "./cashRules";
 
-const user = (role: string): User => ({
+const user = (role: Role): User => ({
   id: "u1",
   name: "Brisel",
   role,
