@@ -14,7 +14,7 @@ namespace {
 
 struct Fixture {
     std::filesystem::path dir;
-    shell::StateRegistry registry;
+    app::StateRegistry registry;
 
     Fixture() {
         dir = std::filesystem::temp_directory_path() / "quirovana-bench-dispatch";

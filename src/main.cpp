@@ -28,7 +28,7 @@ void* build_context(void* data) {
     pthread_setname_np(pthread_self(), "ctx-builder");
     auto* job = static_cast<ContextJob*>(data);
     try {
-        job->context = config::run_context_builder(shell::frontend_assets());
+        job->context = config::run_context_builder(assets::frontend_assets());
     } catch (const std::exception&) {
         job->context.reset();
     }

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/app_state.h"
 #include "db/db.h"
-#include "host/app_state.h"
 
 namespace host {
 namespace {
@@ -39,7 +39,7 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
     return paths;
 }
 
-Status init_app_state(const DataPaths& paths, shell::StateRegistry& states) {
+Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
     const Status db = db::init_db(paths.db_path.string());
     if (!db.ok())
         return Error{"Erro na inicialização do banco: " + db::db_error_text(Error{db.error()})};
@@ -51,7 +51,7 @@ Status init_app_state(const DataPaths& paths, shell::StateRegistry& states) {
     return ok_status();
 }
 
-Status setup_app(shell::AppHandle& app) {
+Status setup_app(app::AppHandle& app) {
     auto data_dir = app.app_data_dir();
     if (!data_dir) {
         exit_with("Falha ao resolver AppData: " + data_dir.error());

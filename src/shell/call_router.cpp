@@ -77,7 +77,7 @@ std::string not_allowed_text(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";
 }
 
-CallRouter::CallRouter(std::string key, CommandHandler commands, const StateRegistry& states,
+CallRouter::CallRouter(std::string key, CommandHandler commands, const app::StateRegistry& states,
                        Grants grants)
     : key_(std::move(key)),
       commands_(std::move(commands)),

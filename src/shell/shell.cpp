@@ -38,7 +38,7 @@ Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::stri
     return static_cast<uint32_t>(it->get<uint64_t>());
 }
 
-class GtkShell final : public Shell, public AppHandle {
+class GtkShell final : public Shell, public app::AppHandle {
   public:
     GtkShell(config::AppContext context, std::vector<Facility> facilities, SetupHook setup,
              CommandHandler commands, bool automation, AutomationHooks hooks)
@@ -64,7 +64,7 @@ class GtkShell final : public Shell, public AppHandle {
         return std::filesystem::path(base) / std::string(context_.identity.identifier);
     }
 
-    StateRegistry& states() override { return states_; }
+    app::StateRegistry& states() override { return states_; }
 
     bool maximize_window(std::string_view label) override {
         if (!window_ || window_->label() != label) return false;
@@ -175,7 +175,7 @@ class GtkShell final : public Shell, public AppHandle {
     std::string key_;
     bool automation_;
     AutomationHooks hooks_;
-    StateRegistry states_;
+    app::StateRegistry states_;
     CallRouter router_;
     EventListeners listeners_;
     std::unique_ptr<MainWindow> window_;

@@ -49,7 +49,7 @@ class CallRouterTest : public testing_support::DataFolderTest {
     }
 
     const std::string key_ = shell::new_call_key();
-    shell::StateRegistry states_;
+    app::StateRegistry states_;
     int operations_run_ = 0;
     CallRouter router_{key_, host::dispatch_command, states_, config::capability_grants};
 };

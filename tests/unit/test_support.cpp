@@ -65,7 +65,7 @@ int64_t DataFolderTest::count(const std::string& table) const {
     return std::stoll(scalar("SELECT COUNT(*) FROM " + table));
 }
 
-void manage_copy(shell::StateRegistry& registry, const AppState& state) {
+void manage_copy(app::StateRegistry& registry, const AppState& state) {
     auto copy = std::make_unique<AppState>();
     copy->db_path = state.db_path;
     copy->media_dir = state.media_dir;
@@ -75,7 +75,7 @@ void manage_copy(shell::StateRegistry& registry, const AppState& state) {
 
 host::Reply call_command(const AppState& state, const std::string& name,
                          const std::string& json_args) {
-    shell::StateRegistry registry;
+    app::StateRegistry registry;
     manage_copy(registry, state);
     host::Reply reply{false, "<no reply>"};
     const bool handled = host::dispatch_command(

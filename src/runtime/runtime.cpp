@@ -1,4 +1,4 @@
-#include "shell/runtime.h"
+#include "runtime/runtime.h"
 
 #include <condition_variable>
 #include <deque>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace shell {
+namespace runtime {
 namespace {
 
 // Workers and the timer are detached and live until the process ends: a task still running when
@@ -114,4 +114,4 @@ unsigned worker_count() {
     return pool().workers();
 }
 
-}  // namespace shell
+}  // namespace runtime
