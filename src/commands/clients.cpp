@@ -1,13 +1,13 @@
 #include "commands/clients.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
+#include "common/base64.h"
 #include "db/db.h"
 
 void to_json(Json& j, const Client& client) {
@@ -60,13 +60,6 @@ bool is_bare_file_name(std::string_view name) {
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-// Appends the standard Base64 text of `size` bytes (padded, no line breaks).
-void append_base64(std::string& out, const unsigned char* bytes, size_t size) {
-    unsigned char encoded[4 * ((kChunkBytes + 2) / 3) + 1];
-    const int written = EVP_EncodeBlock(encoded, bytes, static_cast<int>(size));
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
-}
-
 // Fills `buffer` from `fd` until it is full or the file ends; nothing on a read error.
 std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity) {
     size_t filled = 0;
@@ -95,7 +88,7 @@ std::optional<std::string> webp_data_url_of_file(const std::filesystem::path& pa
         for (;;) {
             const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
             if (!got) break;
-            append_base64(out, chunk, *got);
+            base64::append(out, std::span<const uint8_t>(chunk, *got));
             if (*got < sizeof chunk) {
                 url = std::move(out);
                 break;
