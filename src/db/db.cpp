@@ -1,7 +1,6 @@
 #include "db/db.h"
 
 #include <sqlite3.h>
-#include <sys/random.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/os.h"
 #include "common/text.h"
 #include "db/schema_sql.h"
 
@@ -142,17 +142,8 @@ Status init_db(const std::string& db_path) {
 }
 
 std::string new_id() {
-    unsigned char b[16];
-    size_t filled = 0;
-    while (filled < sizeof b) {
-        const ssize_t n = getrandom(b + filled, sizeof b - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::perror("getrandom");
-            std::abort();  // no entropy source: ids cannot be made safely
-        }
-        filled += static_cast<size_t>(n);
-    }
+    uint8_t b[16];
+    os::random_bytes(b);
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
     char out[37];

@@ -1,10 +1,9 @@
 #include "shell/bridge_script.h"
 
-#include <sys/random.h>
-
 #include <array>
 #include <cstdio>
-#include <cstdlib>
+
+#include "common/os.h"
 
 namespace shell {
 namespace {
@@ -109,16 +108,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 std::string new_call_key() {
-    std::array<unsigned char, 16> bytes{};
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            std::perror("getrandom");
-            std::abort();
-        }
-        filled += static_cast<size_t>(got);
-    }
+    std::array<uint8_t, 16> bytes{};
+    os::random_bytes(bytes);
     std::string hex;
     for (unsigned char b : bytes) {
         char pair[3];
