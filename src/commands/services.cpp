@@ -17,7 +17,7 @@ namespace {
 // the database is touched.
 Status check_service(const std::string& name, double price, double commission_rate,
                      int32_t duration) {
-    if (text::trim_unicode(name).empty()) return Error{"O nome do serviço não pode estar vazio."};
+    if (text::is_blank(name)) return Error{"O nome do serviço não pode estar vazio."};
     if (price < 0) return Error{"O preço não pode ser negativo."};
     if (commission_rate < 0 || commission_rate > 100) {
         return Error{"A comissão deve ser entre 0% e 100%."};

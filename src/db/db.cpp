@@ -141,6 +141,14 @@ Status init_db(const std::string& db_path) {
     return ok_status();
 }
 
+std::optional<std::string> user_name(Connection& conn, const std::string& user_id) {
+    auto name = query_one<std::string>(
+        conn, "SELECT name FROM users WHERE id = ?", [](Statement& s) { return s.text(0); },
+        user_id);
+    if (!name.ok()) return std::nullopt;
+    return std::move(name).value();
+}
+
 std::string new_id() {
     uint8_t b[16];
     os::random_bytes(b);

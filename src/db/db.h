@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ Status init_db(const std::string& db_path);
 inline const std::string& db_error_text(const Error& error) {
     return error.text;
 }
+
+// The name of the user with this id, for labels; nothing when there is no such user or its name
+// cannot be read.
+std::optional<std::string> user_name(Connection& conn, const std::string& user_id);
 
 // A new random UUID version 4, 36 lower-case characters.
 std::string new_id();
