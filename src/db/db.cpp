@@ -78,7 +78,8 @@ const std::vector<Migration>& migrations() {
 
 Result<Connection> open_connection(const std::string& db_path) {
     QV_TRY_ASSIGN(Connection conn, Connection::open(db_path));
-    sqlite3_busy_timeout(conn.handle(), 5000);
+    if (const int rc = sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs); rc != SQLITE_OK)
+        return Error{sqlite3_errstr(rc)};
     QV_TRY(conn.execute("PRAGMA foreign_keys = ON;"));
     return conn;
 }
@@ -107,18 +108,17 @@ Status apply_migration(Connection& conn, const Migration& migration) {
 
 }  // namespace
 
-Status init_db(const std::string& db_path) {
+Status create_db_folder(const std::string& db_path) {
     const std::filesystem::path parent = std::filesystem::path(db_path).parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-        if (ec) {
-            // The database folder is part of the data folder: failing here is a start-up failure.
-            std::cerr << ec.message() << std::endl;
-            std::exit(101);
-        }
-    }
+    if (parent.empty()) return ok_status();
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return Error{ec.message()};
+    return ok_status();
+}
 
+Status init_db(const std::string& db_path) {
+    QV_TRY(create_db_folder(db_path));
     QV_TRY_ASSIGN(Connection conn, open_connection(db_path));
     QV_TRY(
         conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "app/exit_code.h"
 #include "db/db.h"
 
 namespace host {
@@ -26,7 +27,7 @@ Status create_folder(const std::filesystem::path& folder, std::string_view failu
 [[noreturn]] void exit_with(const std::string& message) {
     std::cout.flush();
     std::cerr << message << std::endl;
-    std::_Exit(101);
+    std::_Exit(app::kStartupFailureExitCode);
 }
 
 }  // namespace
@@ -59,6 +60,10 @@ Status setup_app(app::AppHandle& app) {
     auto paths = prepare_data_folder(*data_dir);
     if (!paths) {
         exit_with(paths.error());
+    }
+    const Status db_folder = db::create_db_folder(paths->db_path.string());
+    if (!db_folder.ok()) {
+        exit_with(db_folder.error());
     }
     QV_TRY(init_app_state(*paths, app.states()));
     app.maximize_window("main");

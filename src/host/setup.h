@@ -24,7 +24,8 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir);
 // ("Erro na inicialização do banco: ...").
 Status init_app_state(const DataPaths& paths, app::StateRegistry& states);
 
-// The start-up step as the shell runs it. Folder failures end the process here (exit code 101);
+// The start-up step as the shell runs it. Folder failures end the process here (exit code
+// app::kStartupFailureExitCode);
 // a database failure is returned for the shell to report.
 Status setup_app(app::AppHandle& app);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/exit_code.h"
 #include "host/command_table.h"
 #include "shell/bridge_script.h"
 #include "shell/call_router.h"
@@ -21,12 +22,10 @@
 namespace shell {
 namespace {
 
-constexpr int kFailureExitCode = 101;
-
 [[noreturn]] void fail_start(const std::string& message) {
     std::fflush(stdout);
     std::cerr << message << std::endl;
-    std::_Exit(kFailureExitCode);
+    std::_Exit(app::kStartupFailureExitCode);
 }
 
 Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::string_view command) {
