@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "commands/time_step.h"
 #include "common/text.h"
 #include "db/db.h"
 
@@ -174,7 +175,7 @@ Result<Appointment> create_appointment(const AppState& state, const std::string&
     if (text::is_blank(client_id) || text::is_blank(user_id) || text::is_blank(service_id))
         return Error{kRequiredIds};
     if (text::is_blank(start_time)) return Error{kRequiredStart};
-    if (duration < 15) return Error{kShortDuration};
+    if (duration < kMinuteStep) return Error{kShortDuration};
     const auto start = agenda::parse_start_minutes(start_time);
     if (!start) return Error{kBadStart};
     const auto end = agenda::end_minutes(*start, duration);
