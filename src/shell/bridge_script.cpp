@@ -37,7 +37,7 @@ constexpr std::string_view kScript = R"JS((function () {
   }
   // A long array of byte values (a photo's bytes) travels beside the JSON text in Base64: about
   // 1.3 characters a byte instead of 3.5, and nothing to parse per element on the host, which
-  // puts the bytes back under their key as the byte string its parser makes of such an array.
+  // puts the bytes back under their key as a byte string.
   const BYTES_MIN = 4096;
   function isByteArray(value) {
     if (!Array.isArray(value) || value.length < BYTES_MIN) return false;

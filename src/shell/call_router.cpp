@@ -20,7 +20,7 @@ bool same_key(std::string_view a, std::string_view b) {
 }
 
 // The JSON value of the arguments with the byte arrays sent beside it put back under their keys,
-// as the byte strings that the parser makes of such arrays.
+// as byte strings, which the argument readers take as the arrays they came from.
 Result<nlohmann::json> read_args(const IncomingCall& call) {
     QV_TRY_ASSIGN(nlohmann::json args, host::parse_call_args(call.args_json));
     if (call.byte_args.empty()) return args;
