@@ -5,7 +5,7 @@ BUILD := build
 TEST_BUILD := build-asan
 GEN := -G Ninja
 
-.PHONY: all deps ui build run test unit-test ui-test e2e-test bench package clean
+.PHONY: all deps ui build run test layers unit-test ui-test e2e-test bench package clean
 
 all: build
 
@@ -41,7 +41,12 @@ ui-test: ui
 e2e-test: build
 	cd $(BUILD) && ctest --output-on-failure
 
-test: unit-test ui-test e2e-test
+# Includes follow the layer order (main -> shell -> config -> host -> commands -> app -> db, imaging,
+# archive, assets -> runtime -> common); checked before anything is built.
+layers:
+	python3 scripts/check-layers.py .
+
+test: layers unit-test ui-test e2e-test
 
 bench: build
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_BENCH=ON -DQUIROVANA_BUILD_APP=OFF

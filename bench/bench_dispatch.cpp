@@ -14,7 +14,7 @@ namespace {
 
 struct Fixture {
     std::filesystem::path dir;
-    shell::StateRegistry registry;
+    app::StateRegistry registry;
 
     Fixture() {
         dir = std::filesystem::temp_directory_path() / "quirovana-bench-dispatch";
@@ -62,6 +62,23 @@ void BM_LoginByPin(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(login_by_pin(state, id, "1234"));
 }
 BENCHMARK(BM_LoginByPin)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The argument texts of everyday calls as the bridge sends them (long byte arrays travel beside
+// the text in Base64): an appointment, and a profile with a small byte array left inline.
+void BM_ParseCallArgs(benchmark::State& st) {
+    const std::string appointment =
+        R"({"clientId":"0b6f3a52-5d1e-4c39-9f2a-8e7d6c5b4a31","userId":"7c2e9d14-)"
+        R"(3b8a-4f6e-a1d2-5e4f3c2b1a09","serviceId":"s1","startTime":"2024-05-01 09:15",)"
+        R"("duration":30,"notes":"Corte e barba; máquina 2 nas laterais."})";
+    const std::string profile =
+        R"({"name":"Profissional","pin":"1234","role":"barber","imageBytes":[)"
+        R"(137,80,78,71,13,10,26,10,0,0,0,13,73,72,68,82,0,0,0,1,0,0,0,1,8,6,0,0,0,31,21,196,)"
+        R"(137,0,0,0,13,73,68,65,84,120,156,99,248,255,255,63,0,5,254,2,254,167,53,129,132]})";
+    const std::string& text = st.range(0) == 0 ? appointment : profile;
+    for (auto _ : st) benchmark::DoNotOptimize(host::parse_call_args(text));
+    st.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ParseCallArgs)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

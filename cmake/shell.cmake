@@ -13,7 +13,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/generated/window_icon.cpp
 add_library(quirovana_shell_core STATIC
   config/app_config.cpp
   config/app_context.cpp
-  src/shell/assets.cpp
+  src/assets/assets.cpp
   src/shell/bridge_script.cpp
   src/shell/call_router.cpp
   src/shell/event_listeners.cpp

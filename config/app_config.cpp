@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "config/version.h"
+
 namespace config {
 namespace {
 
 constexpr Identity kIdentity{
     .product_name = "Quirovana",
-    .version = "0.1.7",
+    .version = kVersion,
     .identifier = "br.com.quirovana.app",
     .package_name = "quirovana",
     .description = "Quirovana Desktop App",

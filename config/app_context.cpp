@@ -2,7 +2,7 @@
 
 namespace config {
 
-AppContext build_app_context(shell::AssetTable assets) {
+AppContext build_app_context(assets::AssetTable assets) {
     return AppContext{
         .identity = identity(),
         .window = main_window(),
@@ -18,7 +18,7 @@ AppContext build_app_context(shell::AssetTable assets) {
     };
 }
 
-AppContext run_context_builder(shell::AssetTable assets) {
+AppContext run_context_builder(assets::AssetTable assets) {
     return build_app_context(assets);
 }
 

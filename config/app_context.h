@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "assets/assets.h"
 #include "config/app_config.h"
-#include "shell/assets.h"
 
 namespace config {
 
@@ -22,16 +22,16 @@ struct AppContext {
     WebViewConfig web_view;
     Capability capability;
     WindowIcon window_icon;
-    shell::AssetTable assets;
+    assets::AssetTable assets;
     bool use_dev_server;  // development builds load the page from the local dev server
 };
 
 // The 16 x 16 RGBA window icon compiled into the program.
 WindowIcon default_window_icon();
 
-AppContext build_app_context(shell::AssetTable assets);
+AppContext build_app_context(assets::AssetTable assets);
 
 // Runs on the start-up thread: builds the context from the embedded table.
-AppContext run_context_builder(shell::AssetTable assets);
+AppContext run_context_builder(assets::AssetTable assets);
 
 }  // namespace config

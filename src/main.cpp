@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "app/exit_code.h"
 #include "config/app_context.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kFailureExitCode = 101;
+constexpr int kFailureExitCode = app::kStartupFailureExitCode;
 constexpr size_t kContextStackSize = 8 * 1024 * 1024;
 
 struct ContextJob {
@@ -28,7 +29,7 @@ void* build_context(void* data) {
     pthread_setname_np(pthread_self(), "ctx-builder");
     auto* job = static_cast<ContextJob*>(data);
     try {
-        job->context = config::run_context_builder(shell::frontend_assets());
+        job->context = config::run_context_builder(assets::frontend_assets());
     } catch (const std::exception&) {
         job->context.reset();
     }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "common/base64.h"
 #include "fixture.h"
 
 namespace {
@@ -38,28 +39,6 @@ void make_jpeg(const Photo& photo) {
     const auto code = convert.wait_for(std::chrono::seconds(120));
     if (code != 0) throw std::runtime_error("convert failed for " + photo.path.string());
     std::filesystem::rename(partial, photo.path);
-}
-
-std::string base64(const std::string& bytes) {
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t n =
-            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        for (int shift : {18, 12, 6, 0}) out += alphabet[(n >> shift) & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t n = uint8_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) n |= uint8_t(bytes[i + 1]) << 8;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
 }
 
 Json must(const BridgeOutcome& outcome, const std::string& what) {
@@ -189,7 +168,7 @@ int main() {
                 "const text = atob(arguments[1]); const bytes = new Uint8Array(text.length);"
                 "for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);"
                 "window.benchPhotos[arguments[0]] = bytes.buffer; return null;",
-                Json::array({photo.label, base64(bytes)}));
+                Json::array({photo.label, base64::encode(bytes)}));
         }
 
         auto upload = [&](const std::string& name, bool refused) {

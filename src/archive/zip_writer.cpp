@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/os.h"
+
 namespace archive {
 namespace {
 
@@ -62,19 +64,7 @@ bool has_non_ascii(const std::string& name) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// Writes all of `data`, retrying short writes; the error is the system's message.
-Status write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Error{std::strerror(errno)};
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return ok_status();
-}
+using os::write_all;
 
 Compressed compress_entry(const EntrySource& source, libdeflate_compressor* compressor) {
     Compressed out;

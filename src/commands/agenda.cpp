@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "commands/time_step.h"
 #include "common/text.h"
 #include "db/db.h"
 
@@ -89,10 +90,6 @@ constexpr const char* kEndOutOfRange =
 constexpr const char* kConflict =
     "Conflito de horário: Este profissional já possui um agendamento neste horário.";
 
-bool blank(const std::string& value) {
-    return text::trim_unicode(value).empty();
-}
-
 // True when [start, end) meets any appointment of the professional, whatever its date or status.
 Result<bool> overlaps_any(db::Connection& conn, const std::string& user_id, int64_t start,
                           int64_t end) {
@@ -175,9 +172,10 @@ Result<Appointment> create_appointment(const AppState& state, const std::string&
                                        const std::string& user_id, const std::string& service_id,
                                        const std::string& start_time, int32_t duration,
                                        const std::optional<std::string>& notes) {
-    if (blank(client_id) || blank(user_id) || blank(service_id)) return Error{kRequiredIds};
-    if (blank(start_time)) return Error{kRequiredStart};
-    if (duration < 15) return Error{kShortDuration};
+    if (text::is_blank(client_id) || text::is_blank(user_id) || text::is_blank(service_id))
+        return Error{kRequiredIds};
+    if (text::is_blank(start_time)) return Error{kRequiredStart};
+    if (duration < kMinuteStep) return Error{kShortDuration};
     const auto start = agenda::parse_start_minutes(start_time);
     if (!start) return Error{kBadStart};
     const auto end = agenda::end_minutes(*start, duration);
@@ -190,8 +188,9 @@ Result<Appointment> create_appointment(const AppState& state, const std::string&
     Appointment a;
     QV_TRY_ASSIGN(a.client_name, read_name(conn, "SELECT name FROM clients WHERE id = ?", client_id,
                                            "Cliente não encontrado."));
-    QV_TRY_ASSIGN(a.user_name, read_name(conn, "SELECT name FROM users WHERE id = ?", user_id,
-                                         "Profissional não encontrado."));
+    std::optional<std::string> user_name = db::user_name(conn, user_id);
+    if (!user_name) return Error{"Profissional não encontrado."};
+    a.user_name = std::move(*user_name);
     QV_TRY_ASSIGN(a.service_name, read_name(conn, "SELECT name FROM services WHERE id = ?",
                                             service_id, "Serviço não encontrado."));
     a.id = db::new_id();

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "host/app_state.h"
 
 struct Appointment {
     std::string id;

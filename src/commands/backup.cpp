@@ -21,7 +21,7 @@
 #include "archive/zip_writer.h"
 #include "config/network.h"
 #include "db/db.h"
-#include "shell/runtime.h"
+#include "runtime/runtime.h"
 
 namespace fs = std::filesystem;
 
@@ -336,7 +336,7 @@ class Probe {
 
 void advance(const std::shared_ptr<Probe>& probe) {
     if (probe->step()) return probe->finish();
-    shell::spawn_after(probe->pause(), [probe] { advance(probe); });
+    runtime::spawn_after(probe->pause(), [probe] { advance(probe); });
 }
 
 }  // namespace
@@ -423,7 +423,7 @@ Deferred<BackupResult> perform_backup_with(const AppState& state, std::string ba
                     result.error_msg = kOffline;
                     return finish_run(state, result, backup_type, done);
                 }
-                shell::spawn_after(wait, [&state, result, backup_type, done]() mutable {
+                runtime::spawn_after(wait, [&state, result, backup_type, done]() mutable {
                     result.online_synced = true;
                     finish_run(state, result, backup_type, done);
                 });

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/deferred.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "host/app_state.h"
 
 struct BackupResult {
     bool success = false;

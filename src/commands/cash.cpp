@@ -21,15 +21,6 @@ constexpr const char* kAlreadyOpen = "Já existe um caixa aberto.";
 constexpr const char* kNoneOpen = "Nenhum caixa está aberto no momento.";
 constexpr const char* kUnknownUser = "Desconhecido";
 
-// A user's name for labels; any failure (no row, unreadable value, broken query) gives nothing.
-std::optional<std::string> user_name_or_nothing(db::Connection& conn, const std::string& user_id) {
-    auto name = db::query_one<std::string>(
-        conn, "SELECT name FROM users WHERE id = ?", [](db::Statement& s) { return s.text(0); },
-        user_id);
-    if (!name.ok()) return std::nullopt;
-    return std::move(name).value();
-}
-
 Result<CashDebit> read_debit(db::Statement& s) {
     CashDebit debit;
     QV_TRY_ASSIGN(debit.id, s.text(0));
@@ -144,7 +135,7 @@ Result<Nothing> create_cash_transaction(const AppState& state, const std::string
         "description, created_at, user_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
         movement_id, register_id, transaction_type, amount, description, recorded_at, user_id));
     if (transaction_type == "withdrawal" && user_id) {
-        const std::string user_name = user_name_or_nothing(conn, *user_id).value_or(kUnknownUser);
+        const std::string user_name = db::user_name(conn, *user_id).value_or(kUnknownUser);
         QV_TRY(
             conn.run("INSERT INTO cash_debits (id, user_id, user_name, amount, description, "
                      "status, created_at) VALUES (?, ?, ?, ?, ?, 'pending', ?)",
@@ -171,7 +162,7 @@ Result<Nothing> settle_cash_debit(const AppState& state, const std::string& debi
                                   const std::string& settled_by) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     const std::string settled_at = db::now_rfc3339();
-    const std::string settler = user_name_or_nothing(conn, settled_by).value_or(settled_by);
+    const std::string settler = db::user_name(conn, settled_by).value_or(settled_by);
     QV_TRY(
         conn.run("UPDATE cash_debits SET status = 'settled', settled_at = ?, settled_by = ? "
                  "WHERE id = ?",

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "db/sqlite.h"
-#include "host/app_state.h"
 
 struct CashDebit {
     std::string id;

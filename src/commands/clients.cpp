@@ -1,7 +1,6 @@
 #include "commands/clients.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <utility>
 #include <string_view>
 
+#include "common/base64.h"
 #include "db/db.h"
 
 void to_json(Json& j, const Client& client) {
@@ -147,12 +147,7 @@ bool append_file_base64(std::string& out, const std::filesystem::path& path) {
         for (;;) {
             const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
             if (!got) break;
-            const size_t at = out.size();
-            const size_t encoded = 4 * ((*got + 2) / 3);
-            out.resize(at + encoded + 1);  // EVP_EncodeBlock ends its output with a NUL
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), chunk,
-                            static_cast<int>(*got));
-            out.resize(at + encoded);
+            base64::append(out, std::span<const uint8_t>(chunk, *got));
             if (*got < sizeof chunk) {
                 done = true;
                 break;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "commands/visits.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "host/app_state.h"
 
 struct Client {
     std::string id;

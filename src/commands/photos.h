@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/result.h"
-#include "host/app_state.h"
 
 // Side of every stored photo, in pixels.
 inline constexpr int kPhotoSide = 800;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "host/app_state.h"
 
 struct DashboardMetrics {
     int64_t visits_count = 0;

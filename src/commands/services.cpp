@@ -1,5 +1,6 @@
 #include "commands/services.h"
 
+#include "commands/time_step.h"
 #include "common/text.h"
 #include "db/db.h"
 
@@ -17,13 +18,13 @@ namespace {
 // the database is touched.
 Status check_service(const std::string& name, double price, double commission_rate,
                      int32_t duration) {
-    if (text::trim_unicode(name).empty()) return Error{"O nome do serviço não pode estar vazio."};
+    if (text::is_blank(name)) return Error{"O nome do serviço não pode estar vazio."};
     if (price < 0) return Error{"O preço não pode ser negativo."};
     if (commission_rate < 0 || commission_rate > 100) {
         return Error{"A comissão deve ser entre 0% e 100%."};
     }
-    if (duration < 15) return Error{"A duração mínima do serviço é de 15 minutos."};
-    if (duration % 15 != 0) return Error{"A duração deve ser múltipla de 15 minutos."};
+    if (duration < kMinuteStep) return Error{"A duração mínima do serviço é de 15 minutos."};
+    if (duration % kMinuteStep != 0) return Error{"A duração deve ser múltipla de 15 minutos."};
     return ok_status();
 }
 

@@ -32,9 +32,6 @@ bool pin_length_ok(const std::string& pin) {
 bool role_ok(const std::string& role) {
     return role == "barber" || role == "admin";
 }
-bool name_empty(const std::string& name) {
-    return text::trim_unicode(name).empty();
-}
 
 }  // namespace
 
@@ -128,7 +125,7 @@ Result<std::vector<User>> get_users(const AppState& state) {
 
 Result<User> create_user(const AppState& state, const std::string& name, const std::string& pin,
                          const std::string& role, const std::optional<std::string>& avatar_url) {
-    if (name_empty(name)) return Error{kEmptyName};
+    if (text::is_blank(name)) return Error{kEmptyName};
     if (!pin_length_ok(pin)) return Error{kBadPin};
     if (!role_ok(role)) return Error{kBadRole};
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -144,7 +141,7 @@ Result<User> update_user(const AppState& state, const std::string& id, const std
                          const std::optional<std::string>& pin, const std::string& role,
                          const std::optional<std::string>& avatar_url,
                          const std::optional<int32_t>& show_in_agenda) {
-    if (name_empty(name)) return Error{kEmptyName};
+    if (text::is_blank(name)) return Error{kEmptyName};
     if (!role_ok(role)) return Error{kBadRole};
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     const int32_t shown = show_in_agenda.value_or(1);

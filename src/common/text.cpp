@@ -12,14 +12,19 @@ bool is_white_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// Decodes the code point starting at s[i]; returns its length in bytes, 0 when invalid.
+// Decodes the code point starting at s[i]; returns its length in bytes, 0 when the bytes there
+// are not well-formed UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate
+// or a value past U+10FFFF).
 size_t decode_at(std::string_view s, size_t i, char32_t& out) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
         out = b0;
         return 1;
     }
-    size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    const size_t len = (b0 & 0xE0) == 0xC0   ? 2
+                       : (b0 & 0xF0) == 0xE0 ? 3
+                       : (b0 & 0xF8) == 0xF0 ? 4
+                                             : 0;
     if (len == 0 || i + len > s.size()) return 0;
     char32_t c = b0 & (0x7F >> len);
     for (size_t k = 1; k < len; ++k) {
@@ -27,6 +32,8 @@ size_t decode_at(std::string_view s, size_t i, char32_t& out) {
         if ((b & 0xC0) != 0x80) return 0;
         c = (c << 6) | (b & 0x3F);
     }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
     out = c;
     return len;
 }
@@ -62,6 +69,16 @@ std::string_view trim_unicode(std::string_view s) {
         end = start;
     }
     return s.substr(begin, end - begin);
+}
+
+bool is_valid_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        char32_t c;
+        const size_t len = decode_at(s, i, c);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
 }
 
 std::string quoted_literal(std::string_view s) {

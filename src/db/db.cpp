@@ -1,7 +1,6 @@
 #include "db/db.h"
 
 #include <sqlite3.h>
-#include <sys/random.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "common/os.h"
 #include "common/text.h"
 #include "db/schema_sql.h"
 
@@ -78,7 +78,8 @@ const std::vector<Migration>& migrations() {
 
 Result<Connection> open_connection(const std::string& db_path) {
     QV_TRY_ASSIGN(Connection conn, Connection::open(db_path));
-    sqlite3_busy_timeout(conn.handle(), 5000);
+    if (const int rc = sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs); rc != SQLITE_OK)
+        return Error{sqlite3_errstr(rc)};
     QV_TRY(conn.execute("PRAGMA foreign_keys = ON;"));
     return conn;
 }
@@ -107,18 +108,17 @@ Status apply_migration(Connection& conn, const Migration& migration) {
 
 }  // namespace
 
-Status init_db(const std::string& db_path) {
+Status create_db_folder(const std::string& db_path) {
     const std::filesystem::path parent = std::filesystem::path(db_path).parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(parent, ec);
-        if (ec) {
-            // The database folder is part of the data folder: failing here is a start-up failure.
-            std::cerr << ec.message() << std::endl;
-            std::exit(101);
-        }
-    }
+    if (parent.empty()) return ok_status();
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return Error{ec.message()};
+    return ok_status();
+}
 
+Status init_db(const std::string& db_path) {
+    QV_TRY(create_db_folder(db_path));
     QV_TRY_ASSIGN(Connection conn, open_connection(db_path));
     QV_TRY(
         conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("
@@ -141,18 +141,17 @@ Status init_db(const std::string& db_path) {
     return ok_status();
 }
 
+std::optional<std::string> user_name(Connection& conn, const std::string& user_id) {
+    auto name = query_one<std::string>(
+        conn, "SELECT name FROM users WHERE id = ?", [](Statement& s) { return s.text(0); },
+        user_id);
+    if (!name.ok()) return std::nullopt;
+    return std::move(name).value();
+}
+
 std::string new_id() {
-    unsigned char b[16];
-    size_t filled = 0;
-    while (filled < sizeof b) {
-        const ssize_t n = getrandom(b + filled, sizeof b - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::perror("getrandom");
-            std::abort();  // no entropy source: ids cannot be made safely
-        }
-        filled += static_cast<size_t>(n);
-    }
+    uint8_t b[16];
+    os::random_bytes(b);
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
     char out[37];

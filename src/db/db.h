@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,23 @@ struct Migration {
 // The ordered table of migrations, versions 1 to 7.
 const std::vector<Migration>& migrations();
 
-// Opens a connection for one command: read-write, create, URI names, busy wait 5,000 ms,
+// How long a connection waits for another one's lock before it gives up with "database is locked".
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// Opens a connection for one command: read-write, create, URI names, busy wait kBusyTimeoutMs,
 // foreign keys on.
 Result<Connection> open_connection(const std::string& db_path);
 
+// Creates the folder that holds the database file when missing; the error is the system's
+// message. The start-up step treats it as a failure of the data folder.
+Status create_db_folder(const std::string& db_path);
+
 // Creates the database folder and file when missing and applies every migration not yet recorded.
 Status init_db(const std::string& db_path);
+
+// The name of the user with this id, for labels; nothing when there is no such user or its name
+// cannot be read.
+std::optional<std::string> user_name(Connection& conn, const std::string& user_id);
 
 // The display text of a database error (errors here already carry their final text).
 inline const std::string& db_error_text(const Error& error) {

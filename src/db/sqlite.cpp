@@ -85,6 +85,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         if (stmt_) sqlite3_finalize(stmt_);
         db_ = other.db_;
         stmt_ = std::exchange(other.stmt_, nullptr);
+        bind_error_ = std::move(other.bind_error_);
     }
     return *this;
 }
@@ -93,20 +94,26 @@ Statement::~Statement() {
     if (stmt_) sqlite3_finalize(stmt_);
 }
 
+void Statement::keep_bind_error(int rc) {
+    if (rc != SQLITE_OK && !bind_error_) bind_error_ = Error{sqlite3_errstr(rc)};
+}
+
 void Statement::bind(int index, std::string_view value) {
-    sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    keep_bind_error(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                        SQLITE_UTF8));
 }
 void Statement::bind(int index, double value) {
-    sqlite3_bind_double(stmt_, index, value);
+    keep_bind_error(sqlite3_bind_double(stmt_, index, value));
 }
 void Statement::bind(int index, int64_t value) {
-    sqlite3_bind_int64(stmt_, index, value);
+    keep_bind_error(sqlite3_bind_int64(stmt_, index, value));
 }
 void Statement::bind(int index, std::nullptr_t) {
-    sqlite3_bind_null(stmt_, index);
+    keep_bind_error(sqlite3_bind_null(stmt_, index));
 }
 
 Result<bool> Statement::step() {
+    if (bind_error_) return *bind_error_;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

@@ -53,13 +53,16 @@ class Statement {
   public:
     Statement() = default;
     Statement(Statement&& other) noexcept
-        : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+        : db_(other.db_),
+          stmt_(std::exchange(other.stmt_, nullptr)),
+          bind_error_(std::move(other.bind_error_)) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    // Parameters are 1-based, as in SQL.
+    // Parameters are 1-based, as in SQL. A failed bind is kept (the first one) and returned by
+    // every later step, so a statement never runs with a parameter it did not get.
     void bind(int index, std::string_view value);
     void bind(int index, const std::string& value) { bind(index, std::string_view(value)); }
     void bind(int index, const char* value) { bind(index, std::string_view(value)); }
@@ -98,9 +101,11 @@ class Statement {
     friend class Connection;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     Error column_type_error(int col) const;
+    void keep_bind_error(int rc);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::optional<Error> bind_error_;
 };
 
 // The text of a query that had to return exactly one row and returned none.

@@ -105,7 +105,8 @@ Result<int32_t> read_value(const json& v, IntegerKind) {
 }
 
 Result<std::vector<std::string>> read_value(const json& v, TextListKind) {
-    // A list of bytes arrives compacted; its first element is what a text list refuses.
+    // A byte array that crossed the bridge in Base64 arrives as a byte string; its first element
+    // is what a text list refuses.
     if (v.is_binary()) {
         if (v.get_binary().empty()) return std::vector<std::string>{};
         return invalid_type(json(json::number_unsigned_t{v.get_binary().front()}), "a string");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "shell/runtime.h"
+#include "runtime/runtime.h"
 
 namespace host {
 namespace {
@@ -22,7 +22,7 @@ const CommandEntry* match(const CommandTable& table, std::string_view name) {
     return nullptr;
 }
 
-void run_entry(const CommandEntry& entry, const CallArgs& args, const shell::StateRegistry& states,
+void run_entry(const CommandEntry& entry, const CallArgs& args, const app::StateRegistry& states,
                const Responder& responder) {
     const AppState* state = states.get<AppState>();
     if (state == nullptr) {
@@ -44,7 +44,7 @@ std::string not_found_text(std::string_view name) {
 }
 
 bool dispatch_with(const CommandTable& table, Call call, Responder responder,
-                   const shell::StateRegistry& states) {
+                   const app::StateRegistry& states) {
     const CommandEntry* entry = match(table, call.command);
     if (entry == nullptr) return false;
     if (entry->runs == Runs::ui) {
@@ -53,13 +53,13 @@ bool dispatch_with(const CommandTable& table, Call call, Responder responder,
     }
     // Tasks look up the state and decode inside the task, so their refusals arrive from there.
     auto shared_call = std::make_shared<Call>(std::move(call));
-    shell::spawn([entry, shared_call, responder = std::move(responder), &states] {
+    runtime::spawn([entry, shared_call, responder = std::move(responder), &states] {
         run_entry(*entry, shared_call->args, states, responder);
     });
     return true;
 }
 
-bool dispatch_command(Call call, Responder responder, const shell::StateRegistry& states) {
+bool dispatch_command(Call call, Responder responder, const app::StateRegistry& states) {
     return dispatch_with(command_table(), std::move(call), std::move(responder), states);
 }
 

@@ -1,9 +1,9 @@
 // The one entry through which the page reaches the commands.
 #pragma once
 
+#include "app/state_registry.h"
 #include "host/call.h"
 #include "host/command_table.h"
-#include "shell/state_registry.h"
 
 namespace host {
 
@@ -11,11 +11,11 @@ namespace host {
 // returning for a UI command, later from a worker thread for a task. Returns false (and does not
 // answer) when no command has that name; the shell then fails the call with
 // "Command {} not found".
-bool dispatch_command(Call call, Responder responder, const shell::StateRegistry& states);
+bool dispatch_command(Call call, Responder responder, const app::StateRegistry& states);
 
 // The same against another table (tests use their own).
 bool dispatch_with(const CommandTable& table, Call call, Responder responder,
-                   const shell::StateRegistry& states);
+                   const app::StateRegistry& states);
 
 // The refusal text for a name that matches no command.
 std::string not_found_text(std::string_view name);

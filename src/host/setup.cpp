@@ -5,8 +5,9 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/app_state.h"
+#include "app/exit_code.h"
 #include "db/db.h"
-#include "host/app_state.h"
 
 namespace host {
 namespace {
@@ -26,7 +27,7 @@ Status create_folder(const std::filesystem::path& folder, std::string_view failu
 [[noreturn]] void exit_with(const std::string& message) {
     std::cout.flush();
     std::cerr << message << std::endl;
-    std::_Exit(101);
+    std::_Exit(app::kStartupFailureExitCode);
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
     return paths;
 }
 
-Status init_app_state(const DataPaths& paths, shell::StateRegistry& states) {
+Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
     const Status db = db::init_db(paths.db_path.string());
     if (!db.ok())
         return Error{"Erro na inicialização do banco: " + db::db_error_text(Error{db.error()})};
@@ -51,7 +52,7 @@ Status init_app_state(const DataPaths& paths, shell::StateRegistry& states) {
     return ok_status();
 }
 
-Status setup_app(shell::AppHandle& app) {
+Status setup_app(app::AppHandle& app) {
     auto data_dir = app.app_data_dir();
     if (!data_dir) {
         exit_with("Falha ao resolver AppData: " + data_dir.error());
@@ -59,6 +60,10 @@ Status setup_app(shell::AppHandle& app) {
     auto paths = prepare_data_folder(*data_dir);
     if (!paths) {
         exit_with(paths.error());
+    }
+    const Status db_folder = db::create_db_folder(paths->db_path.string());
+    if (!db_folder.ok()) {
+        exit_with(db_folder.error());
     }
     QV_TRY(init_app_state(*paths, app.states()));
     app.maximize_window("main");

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app_handle.h"
+#include "app/state_registry.h"
 #include "common/result.h"
-#include "shell/shell.h"
 
 namespace host {
 
@@ -21,10 +22,11 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir);
 
 // Migrates the database and registers AppState; the error is the text the step returns
 // ("Erro na inicialização do banco: ...").
-Status init_app_state(const DataPaths& paths, shell::StateRegistry& states);
+Status init_app_state(const DataPaths& paths, app::StateRegistry& states);
 
-// The start-up step as the shell runs it. Folder failures end the process here (exit code 101);
+// The start-up step as the shell runs it. Folder failures end the process here (exit code
+// app::kStartupFailureExitCode);
 // a database failure is returned for the shell to report.
-Status setup_app(shell::AppHandle& app);
+Status setup_app(app::AppHandle& app);
 
 }  // namespace host

@@ -9,9 +9,9 @@ namespace shell {
 namespace {
 
 void serve(WebKitURISchemeRequest* request, gpointer table_ptr) {
-    const auto* table = static_cast<const AssetTable*>(table_ptr);
+    const auto* table = static_cast<const assets::AssetTable*>(table_ptr);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto served = serve_asset(*table, path != nullptr ? path : "/");
+    auto served = assets::serve_asset(*table, path != nullptr ? path : "/");
     if (!served || !served->ok()) {
         const std::string message =
             !served ? "not found"
@@ -21,7 +21,7 @@ void serve(WebKitURISchemeRequest* request, gpointer table_ptr) {
         g_error_free(error);
         return;
     }
-    ServedAsset asset = std::move(**served);
+    assets::ServedAsset asset = std::move(**served);
     // The decoded bytes move into the stream's buffer; nothing stays cached after the request.
     auto* body = new std::vector<uint8_t>(std::move(asset.body));
     GBytes* bytes = g_bytes_new_with_free_func(
@@ -40,10 +40,10 @@ void serve(WebKitURISchemeRequest* request, gpointer table_ptr) {
 }  // namespace
 
 void register_asset_scheme(WebKitWebContext* context, std::string_view scheme,
-                           const AssetTable* table) {
+                           const assets::AssetTable* table) {
     const std::string name(scheme);
     webkit_web_context_register_uri_scheme(context, name.c_str(), serve,
-                                           const_cast<AssetTable*>(table), nullptr);
+                                           const_cast<assets::AssetTable*>(table), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());

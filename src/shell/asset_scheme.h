@@ -5,12 +5,12 @@
 
 #include <string_view>
 
-#include "shell/assets.h"
+#include "assets/assets.h"
 
 namespace shell {
 
 // Registers `scheme` on `context`, answering from `table` (which must outlive the context).
 void register_asset_scheme(WebKitWebContext* context, std::string_view scheme,
-                           const AssetTable* table);
+                           const assets::AssetTable* table);
 
 }  // namespace shell

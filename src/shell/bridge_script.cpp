@@ -1,10 +1,9 @@
 #include "shell/bridge_script.h"
 
-#include <sys/random.h>
-
 #include <array>
 #include <cstdio>
-#include <cstdlib>
+
+#include "common/os.h"
 
 namespace shell {
 namespace {
@@ -38,7 +37,7 @@ constexpr std::string_view kScript = R"JS((function () {
   }
   // A long array of byte values (a photo's bytes) travels beside the JSON text in Base64: about
   // 1.3 characters a byte instead of 3.5, and nothing to parse per element on the host, which
-  // puts the bytes back under their key as the byte string its parser makes of such an array.
+  // puts the bytes back under their key as a byte string.
   const BYTES_MIN = 4096;
   function isByteArray(value) {
     if (!Array.isArray(value) || value.length < BYTES_MIN) return false;
@@ -109,16 +108,8 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }  // namespace
 
 std::string new_call_key() {
-    std::array<unsigned char, 16> bytes{};
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            std::perror("getrandom");
-            std::abort();
-        }
-        filled += static_cast<size_t>(got);
-    }
+    std::array<uint8_t, 16> bytes{};
+    os::random_bytes(bytes);
     std::string hex;
     for (unsigned char b : bytes) {
         char pair[3];

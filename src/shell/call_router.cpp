@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "common/base64.h"
 #include "host/dispatch.h"
 
 namespace shell {
@@ -18,53 +19,14 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-// Strict Base64 (padded, no line breaks): what the bridge's btoa writes.
-std::optional<std::vector<uint8_t>> decode_base64(std::string_view text) {
-    static const auto values = [] {
-        std::array<int8_t, 256> table;
-        table.fill(-1);
-        const std::string_view alphabet =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (size_t i = 0; i < alphabet.size(); ++i) {
-            table[static_cast<uint8_t>(alphabet[i])] = static_cast<int8_t>(i);
-        }
-        return table;
-    }();
-    if (text.size() % 4 != 0) return std::nullopt;
-    size_t padding = 0;
-    while (padding < 2 && text.size() > padding && text[text.size() - 1 - padding] == '=') {
-        ++padding;
-    }
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    uint32_t group = 0;
-    for (size_t i = 0; i < text.size() - padding; ++i) {
-        const int8_t value = values[static_cast<uint8_t>(text[i])];
-        if (value < 0) return std::nullopt;
-        group = (group << 6) | static_cast<uint32_t>(value);
-        if (i % 4 == 3) {
-            out.push_back(static_cast<uint8_t>(group >> 16));
-            out.push_back(static_cast<uint8_t>(group >> 8));
-            out.push_back(static_cast<uint8_t>(group));
-        }
-    }
-    if (padding == 1) {
-        out.push_back(static_cast<uint8_t>(group >> 10));
-        out.push_back(static_cast<uint8_t>(group >> 2));
-    } else if (padding == 2) {
-        out.push_back(static_cast<uint8_t>(group >> 4));
-    }
-    return out;
-}
-
 // The JSON value of the arguments with the byte arrays sent beside it put back under their keys,
-// as the byte strings that the parser makes of such arrays.
+// as byte strings, which the argument readers take as the arrays they came from.
 Result<nlohmann::json> read_args(const IncomingCall& call) {
     QV_TRY_ASSIGN(nlohmann::json args, host::parse_call_args(call.args_json));
     if (call.byte_args.empty()) return args;
     if (!args.is_object()) return Error{"IPC call refused: byte arguments without an object"};
     for (const auto& [key, text] : call.byte_args) {
-        auto bytes = decode_base64(text);
+        auto bytes = base64::decode(text);
         if (!bytes) return Error{"IPC call refused: the bytes of `" + key + "` are not Base64"};
         args[key] = nlohmann::json::binary(std::move(*bytes));
     }
@@ -77,7 +39,7 @@ std::string not_allowed_text(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";
 }
 
-CallRouter::CallRouter(std::string key, CommandHandler commands, const StateRegistry& states,
+CallRouter::CallRouter(std::string key, CommandHandler commands, const app::StateRegistry& states,
                        Grants grants)
     : key_(std::move(key)),
       commands_(std::move(commands)),

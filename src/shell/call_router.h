@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/state_registry.h"
 #include "host/call.h"
 #include "shell/shell.h"
-#include "shell/state_registry.h"
 
 namespace shell {
 
@@ -40,7 +40,7 @@ class CallRouter {
   public:
     using Grants = std::function<bool(std::string_view operation)>;
 
-    CallRouter(std::string key, CommandHandler commands, const StateRegistry& states,
+    CallRouter(std::string key, CommandHandler commands, const app::StateRegistry& states,
                Grants grants);
 
     // Adds an operation this shell has, named "family|operation".
@@ -55,7 +55,7 @@ class CallRouter {
 
     std::string key_;
     CommandHandler commands_;
-    const StateRegistry& states_;
+    const app::StateRegistry& states_;
     Grants grants_;
     std::map<std::string, FacilityOperation, std::less<>> operations_;
 };

@@ -1,5 +1,6 @@
 #include "shell/file_dialogs.h"
 
+#include <memory>
 #include <string>
 
 #include "host/command_table.h"
@@ -93,8 +94,11 @@ void handle_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         }
     }
     call->respond(host::Reply{true, result.dump()});
-    delete call;
-    g_object_unref(dialog);
+    g_object_unref(dialog);  // the last reference: the call goes with the dialog
+}
+
+void free_call(gpointer data, GClosure*) {
+    delete static_cast<DialogCall*>(data);
 }
 
 // The stand-in's answer in the form the dialog itself gives.
@@ -119,7 +123,7 @@ void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder 
     const bool multiple = !save && multiple_it != options.end() && multiple_it->is_boolean() &&
                           multiple_it->get<bool>();
     if (stand_in) return answer_in_place(stand_in, options, save, multiple, respond);
-    auto* call = new DialogCall{std::move(respond), multiple};
+    auto call = std::make_unique<DialogCall>(DialogCall{std::move(respond), multiple});
 
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.empty() ? nullptr : title.c_str(), parent,
@@ -130,7 +134,9 @@ void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder 
     add_filters(chooser, options);
     apply_default_path(chooser, string_or_empty(options, "defaultPath"), save);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    g_signal_connect(dialog, "response", G_CALLBACK(handle_response), call);
+    // The dialog owns the call from here on, answered or not.
+    g_signal_connect_data(dialog, "response", G_CALLBACK(handle_response), call.release(),
+                          free_call, GConnectFlags{});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/exit_code.h"
 #include "host/command_table.h"
 #include "shell/bridge_script.h"
 #include "shell/call_router.h"
@@ -21,12 +22,10 @@
 namespace shell {
 namespace {
 
-constexpr int kFailureExitCode = 101;
-
 [[noreturn]] void fail_start(const std::string& message) {
     std::fflush(stdout);
     std::cerr << message << std::endl;
-    std::_Exit(kFailureExitCode);
+    std::_Exit(app::kStartupFailureExitCode);
 }
 
 Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::string_view command) {
@@ -38,7 +37,7 @@ Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::stri
     return static_cast<uint32_t>(it->get<uint64_t>());
 }
 
-class GtkShell final : public Shell, public AppHandle {
+class GtkShell final : public Shell, public app::AppHandle {
   public:
     GtkShell(config::AppContext context, std::vector<Facility> facilities, SetupHook setup,
              CommandHandler commands, bool automation, AutomationHooks hooks)
@@ -64,7 +63,7 @@ class GtkShell final : public Shell, public AppHandle {
         return std::filesystem::path(base) / std::string(context_.identity.identifier);
     }
 
-    StateRegistry& states() override { return states_; }
+    app::StateRegistry& states() override { return states_; }
 
     bool maximize_window(std::string_view label) override {
         if (!window_ || window_->label() != label) return false;
@@ -178,7 +177,7 @@ class GtkShell final : public Shell, public AppHandle {
     std::string key_;
     bool automation_;
     AutomationHooks hooks_;
-    StateRegistry states_;
+    app::StateRegistry states_;
     CallRouter router_;
     EventListeners listeners_;
     std::unique_ptr<MainWindow> window_;

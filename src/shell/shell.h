@@ -8,30 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_handle.h"
+#include "app/state_registry.h"
 #include "common/result.h"
 #include "config/app_context.h"
 #include "host/call.h"
 #include "shell/automation_hooks.h"
-#include "shell/state_registry.h"
 
 namespace shell {
 
-// What the start-up step may use of the shell.
-class AppHandle {
-  public:
-    virtual ~AppHandle() = default;
-    // The per-user data folder: the XDG data home joined with the application identifier.
-    virtual Result<std::filesystem::path> app_data_dir() const = 0;
-    virtual StateRegistry& states() = 0;
-    // Asks the window with this label to maximize; false when there is no such window.
-    virtual bool maximize_window(std::string_view label) = 0;
-};
-
 // Runs once on the UI thread before the page is served; an error ends the process.
-using SetupHook = std::function<Status(AppHandle&)>;
+using SetupHook = std::function<Status(app::AppHandle&)>;
 
 // Handles one application command; returns false when the name is unknown.
-using CommandHandler = std::function<bool(host::Call, host::Responder, const StateRegistry&)>;
+using CommandHandler = std::function<bool(host::Call, host::Responder, const app::StateRegistry&)>;
 
 enum class Facility { link_opening, file_dialogs, file_system };
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "config/version.h"
 #include "shell/asset_scheme.h"
 #include "shell/bridge_script.h"
 
@@ -224,7 +225,8 @@ void WebView::handle_automation_started(WebKitWebContext*, WebKitAutomationSessi
                                         gpointer self) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Quirovana");
-    webkit_application_info_set_version(info, 0, 1, 7);
+    webkit_application_info_set_version(info, config::kVersionMajor, config::kVersionMinor,
+                                        config::kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(handle_automation_view), self);

@@ -115,17 +115,16 @@ TEST_F(AppTest, FocusChangesReachTheListeners) {
             event, handler: ipc.transformCallback(() => window.seenEvents.push(event)) });
         Promise.all([listen("window://focus"), listen("window://blur")]).then(done);
     )JS");
+    // The X server delivers the focus changes in order, so each step waits only for the page to
+    // have seen the one before.
     ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(focus_elsewhere(shared_display()));
-    std::this_thread::sleep_for(300ms);
+    web_->wait_until("return window.seenEvents.includes('window://blur');", 5s);
     ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
-    Json seen;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    do {
-        std::this_thread::sleep_for(50ms);
-        seen = web_->execute("return window.seenEvents;");
-    } while (seen.size() < 2 && std::chrono::steady_clock::now() < deadline);
+    const Json seen = web_->wait_until(
+        "const seen = window.seenEvents;"
+        "return seen[seen.length - 1] === 'window://focus' && seen.length >= 2 ? seen : null;",
+        5s);
     // Ends focused after losing the focus once; a first "focus" may come before, if the window
     // did not have it yet.
     ASSERT_GE(seen.size(), 2u) << seen.dump();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/base64.h"
+
 namespace e2e {
 namespace {
 
@@ -13,24 +15,6 @@ constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
-}
-
-std::string base64_decode(const std::string& text) {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    int value = 0, bits = -8;
-    for (char c : text) {
-        const size_t index = alphabet.find(c);
-        if (index == std::string::npos) continue;  // padding and line breaks
-        value = (value << 6) + static_cast<int>(index);
-        bits += 6;
-        if (bits >= 0) {
-            out.push_back(static_cast<char>((value >> bits) & 0xFF));
-            bits -= 8;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -247,7 +231,11 @@ void WebDriver::dismiss_alert() {
 void WebDriver::screenshot(const std::filesystem::path& png) {
     const std::string data = session_call("GET", "/screenshot").get<std::string>();
     std::filesystem::create_directories(png.parent_path());
-    std::ofstream(png, std::ios::binary) << base64_decode(data);
+    const auto bytes = base64::decode(data);
+    if (!bytes) throw std::runtime_error("the screenshot is not Base64");
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()),
+               static_cast<std::streamsize>(bytes->size()));
 }
 
 }  // namespace e2e

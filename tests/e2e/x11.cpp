@@ -133,7 +133,14 @@ bool focus_elsewhere(const std::string& name) {
         other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(display, other);
         XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The focus can only go to a window that is viewable.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        XWindowAttributes attributes{};
+        while (XGetWindowAttributes(display, other, &attributes) != 0 &&
+               attributes.map_state != IsViewable) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     XSetInputFocus(display, other, RevertToPointerRoot, CurrentTime);
     XSync(display, False);

@@ -18,9 +18,9 @@
 #include <regex>
 #include <thread>
 
+#include "app/state_registry.h"
 #include "commands/backup.h"
 #include "host/dispatch.h"
-#include "shell/state_registry.h"
 #include "test_support.h"
 
 namespace {
@@ -759,7 +759,7 @@ class BackupCommandTest : public BackupTest {
         return reply;
     }
 
-    shell::StateRegistry registry_;
+    app::StateRegistry registry_;
     const AppState* shared_ = nullptr;
 };
 

@@ -1,7 +1,8 @@
-// Parsing of call arguments: byte arrays are kept compact, and every argument reader answers
-// exactly as it would for the plain JSON value.
+// Parsing of call arguments, and the argument readers: a byte array that crossed the bridge as a
+// byte string reads exactly as the plain JSON array would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host/args.h"
@@ -29,11 +30,30 @@ std::string answer(const json& args, std::string_view key) {
     }
 }
 
-// Every reader sees the compact parse exactly as nlohmann's plain parse.
+// The value with every non-empty array of integers 0 to 255 turned into a byte string, as such
+// an array reaches the command when the bridge sends it beside the text in Base64.
+json compacted(const json& value) {
+    if (value.is_array() && !value.empty() &&
+        std::all_of(value.begin(), value.end(), [](const json& element) {
+            if (element.is_number_unsigned()) return element.get<uint64_t>() <= 255;
+            return element.is_number_integer() && element.get<int64_t>() >= 0 &&
+                   element.get<int64_t>() <= 255;
+        })) {
+        std::vector<uint8_t> bytes;
+        for (const json& element : value) bytes.push_back(element.get<uint8_t>());
+        return json::binary(std::move(bytes));
+    }
+    if (!value.is_structured()) return value;
+    json out = value;
+    for (auto it = out.begin(); it != out.end(); ++it) *it = compacted(*it);
+    return out;
+}
+
+// Every reader answers for the byte string as for the plain array.
 void expect_same_answers(const std::string& text) {
     SCOPED_TRACE(text);
-    const json compact = expect_ok(host::parse_call_args(text));
-    const json plain = json::parse(text);
+    const json plain = expect_ok(host::parse_call_args(text));
+    const json compact = compacted(plain);
     EXPECT_EQ(answer<host::BytesKind>(compact, "v"), answer<host::BytesKind>(plain, "v"));
     EXPECT_EQ(answer<host::TextListKind>(compact, "v"), answer<host::TextListKind>(plain, "v"));
     EXPECT_EQ(answer<host::TextKind>(compact, "v"), answer<host::TextKind>(plain, "v"));
@@ -74,21 +94,7 @@ TEST(ParseCallArgs, EveryReaderAnswersAsForThePlainValue) {
     for (const char* v : values) expect_same_answers(std::string("{\"v\":") + v + "}");
 }
 
-TEST(ParseCallArgs, ByteArraysAreStoredCompactlyAndOthersStayArrays) {
-    const json args = expect_ok(host::parse_call_args(
-        R"({"image":[137,80,78,71],"wide":[1,256],"nested":{"inner":[4,5]},"mixed":[1,"x"],"empty":[],"list":[[1,2],3]})"));
-    EXPECT_TRUE(args["image"].is_binary());
-    EXPECT_EQ(args["image"].get_binary(), std::vector<uint8_t>({137, 80, 78, 71}));
-    EXPECT_TRUE(args["nested"]["inner"].is_binary());
-    EXPECT_EQ(args["wide"], json::parse("[1,256]"));
-    EXPECT_EQ(args["mixed"], json::parse(R"([1,"x"])"));
-    EXPECT_EQ(args["empty"], json::array());
-    EXPECT_TRUE(args["list"].is_array());
-    EXPECT_TRUE(args["list"][0].is_binary());
-    EXPECT_EQ(args["list"][1], 3);
-}
-
-// The value with every compacted byte string turned back into an array of integers.
+// The value with every byte string turned back into an array of integers.
 json expanded(const json& value) {
     if (value.is_binary()) {
         json out = json::array();

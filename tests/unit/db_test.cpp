@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "db/db.h"
@@ -38,6 +39,15 @@ TEST(InitDb, FreshFolderGetsAllSevenMigrationsInOrder) {
     EXPECT_EQ(run_init(path), init_lines(1, 7, path));
     // A second start applies nothing but still reports the path.
     EXPECT_EQ(run_init(path), init_lines(1, 0, path));
+}
+
+// The database layer reports a folder it cannot make; ending the start is the start-up step's call.
+TEST(InitDb, AFolderThatCannotBeMadeIsAnError) {
+    TempDir dir;
+    std::ofstream(dir.path() / "file") << "x";
+    Status status = ok_status();
+    EXPECT_EQ(run_init((dir.path() / "file" / "sub" / "quirovana.db").string(), &status), "");
+    EXPECT_EQ(expect_error(status), "Not a directory");
 }
 
 TEST(InitDb, PathIsWrittenAsQuotedLiteral) {
@@ -150,6 +160,16 @@ TEST(DbErrors, EveryFormHasItsText) {
     EXPECT_EQ(expect_error(db::query_one<int32_t>(conn, "SELECT 1, 2.5 AS price",
                                                   [](db::Statement& s) { return s.int32(1); })),
               "Invalid column type Real at index: 1, name: price");
+
+    // A bind that fails (here one parameter too many) stops the statement at its next step,
+    // instead of running it with that parameter left NULL.
+    EXPECT_EQ(expect_error(conn.run("INSERT INTO settings (key, value) VALUES (?, ?)", "k", "v",
+                                    "one too many")),
+              "column index out of range");
+    EXPECT_EQ(
+        expect_ok(db::query_one<int64_t>(conn, "SELECT COUNT(*) FROM settings WHERE key = 'k'",
+                                         [](db::Statement& s) { return s.int64(0); })),
+        0);
 
     const std::string missing = (dir.path() / "no" / "such" / "folder.db").string();
     EXPECT_EQ(expect_error(db::open_connection(missing)),

@@ -7,11 +7,11 @@
 #include <future>
 #include <memory>
 
+#include "app/state_registry.h"
 #include "common/deferred.h"
 #include "host/command_table.h"
 #include "host/dispatch.h"
-#include "shell/runtime.h"
-#include "shell/state_registry.h"
+#include "runtime/runtime.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ Deferred<std::string> later(const AppState&, const std::string& word, int32_t de
     ++body_runs;
     if (delay_ms < 0) return Deferred<std::string>::ready(Error{"atraso negativo"});
     return Deferred<std::string>([word, delay_ms](Deferred<std::string>::Completion done) {
-        shell::spawn_after(std::chrono::milliseconds(delay_ms), [word, done] { done(word + "!"); });
+        runtime::spawn_after(std::chrono::milliseconds(delay_ms),
+                             [word, done] { done(word + "!"); });
     });
 }
 
@@ -56,7 +57,7 @@ class DeferredCommandTest : public ::testing::Test {
         body_runs = 0;
     }
 
-    host::Reply call(shell::StateRegistry& registry, const std::string& name,
+    host::Reply call(app::StateRegistry& registry, const std::string& name,
                      const std::string& args) {
         auto answer = std::make_shared<Answer>();
         auto future = answer->promise.get_future();
@@ -76,7 +77,7 @@ class DeferredCommandTest : public ::testing::Test {
         return future.get();
     }
 
-    shell::StateRegistry registry_;
+    app::StateRegistry registry_;
 };
 
 TEST_F(DeferredCommandTest, DeferredBodyAnswersOnceWhenItCompletes) {
@@ -121,7 +122,7 @@ TEST_F(DeferredCommandTest, RefusalsAreTheSameAsForPlainBodies) {
 }
 
 TEST_F(DeferredCommandTest, MissingStateIsRefusedFromTheTask) {
-    shell::StateRegistry empty;
+    app::StateRegistry empty;
     const host::Reply reply = call(empty, "later_task", R"({"word":"oi","delayMs":1})");
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json,

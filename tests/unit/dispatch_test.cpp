@@ -8,7 +8,7 @@
 
 #include "commands/users.h"
 #include "host/dispatch.h"
-#include "shell/runtime.h"
+#include "runtime/runtime.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -64,7 +64,7 @@ const json kGoodEcho = json::parse(R"({"text":"a","optionalText":null,"number":1
     "integer":-2147483648,"list":["x","y"],"bytes":[0,255],"extra":{"ignored":true}})");
 
 // Runs one call synchronously (waiting for a task's answer) and returns the reply.
-host::Reply call(const host::CommandTable& table, const shell::StateRegistry& registry,
+host::Reply call(const host::CommandTable& table, const app::StateRegistry& registry,
                  const std::string& name, host::CallArgs args, bool* handled = nullptr) {
     std::promise<host::Reply> promise;
     auto answered = promise.get_future();
@@ -92,7 +92,7 @@ class Dispatch : public DataFolderTest {
     }
     static std::string failure(const std::string& text) { return json(text).dump(); }
 
-    shell::StateRegistry registry_;
+    app::StateRegistry registry_;
 };
 
 }  // namespace
@@ -239,7 +239,7 @@ TEST_F(Dispatch, TasksDecodeAndAnswerOnAWorker) {
 }
 
 TEST(DispatchWithoutState, RefusesUntilStateIsManaged) {
-    shell::StateRegistry empty;
+    app::StateRegistry empty;
     const host::Reply reply = call(host::command_table(), empty, "get_users", json::object());
     EXPECT_EQ(reply.json, json("state not managed for field `state` on command `get_users`. You "
                                "must call `.manage()` before using this command")
@@ -247,16 +247,16 @@ TEST(DispatchWithoutState, RefusesUntilStateIsManaged) {
 }
 
 TEST(Runtime, TimerRunsLaterWithoutHoldingWorkers) {
-    const unsigned workers = shell::worker_count();
+    const unsigned workers = runtime::worker_count();
     ASSERT_GE(workers, 1u);
     std::promise<void> late;
     const auto start = std::chrono::steady_clock::now();
     for (unsigned i = 0; i < workers; ++i)
-        shell::spawn_after(std::chrono::milliseconds(300), [] {});
-    shell::spawn_after(std::chrono::milliseconds(200), [&] { late.set_value(); });
+        runtime::spawn_after(std::chrono::milliseconds(300), [] {});
+    runtime::spawn_after(std::chrono::milliseconds(200), [&] { late.set_value(); });
     // While every timer waits, an ordinary task still runs at once.
     std::promise<void> now;
-    shell::spawn([&] { now.set_value(); });
+    runtime::spawn([&] { now.set_value(); });
     ASSERT_EQ(now.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     ASSERT_EQ(late.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/state_registry.h"
 #include "commands/photos.h"
 #include "host/call.h"
 #include "host/dispatch.h"
 #include "imaging/fill_crop.h"
 #include "imaging/photo_codec.h"
-#include "shell/state_registry.h"
 #include "test_support.h"
 
 namespace {
@@ -540,7 +540,7 @@ TEST_F(PhotoTest, MissingFolderErrorsAndFileCreationFailure) {
 class PhotoDispatchTest : public PhotoTest {
   protected:
     host::Reply call(const std::string& args_json) {
-        shell::StateRegistry registry;
+        app::StateRegistry registry;
         auto state = std::make_unique<AppState>();
         state->db_path = state_.db_path;
         state->media_dir = state_.media_dir;

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "host/app_state.h"
+#include "app/app_state.h"
 #include "host/setup.h"
 #include "test_support.h"
 
@@ -21,7 +21,7 @@ TEST(StartupStep, FirstAndLaterRunsPrepareTheSameFolder) {
         EXPECT_EQ(paths->db_path, data / "quirovana.db");
         EXPECT_TRUE(fs::is_directory(paths->media_dir));
         EXPECT_TRUE(fs::is_directory(paths->backup_dir));
-        shell::StateRegistry states;
+        app::StateRegistry states;
         const Status status = host::init_app_state(*paths, states);
         ASSERT_TRUE(status.ok()) << status.error();
         const AppState* state = states.get<AppState>();
@@ -64,7 +64,7 @@ TEST(StartupStep, ADatabaseThatCannotBeOpenedRegistersNothing) {
     auto paths = host::prepare_data_folder(dir.path());
     ASSERT_TRUE(paths.ok());
     fs::create_directories(paths->db_path);  // a folder where the file should be
-    shell::StateRegistry states;
+    app::StateRegistry states;
     const Status status = host::init_app_state(*paths, states);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().rfind("Erro na inicialização do banco: ", 0), 0u) << status.error();
@@ -72,17 +72,17 @@ TEST(StartupStep, ADatabaseThatCannotBeOpenedRegistersNothing) {
 }
 
 // The whole step against a stand-in for the shell: registers the state and maximizes `main`.
-class FakeApp : public shell::AppHandle {
+class FakeApp : public app::AppHandle {
   public:
     explicit FakeApp(fs::path data) : data_(std::move(data)) {}
     Result<fs::path> app_data_dir() const override { return data_; }
-    shell::StateRegistry& states() override { return states_; }
+    app::StateRegistry& states() override { return states_; }
     bool maximize_window(std::string_view label) override {
         maximized_ = std::string(label);
         return true;
     }
     fs::path data_;
-    shell::StateRegistry states_;
+    app::StateRegistry states_;
     std::string maximized_;
 };
 

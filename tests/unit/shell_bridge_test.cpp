@@ -49,7 +49,7 @@ class CallRouterTest : public testing_support::DataFolderTest {
     }
 
     const std::string key_ = shell::new_call_key();
-    shell::StateRegistry states_;
+    app::StateRegistry states_;
     int operations_run_ = 0;
     CallRouter router_{key_, host::dispatch_command, states_, config::capability_grants};
 };
@@ -99,8 +99,8 @@ TEST_F(CallRouterTest, UnknownCommandsAndBadJson) {
     EXPECT_EQ(empty->json, "[]");
 }
 
-// The bridge sends long byte arrays beside the JSON text in Base64; they reach the command as
-// the byte string that the parser makes of the same array, and anything else runs nothing.
+// The bridge sends long byte arrays beside the JSON text in Base64; they reach the command as a
+// byte string, which the argument readers take as the array, and anything else runs nothing.
 TEST_F(CallRouterTest, ByteArgumentsSentBesideTheTextReplaceTheirKeys) {
     auto route_bytes = [&](const std::string& command, const std::string& args,
                            std::vector<std::pair<std::string, std::string>> bytes) {

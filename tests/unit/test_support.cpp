@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #include "host/dispatch.h"
@@ -65,7 +66,7 @@ int64_t DataFolderTest::count(const std::string& table) const {
     return std::stoll(scalar("SELECT COUNT(*) FROM " + table));
 }
 
-void manage_copy(shell::StateRegistry& registry, const AppState& state) {
+void manage_copy(app::StateRegistry& registry, const AppState& state) {
     auto copy = std::make_unique<AppState>();
     copy->db_path = state.db_path;
     copy->media_dir = state.media_dir;
@@ -75,14 +76,17 @@ void manage_copy(shell::StateRegistry& registry, const AppState& state) {
 
 host::Reply call_command(const AppState& state, const std::string& name,
                          const std::string& json_args) {
-    shell::StateRegistry registry;
+    app::StateRegistry registry;
     manage_copy(registry, state);
-    host::Reply reply{false, "<no reply>"};
+    // A task command answers later from a worker, which also reads the registry: wait for its
+    // reply before either goes out of scope.
+    auto reply = std::make_shared<std::promise<host::Reply>>();
+    std::future<host::Reply> answered = reply->get_future();
     const bool handled = host::dispatch_command(
         host::Call{name, nlohmann::json::parse(json_args)},
-        [&reply](host::Reply r) { reply = std::move(r); }, registry);
+        [reply](host::Reply r) { reply->set_value(std::move(r)); }, registry);
     if (!handled) return {false, "<declined>"};
-    return reply;
+    return answered.get();
 }
 
 }  // namespace testing_support

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/state_registry.h"
 #include "common/result.h"
 #include "db/db.h"
-#include "host/app_state.h"
 #include "host/call.h"
-#include "shell/state_registry.h"
 
 namespace testing_support {
 
@@ -44,7 +44,7 @@ class DataFolderTest : public ::testing::Test {
 };
 
 // Registers a state with `state`'s paths, as the start-up step registers the program's own.
-void manage_copy(shell::StateRegistry& registry, const AppState& state);
+void manage_copy(app::StateRegistry& registry, const AppState& state);
 
 // Calls a UI command the way the page does: by name, with a JSON text of arguments, through the
 // command table. A name that no command has gives {false, "<declined>"}.

@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 
-namespace shell {
+namespace assets {
 
 struct AssetEntry {
     std::string_view key;   // URL path beginning with "/"
@@ -43,4 +43,4 @@ Result<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> stream);
 // find_asset + decode; not found only when even "/index.html" is missing.
 std::optional<Result<ServedAsset>> serve_asset(AssetTable table, std::string_view request_path);
 
-}  // namespace shell
+}  // namespace assets

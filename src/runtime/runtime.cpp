@@ -1,13 +1,14 @@
-#include "shell/runtime.h"
+#include "runtime/runtime.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
-#include <queue>
 #include <thread>
 #include <vector>
 
-namespace shell {
+namespace runtime {
 namespace {
 
 // Workers and the timer are detached and live until the process ends: a task still running when
@@ -32,7 +33,9 @@ class Pool {
     void push_after(std::chrono::milliseconds delay, Task task) {
         {
             std::lock_guard lock(timer_mutex_);
-            timers_.push(Timer{std::chrono::steady_clock::now() + delay, seq_++, std::move(task)});
+            timers_.push_back(
+                Timer{std::chrono::steady_clock::now() + delay, seq_++, std::move(task)});
+            std::push_heap(timers_.begin(), timers_.end(), std::greater<>{});
         }
         timer_changed_.notify_one();
     }
@@ -69,13 +72,14 @@ class Pool {
                 timer_changed_.wait(lock);
                 continue;
             }
-            const auto due = timers_.top().due;
+            const auto due = timers_.front().due;
             if (std::chrono::steady_clock::now() < due) {
                 timer_changed_.wait_until(lock, due);
                 continue;
             }
-            Task task = std::move(const_cast<Timer&>(timers_.top()).task);
-            timers_.pop();
+            std::pop_heap(timers_.begin(), timers_.end(), std::greater<>{});
+            Task task = std::move(timers_.back().task);
+            timers_.pop_back();
             lock.unlock();
             push(std::move(task));
             lock.lock();
@@ -88,7 +92,9 @@ class Pool {
 
     std::mutex timer_mutex_;
     std::condition_variable timer_changed_;
-    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
+    // A min-heap on (due, seq) kept with the heap algorithms, so the earliest task can be moved
+    // out before it is removed.
+    std::vector<Timer> timers_;
     unsigned long seq_ = 0;
 
     unsigned workers_ = 0;
@@ -114,4 +120,4 @@ unsigned worker_count() {
     return pool().workers();
 }
 
-}  // namespace shell
+}  // namespace runtime

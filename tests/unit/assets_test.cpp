@@ -3,11 +3,11 @@
 
 #include <array>
 
-#include "shell/assets.h"
+#include "assets/assets.h"
 
 namespace {
 
-using shell::AssetEntry;
+using assets::AssetEntry;
 
 // Brotli streams of the texts below, made with `brotli -q 11 -n`.
 // "<html>doc</html>"
@@ -44,7 +44,7 @@ TEST(AssetLookup, FollowsTheSchemeRules) {
         {"/assets/app.js//", "/index.html"},  // only one "/" is removed
     };
     for (const Case& c : cases) {
-        const AssetEntry* entry = shell::find_asset(kTable, c.request);
+        const AssetEntry* entry = assets::find_asset(kTable, c.request);
         ASSERT_NE(entry, nullptr) << c.request;
         EXPECT_EQ(entry->key, c.key) << c.request;
     }
@@ -52,18 +52,18 @@ TEST(AssetLookup, FollowsTheSchemeRules) {
 
 TEST(AssetLookup, NothingWithoutTheDocument) {
     const std::array<AssetEntry, 1> table = {{{"/app.js", "text/javascript", kDocument}}};
-    EXPECT_EQ(shell::find_asset(table, "/other"), nullptr);
-    EXPECT_FALSE(shell::serve_asset(table, "/other").has_value());
+    EXPECT_EQ(assets::find_asset(table, "/other"), nullptr);
+    EXPECT_FALSE(assets::serve_asset(table, "/other").has_value());
 }
 
 TEST(AssetLookup, PercentDecodingKeepsMalformedEscapes) {
-    EXPECT_EQ(shell::percent_decode("/a%2Fb%41"), "/a/bA");
-    EXPECT_EQ(shell::percent_decode("/100%"), "/100%");
-    EXPECT_EQ(shell::percent_decode("/%zz%4"), "/%zz%4");
+    EXPECT_EQ(assets::percent_decode("/a%2Fb%41"), "/a/bA");
+    EXPECT_EQ(assets::percent_decode("/100%"), "/100%");
+    EXPECT_EQ(assets::percent_decode("/%zz%4"), "/%zz%4");
 }
 
 TEST(AssetServing, DecodesTheStreamOnEveryRequest) {
-    auto served = shell::serve_asset(kTable, "/agenda");
+    auto served = assets::serve_asset(kTable, "/agenda");
     ASSERT_TRUE(served.has_value());
     ASSERT_TRUE(served->ok()) << served->error();
     const std::string body((*served)->body.begin(), (*served)->body.end());
@@ -73,8 +73,8 @@ TEST(AssetServing, DecodesTheStreamOnEveryRequest) {
 
 TEST(AssetServing, ACorruptStreamIsAnError) {
     const std::array<uint8_t, 3> broken = {0x1b, 0xff, 0x00};
-    EXPECT_FALSE(shell::brotli_decode(broken).ok());
-    EXPECT_FALSE(shell::brotli_decode(std::span(kDocument).first(10)).ok());
+    EXPECT_FALSE(assets::brotli_decode(broken).ok());
+    EXPECT_FALSE(assets::brotli_decode(std::span(kDocument).first(10)).ok());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-namespace shell {
+namespace runtime {
 
 using Task = std::function<void()>;
 
@@ -18,4 +18,4 @@ void spawn_after(std::chrono::milliseconds delay, Task task);
 // How many worker threads the pool has (starting it when needed).
 unsigned worker_count();
 
-}  // namespace shell
+}  // namespace runtime

@@ -1,4 +1,4 @@
-// The shell's registry of shared state: one value per type, registered once, looked up by type
+// The registry of shared state: one value per type, registered once, looked up by type
 // from any thread. The lock is held only while searching.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-namespace shell {
+namespace app {
 
 class StateRegistry {
   public:
@@ -33,4 +33,4 @@ class StateRegistry {
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-}  // namespace shell
+}  // namespace app

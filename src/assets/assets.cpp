@@ -1,10 +1,10 @@
-#include "shell/assets.h"
+#include "assets/assets.h"
 
 #include <brotli/decode.h>
 
 #include <memory>
 
-namespace shell {
+namespace assets {
 namespace {
 
 const AssetEntry* find_key(AssetTable table, std::string_view key) {
@@ -89,4 +89,4 @@ std::optional<Result<ServedAsset>> serve_asset(AssetTable table, std::string_vie
         ServedAsset{std::string(entry->key), std::string(entry->mime), std::move(*body)});
 }
 
-}  // namespace shell
+}  // namespace assets
