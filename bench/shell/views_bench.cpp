@@ -136,11 +136,13 @@ int main() {
             home.root() / "sqlite.log");
 
         // Log in through the page, which now lists the profile.
-        web.execute("location.reload(); return null;");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        web.wait_until(loaded, std::chrono::seconds(15));
+        web.execute("window.benchOldPage = true; location.reload(); return null;");
+        // The grid holds the new-profile tile alone until the profiles have been read.
+        web.wait_until(
+            "return !window.benchOldPage && document.querySelectorAll('.grid > button').length === 2;",
+            std::chrono::seconds(15));
         web.click(web.find(".grid > button"));
-        web.send_keys(web.find("#login-pin"), "2468");
+        web.send_keys(web.wait_for("#login-pin"), "2468");
         web.click(web.find("form button[type=submit]"));
         web.wait_for("aside nav");
         web.execute(kArm, Json::array({"click", "aside nav button, [data-testid=client-card]"}));
