@@ -261,7 +261,9 @@ std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entrie
         records.push_back(std::move(record));
         return true;
     };
-    shell::parallel_in_order(entries.size(), threads, std::max(2u, threads * 2), compress, write);
+    // The writer plus up to `threads` threads that compress.
+    shell::parallel_in_order(entries.size(), std::max(1u, threads) + 1, std::max(2u, threads * 2),
+                             compress, write);
     if (failure) return failure;
     const Status finished = write_central_directory(fd, records, offset);
     if (!finished.ok()) return ZipError{ZipStage::central_directory, finished.error()};

@@ -30,9 +30,9 @@ struct ZipError {
 };
 
 // Writes the whole archive to `fd` from its current position (normally an empty file). Up to
-// `threads` threads, the caller's included, load and compress entries, a few ahead of the one
-// being written. An entry
-// that cannot be loaded or written stops the archive at that entry.
+// `threads` pool workers load and compress entries, a few ahead of the one being written; the
+// caller writes, and compresses too when no worker is free. An entry that cannot be loaded or
+// written stops the archive at that entry.
 std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entries,
                                   unsigned threads);
 

@@ -33,9 +33,10 @@ class Run {
         }
     }
 
-    // The caller's side: waits for each index in order, doing work itself whenever there is
-    // work to claim, so it never waits on an index nobody runs. Returns the first failure, after
-    // everything under way has returned.
+    // The caller's side: waits for each index in order and works itself whenever it would
+    // otherwise wait with work left to claim, so it never waits on an index nobody runs. When it
+    // hands results over, it works only while no helper does, so that results go out as soon as
+    // they are ready. Returns the first failure, after everything under way has returned.
     std::exception_ptr drive(const std::function<bool(size_t)>* finish) {
         std::exception_ptr failure;
         std::unique_lock lock(mutex_);
@@ -45,7 +46,8 @@ class Run {
                 if (window_ < count_) changed_.notify_all();  // helpers may wait on the window
             }
             while (!done_[i] && !(stopped_ && i >= next_)) {
-                if (claimable()) {
+                // An awaited index nobody has claimed implies no helper is at work either.
+                if (claimable() && (finish == nullptr || running_ == 0)) {
                     run_next(lock);
                 } else {
                     changed_.wait(lock);

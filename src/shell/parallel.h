@@ -22,8 +22,9 @@ void parallel_for(size_t count, unsigned threads, const std::function<void(size_
 
 // As parallel_for, and hands each index to `finish` on the calling thread in index order once
 // its work is done; work runs at most `window` indices ahead of the one awaited, which bounds
-// what the finished-but-unhandled results hold. `finish` returning false stops the run: no
-// further index starts, and the call returns after the ones under way.
+// what the finished-but-unhandled results hold. The caller does work itself only while no helper
+// is at work, so that it hands results over as soon as they are ready. `finish` returning false
+// stops the run: no further index starts, and the call returns after the ones under way.
 void parallel_in_order(size_t count, unsigned threads, size_t window,
                        const std::function<void(size_t)>& work,
                        const std::function<bool(size_t)>& finish, const Spawner& spawner = spawn);
