@@ -355,7 +355,8 @@ TEST_F(SamePlanReplies, OnRandomShopsEveryReplyEqualsTheOneQueryPerUserPlan) {
     std::vector<std::string> users;
     ASSERT_TRUE(
         reports_reference::fill_random_shop(state_, {6, 3000, 1500, 60, 42}, now, &users).ok());
-    // Spread the rowids so that the large-table path reads several slices, some of them empty.
+    // Rowids spread apart, rewritten and at both ends of their range: the pass must still add
+    // the rows in the order the SUM queries do.
     exec(
         "UPDATE visits SET rowid = -rowid; UPDATE visits SET rowid = -rowid * 40 + 7;"
         "UPDATE cash_transactions SET rowid = -rowid;"
