@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "bench/reports_reference.h"
+#include "tests/support/reports_reference.h"
 #include "commands/reports.h"
 #include "host/command_table.h"
 

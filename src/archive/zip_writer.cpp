@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+#include "runtime/parallel.h"
 
 #include "common/os.h"
 
@@ -26,7 +27,6 @@ constexpr uint32_t kExternalAttributes = 0100644u << 16;
 constexpr uint16_t kFlagUtf8 = 1 << 11;
 
 struct Compressed {
-    bool ready = false;
     std::string error;
     uint32_t crc = 0;
     uint64_t size = 0;
@@ -96,82 +96,62 @@ Compressed compress_entry(const EntrySource& source, libdeflate_compressor* comp
     return out;
 }
 
-// Loads and compresses entries on worker threads while the caller writes them in order. Workers
-// stay at most `window` entries ahead of the writer so that memory stays bounded.
-class Pipeline {
+// Compressors are costly to set up and not to be shared between threads at once: each entry
+// borrows one, and they are freed with the archive.
+class Compressors {
   public:
-    Pipeline(const std::vector<EntrySource>& entries, unsigned threads)
-        : entries_(entries), slots_(entries.size()), window_(std::max(2u, threads * 2)) {
-        const unsigned n = std::min<size_t>(std::max(1u, threads), entries.size());
-        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    struct GiveBack {
+        Compressors* owner;
+        void operator()(libdeflate_compressor* c) const { owner->give_back(c); }
+    };
+    using Borrowed = std::unique_ptr<libdeflate_compressor, GiveBack>;
+
+    Compressors() = default;
+    Compressors(const Compressors&) = delete;
+    Compressors& operator=(const Compressors&) = delete;
+    ~Compressors() {
+        for (libdeflate_compressor* c : idle_) libdeflate_free_compressor(c);
     }
 
-    ~Pipeline() {
+    // Null inside when out of memory.
+    Borrowed borrow() {
         {
             std::lock_guard lock(mutex_);
-            stop_ = true;
+            if (!idle_.empty()) {
+                libdeflate_compressor* c = idle_.back();
+                idle_.pop_back();
+                return Borrowed(c, GiveBack{this});
+            }
         }
-        changed_.notify_all();
-        for (std::thread& t : workers_) t.join();
-    }
-
-    // Waits for entry `i`, hands it over and lets the workers move on.
-    Compressed take(size_t i) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return slots_[i].ready; });
-        Compressed out = std::move(slots_[i]);
-        slots_[i] = Compressed{};
-        written_ = i + 1;
-        if (!out.error.empty()) stop_ = true;
-        lock.unlock();
-        changed_.notify_all();
-        return out;
+        return Borrowed(libdeflate_alloc_compressor(kLevel), GiveBack{this});
     }
 
   private:
-    void work() {
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
-        for (;;) {
-            size_t i;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stop_ || next_ >= slots_.size() || next_ < written_ + window_;
-                });
-                if (stop_ || next_ >= slots_.size()) break;
-                i = next_++;
-            }
-            Compressed out;
-            if (compressor == nullptr) {
-                out.error = "Out of memory";
-            } else {
-                try {
-                    out = compress_entry(entries_[i], compressor);
-                } catch (const std::exception& e) {  // a file too big for memory, say
-                    out = Compressed{};
-                    out.error = e.what();
-                }
-            }
-            out.ready = true;
-            {
-                std::lock_guard lock(mutex_);
-                slots_[i] = std::move(out);
-            }
-            changed_.notify_all();
-        }
-        libdeflate_free_compressor(compressor);
+    void give_back(libdeflate_compressor* c) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(c);
     }
 
-    const std::vector<EntrySource>& entries_;
-    std::vector<Compressed> slots_;
-    const size_t window_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    size_t next_ = 0;
-    size_t written_ = 0;
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<libdeflate_compressor*> idle_;
 };
+
+// Loads and compresses entry `source`; what goes wrong is the entry's error.
+Compressed load_and_compress(const EntrySource& source, Compressors& compressors) {
+    const Compressors::Borrowed compressor = compressors.borrow();
+    if (!compressor) {
+        Compressed out;
+        out.error = "Out of memory";
+        return out;
+    }
+    try {
+        return compress_entry(source, compressor.get());
+    } catch (const std::exception& e) {  // a file too big for memory, say
+        Compressed out;
+        out.error = e.what();
+        return out;
+    }
+}
 
 Status write_central_directory(int fd, const std::vector<CentralRecord>& records, uint64_t offset) {
     if (records.size() > 0xFFFF) return Error{"Too many entries for a zip archive without ZIP64"};
@@ -219,41 +199,62 @@ std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entrie
                                   unsigned threads) {
     std::vector<CentralRecord> records;
     uint64_t offset = 0;
-    {
-        Pipeline pipeline(entries, threads);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const std::string& name = entries[i].name;
-            if (name.size() > 0xFFFF) return ZipError{ZipStage::entries, "File name too long"};
-            Compressed entry = pipeline.take(i);
-            if (!entry.error.empty()) return ZipError{ZipStage::entries, entry.error};
-            if (offset > kMaxZip32) return ZipError{ZipStage::entries, kTooLargeText};
-            const uint16_t flags = has_non_ascii(name) ? kFlagUtf8 : 0;
-            CentralRecord record{name,
-                                 flags,
-                                 entry.crc,
-                                 static_cast<uint32_t>(entry.data.size()),
-                                 static_cast<uint32_t>(entry.size),
-                                 static_cast<uint32_t>(offset)};
-            Bytes local;
-            local.u32(0x04034b50);
-            local.u16(kVersionNeeded);
-            local.u16(flags);
-            local.u16(kMethodDeflate);
-            local.u16(kDosTime);
-            local.u16(kDosDate);
-            local.u32(record.crc);
-            local.u32(record.compressed_size);
-            local.u32(record.size);
-            local.u16(static_cast<uint16_t>(name.size()));
-            local.u16(0);  // extra field
-            local.text(name);
-            Status status = write_all(fd, local.bytes().data(), local.bytes().size());
-            if (status.ok()) status = write_all(fd, entry.data.data(), entry.data.size());
-            if (!status.ok()) return ZipError{ZipStage::entries, status.error()};
-            offset += local.bytes().size() + entry.data.size();
-            records.push_back(std::move(record));
+    std::optional<ZipError> failure;
+    Compressors compressors;
+    std::vector<Compressed> slots(entries.size());
+    // Entries are loaded and compressed on the worker pool while the caller writes them in
+    // order; work stays a few entries ahead of the writer so that memory stays bounded.
+    const auto compress = [&](size_t i) { slots[i] = load_and_compress(entries[i], compressors); };
+    const auto write = [&](size_t i) {
+        const std::string& name = entries[i].name;
+        if (name.size() > 0xFFFF) {
+            failure = ZipError{ZipStage::entries, "File name too long"};
+            return false;
         }
-    }
+        const Compressed entry = std::move(slots[i]);
+        slots[i] = Compressed{};
+        if (!entry.error.empty()) {
+            failure = ZipError{ZipStage::entries, entry.error};
+            return false;
+        }
+        if (offset > kMaxZip32) {
+            failure = ZipError{ZipStage::entries, kTooLargeText};
+            return false;
+        }
+        const uint16_t flags = has_non_ascii(name) ? kFlagUtf8 : 0;
+        CentralRecord record{name,
+                             flags,
+                             entry.crc,
+                             static_cast<uint32_t>(entry.data.size()),
+                             static_cast<uint32_t>(entry.size),
+                             static_cast<uint32_t>(offset)};
+        Bytes local;
+        local.u32(0x04034b50);
+        local.u16(kVersionNeeded);
+        local.u16(flags);
+        local.u16(kMethodDeflate);
+        local.u16(kDosTime);
+        local.u16(kDosDate);
+        local.u32(record.crc);
+        local.u32(record.compressed_size);
+        local.u32(record.size);
+        local.u16(static_cast<uint16_t>(name.size()));
+        local.u16(0);  // extra field
+        local.text(name);
+        Status status = write_all(fd, local.bytes().data(), local.bytes().size());
+        if (status.ok()) status = write_all(fd, entry.data.data(), entry.data.size());
+        if (!status.ok()) {
+            failure = ZipError{ZipStage::entries, status.error()};
+            return false;
+        }
+        offset += local.bytes().size() + entry.data.size();
+        records.push_back(std::move(record));
+        return true;
+    };
+    // The writer plus up to `threads` threads that compress.
+    runtime::parallel_in_order(entries.size(), std::max(1u, threads) + 1, std::max(2u, threads * 2),
+                             compress, write);
+    if (failure) return failure;
     const Status finished = write_central_directory(fd, records, offset);
     if (!finished.ok()) return ZipError{ZipStage::central_directory, finished.error()};
     return std::nullopt;

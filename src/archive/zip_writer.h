@@ -1,7 +1,8 @@
 // A zip writer for the backup archive. Every entry is deflated at level 6 with fixed header
 // fields (DOS date 1980-01-01 00:00:00, made by Unix 4.6, needs 2.0, mode 0100644, UTF-8 flag
 // only for non-ASCII names, no data descriptor, no extra field, no comment, no ZIP64), so the
-// same files always give the same bytes. Entries are compressed in parallel and written in order.
+// same files always give the same bytes. Entries are compressed in parallel on the worker pool and
+// written in order.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@
 
 namespace archive {
 
-// One entry to write: its stored name and how to obtain its bytes (called on a worker thread).
+// One entry to write: its stored name and how to obtain its bytes (called on the writing thread
+// or on a pool worker).
 struct EntrySource {
     std::string name;
     std::function<Result<std::vector<uint8_t>>()> load;
@@ -28,8 +30,9 @@ struct ZipError {
 };
 
 // Writes the whole archive to `fd` from its current position (normally an empty file). Up to
-// `threads` threads load and compress entries, a few ahead of the one being written. An entry
-// that cannot be loaded or written stops the archive at that entry.
+// `threads` pool workers load and compress entries, a few ahead of the one being written; the
+// caller writes, and compresses too when no worker is free. An entry that cannot be loaded or
+// written stops the archive at that entry.
 std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entries,
                                   unsigned threads);
 

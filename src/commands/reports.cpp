@@ -1,11 +1,6 @@
 #include "commands/reports.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cmath>
-#include <future>
-#include <thread>
 #include <unordered_map>
 
 #include "commands/cash.h"
@@ -71,30 +66,6 @@ void to_json(Json& j, const CommissionSummary& s) {
 namespace reports {
 
 namespace {
-// SQLite 3.43 made SUM() compensated (Kahan-Babuska-Neumaier); earlier versions add plainly.
-const bool kCompensatedSum = sqlite3_libversion_number() >= 3043000;
-}  // namespace
-
-void SqlSum::add(double value) {
-    if (!kCompensatedSum) {
-        sum_ += value;
-        return;
-    }
-    const double total = sum_ + value;
-    if (std::fabs(sum_) > std::fabs(value)) {
-        error_ += (sum_ - total) + value;
-    } else {
-        error_ += (value - total) + sum_;
-    }
-    sum_ = total;
-}
-
-double SqlSum::value() const {
-    if (kCompensatedSum && std::isfinite(error_)) return sum_ + error_;
-    return sum_;
-}
-
-namespace {
 
 std::string local_midnight(const std::tm& day) {
     std::tm midnight{};
@@ -121,8 +92,6 @@ PeriodStarts period_starts(std::time_t now) {
 
 namespace {
 
-using reports::SqlSum;
-
 // A connection for reading many rows once: a small page cache, since a scan visits each page
 // once and filling a large cache costs more than it saves.
 Result<db::Connection> open_for_scan(const std::string& db_path) {
@@ -145,177 +114,80 @@ Result<std::vector<UserRow>> list_users(db::Connection& conn) {
                                   });
 }
 
-// The figures of the reports are gathered in one pass per table instead of one SUM query per
-// period and per user. Large tables are read in rowid slices on several connections at once; the
-// rows are then added in table order, which is the order a SUM query adds them in, so every
-// figure equals the per-query one bit for bit.
-
-enum class Source { visits, withdrawals };
-
-// One table's scan. `sql` selects user_id, the amounts (three for visits, one for withdrawals),
-// then one flag per period when there are several; `texts` are its bound values in order.
-struct Scan {
-    Source source;
-    std::string sql;
-    std::vector<std::string> texts;
-    size_t periods;
-    // Which period's rows count per user, and the users listed (empty: no per-user figures).
-    size_t breakdown_period;
-    const std::unordered_map<std::string, int32_t>* user_index;
-
-    int amount_count() const { return source == Source::visits ? 3 : 1; }
-    const char* table() const { return source == Source::visits ? "visits" : "cash_transactions"; }
-};
-
-// What one row adds: its listed user (-1: none or not needed), its periods (bit p set for period
-// p) and its amounts.
-struct ScanRow {
-    int32_t user;
-    uint32_t periods;
-    double amounts[3];
-};
-
-// Below this many rowids a table is read in one piece: a second connection would cost more than
-// it saves.
-constexpr uint64_t kRowsPerSlice = 25000;
-
-Result<std::vector<ScanRow>> read_slice(db::Connection& conn, const Scan& scan, int64_t first,
-                                        int64_t last) {
-    QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(scan.sql + " AND rowid >= ? AND rowid <= ?"));
-    int index = 0;
-    for (const std::string& text : scan.texts) stmt.bind(++index, text);
-    stmt.bind(++index, first);
-    stmt.bind(++index, last);
-
-    const int amounts = scan.amount_count();
-    std::vector<ScanRow> rows;
-    rows.reserve(std::min<uint64_t>(static_cast<uint64_t>(last) - static_cast<uint64_t>(first) + 1,
-                                    kRowsPerSlice));
-    for (;;) {
-        QV_TRY_ASSIGN(bool has_row, stmt.step());
-        if (!has_row) return rows;
-        ScanRow row{-1, 1u, {0, 0, 0}};
-        for (int a = 0; a < amounts; ++a) {
-            QV_TRY_ASSIGN(row.amounts[a], stmt.real(1 + a));
-        }
-        if (scan.periods > 1) {
-            row.periods = 0;
-            for (size_t p = 0; p < scan.periods; ++p) {
-                QV_TRY_ASSIGN(int64_t flag, stmt.int64(1 + amounts + static_cast<int>(p)));
-                if (flag != 0) row.periods |= 1u << p;
-            }
-        }
-        if (scan.user_index && (row.periods & (1u << scan.breakdown_period))) {
-            QV_TRY_ASSIGN(std::optional<std::string> user_id, stmt.optional_text(0));
-            if (user_id) {
-                const auto it = scan.user_index->find(*user_id);
-                if (it != scan.user_index->end()) row.user = it->second;
-            }
-        }
-        rows.push_back(row);
-    }
-}
-
-struct Slice {
-    const Scan* scan;
-    int64_t first;
-    int64_t last;
-};
-
-Status add_slices(db::Connection& conn, const Scan& scan, std::vector<Slice>& slices) {
-    QV_TRY_ASSIGN(db::Statement stmt,
-                  // Two subqueries: each reads one end of the b-tree, where a single
-                  // "min(rowid), max(rowid)" would scan the table.
-                  conn.prepare(std::string("SELECT (SELECT min(rowid) FROM ") + scan.table() +
-                               "), (SELECT max(rowid) FROM " + scan.table() + ")"));
-    QV_TRY(db::expect_row(stmt));
-    QV_TRY_ASSIGN(std::optional<double> low, stmt.optional_real(0));
-    if (!low) return ok_status();  // empty table
-    QV_TRY_ASSIGN(int64_t first, stmt.int64(0));
-    QV_TRY_ASSIGN(int64_t last, stmt.int64(1));
-    // Unsigned arithmetic: rowids may lie anywhere in the 64-bit range.
-    const uint64_t width = static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
-    const uint64_t max_slices = std::max(1u, std::thread::hardware_concurrency());
-    const uint64_t count = std::clamp<uint64_t>(width / kRowsPerSlice, 1, max_slices);
-    const uint64_t step = width / count + 1;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t low_bound = static_cast<uint64_t>(first) + step * i;
-        slices.push_back({&scan, static_cast<int64_t>(low_bound),
-                          i + 1 == count ? last : static_cast<int64_t>(low_bound + step - 1)});
-    }
-    return ok_status();
-}
+// The figures of the reports come from one pass over each table instead of one SUM query per
+// period and per user. The pass reads the rows in table order, the order in which a SUM query
+// over the table adds them, and adds plainly as the linked SQLite's SUM() does (the unit tests
+// check both), so every figure equals the per-query one bit for bit.
 
 struct Figures {
-    SqlSum revenue;
-    SqlSum commission;
-    SqlSum tips;
-    SqlSum withdrawals;
-
-    void add(Source source, const double* amounts) {
-        if (source == Source::withdrawals) {
-            withdrawals.add(amounts[0]);
-            return;
-        }
-        revenue.add(amounts[0]);
-        commission.add(amounts[1]);
-        tips.add(amounts[2]);
-    }
+    double revenue = 0;
+    double commission = 0;
+    double tips = 0;
+    double withdrawals = 0;
 };
 
-// The shop's figures per period and, when users are listed, each user's in the breakdown period.
+// The shop's figures per period and, when users are listed, each user's in one period.
 struct Tally {
     std::vector<Figures> shop;
     std::vector<Figures> per_user;
+    size_t breakdown_period = 0;
+    std::unordered_map<std::string, size_t> user_index;
 
-    Tally(size_t periods, size_t users) : shop(periods), per_user(users) {}
-
-    void add(const Scan& scan, const std::vector<ScanRow>& rows) {
-        for (const ScanRow& row : rows) {
-            for (size_t p = 0; p < shop.size(); ++p) {
-                if (row.periods & (1u << p)) shop[p].add(scan.source, row.amounts);
-            }
-            if (row.user >= 0)
-                per_user[static_cast<size_t>(row.user)].add(scan.source, row.amounts);
-        }
+    Tally(size_t periods, const std::vector<UserRow>& users, size_t breakdown)
+        : shop(periods), per_user(users.size()), breakdown_period(breakdown) {
+        for (size_t i = 0; i < users.size(); ++i) user_index.emplace(users[i].id, i);
     }
 };
 
-// Reads every slice of `scans`, the first on `conn` and the others on connections of their own
-// in parallel, and tallies the slices in table order.
-Result<Tally> tally_scans(db::Connection& conn, const std::string& db_path,
-                          const std::vector<Scan>& scans, size_t periods, size_t users) {
-    std::vector<Slice> slices;
-    for (const Scan& scan : scans) QV_TRY(add_slices(conn, scan, slices));
+enum class Source { visits, withdrawals };
 
-    // Futures from std::async wait in their destructors, so no early return leaves one running.
-    std::vector<std::future<Result<std::vector<ScanRow>>>> others;
-    for (size_t i = 1; i < slices.size(); ++i) {
-        others.push_back(std::async(
-            std::launch::async, [&db_path, slice = slices[i]]() -> Result<std::vector<ScanRow>> {
-                QV_TRY_ASSIGN(db::Connection own, open_for_scan(db_path));
-                return read_slice(own, *slice.scan, slice.first, slice.last);
-            }));
+// Adds the rows of `sql` into `tally`. The query selects user_id, the amounts (total,
+// commission and tip of a visit, or the withdrawal's amount), then, when the tally has several
+// periods, one flag per period telling whether the row belongs to it; `texts` are its bound
+// values in order.
+Status add_rows(db::Connection& conn, Source source, const std::string& sql,
+                const std::vector<std::string>& texts, Tally& tally) {
+    QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
+    for (size_t i = 0; i < texts.size(); ++i) stmt.bind(static_cast<int>(i) + 1, texts[i]);
+    const int amounts = source == Source::visits ? 3 : 1;
+    const size_t periods = tally.shop.size();
+    const bool per_user = !tally.per_user.empty();
+    for (;;) {
+        QV_TRY_ASSIGN(bool has_row, stmt.step());
+        if (!has_row) return ok_status();
+        double amount[3] = {0, 0, 0};
+        for (int a = 0; a < amounts; ++a) {
+            QV_TRY_ASSIGN(amount[a], stmt.real(1 + a));
+        }
+        const auto add = [&](Figures& f) {
+            if (source == Source::withdrawals) {
+                f.withdrawals += amount[0];
+                return;
+            }
+            f.revenue += amount[0];
+            f.commission += amount[1];
+            f.tips += amount[2];
+        };
+        bool in_breakdown = true;
+        for (size_t p = 0; p < periods; ++p) {
+            bool in_period = true;
+            if (periods > 1) {
+                QV_TRY_ASSIGN(int64_t flag, stmt.int64(1 + amounts + static_cast<int>(p)));
+                in_period = flag != 0;
+            }
+            if (in_period) add(tally.shop[p]);
+            if (p == tally.breakdown_period) in_breakdown = in_period;
+        }
+        if (!per_user || !in_breakdown) continue;
+        QV_TRY_ASSIGN(std::optional<std::string> user_id, stmt.optional_text(0));
+        if (!user_id) continue;
+        const auto it = tally.user_index.find(*user_id);
+        if (it != tally.user_index.end()) add(tally.per_user[it->second]);
     }
-    Tally tally(periods, users);
-    for (size_t i = 0; i < slices.size(); ++i) {
-        const Slice& slice = slices[i];
-        QV_TRY_ASSIGN(
-            std::vector<ScanRow> rows,
-            i == 0 ? read_slice(conn, *slice.scan, slice.first, slice.last) : others[i - 1].get());
-        tally.add(*slice.scan, rows);
-    }
-    return tally;
 }
 
-std::unordered_map<std::string, int32_t> index_users(const std::vector<UserRow>& users) {
-    std::unordered_map<std::string, int32_t> index;
-    for (size_t i = 0; i < users.size(); ++i) index.emplace(users[i].id, static_cast<int32_t>(i));
-    return index;
-}
-
-// The bound texts of a scan: its bounds, then the user filter when one is given.
-std::vector<std::string> scan_texts(std::vector<std::string> bounds,
+// The bound texts of a pass: its bounds, then the user filter when one is given.
+std::vector<std::string> pass_texts(std::vector<std::string> bounds,
                                     const std::optional<std::string>& filter_user_id) {
     if (filter_user_id) bounds.push_back(*filter_user_id);
     return bounds;
@@ -357,33 +229,29 @@ Result<CustomReport> get_custom_report(const AppState& state,
     if (!filter_user_id) {
         QV_TRY_ASSIGN(users, list_users(conn));
     }
-    const auto user_index = index_users(users);
-    const auto* listed = filter_user_id ? nullptr : &user_index;
-    const std::vector<std::string> texts = scan_texts({start_date, end_date}, filter_user_id);
-    const std::vector<Scan> scans = {
-        {Source::visits,
-         with_filter("SELECT user_id, total_amount, commission_amount, tip_amount FROM visits "
-                     "WHERE visit_date >= ? AND visit_date <= ?",
-                     filter_user_id),
-         texts, 1, 0, listed},
-        {Source::withdrawals,
-         with_filter("SELECT user_id, amount FROM cash_transactions "
-                     "WHERE transaction_type = 'withdrawal' "
-                     "AND created_at >= ? AND created_at <= ?",
-                     filter_user_id),
-         texts, 1, 0, listed},
-    };
-    QV_TRY_ASSIGN(Tally tally, tally_scans(conn, state.db_path, scans, 1, users.size()));
+    Tally tally(1, users, 0);
+    const std::vector<std::string> texts = pass_texts({start_date, end_date}, filter_user_id);
+    QV_TRY(add_rows(conn, Source::visits,
+                    with_filter("SELECT user_id, total_amount, commission_amount, tip_amount "
+                                "FROM visits WHERE visit_date >= ? AND visit_date <= ?",
+                                filter_user_id),
+                    texts, tally));
+    QV_TRY(add_rows(conn, Source::withdrawals,
+                    with_filter("SELECT user_id, amount FROM cash_transactions "
+                                "WHERE transaction_type = 'withdrawal' "
+                                "AND created_at >= ? AND created_at <= ?",
+                                filter_user_id),
+                    texts, tally));
 
     CustomReport report;
     report.start_date = start_date;
     report.end_date = end_date;
     const Figures& shop = tally.shop[0];
-    report.revenue = shop.revenue.value();
-    report.commission = shop.commission.value();
-    report.tips = shop.tips.value();
+    report.revenue = shop.revenue;
+    report.commission = shop.commission;
+    report.tips = shop.tips;
     report.shop = report.revenue - report.commission;
-    report.withdrawals = shop.withdrawals.value();
+    report.withdrawals = shop.withdrawals;
 
     if (filter_user_id) {
         QV_TRY_ASSIGN(db::Statement lookup, conn.prepare("SELECT name FROM users WHERE id = ?"));
@@ -399,9 +267,8 @@ Result<CustomReport> get_custom_report(const AppState& state,
     report.barber_breakdown.reserve(users.size());
     for (size_t i = 0; i < users.size(); ++i) {
         const Figures& f = tally.per_user[i];
-        report.barber_breakdown.push_back({users[i].id, users[i].name, f.revenue.value(),
-                                           f.commission.value(), f.tips.value(),
-                                           f.withdrawals.value()});
+        report.barber_breakdown.push_back(
+            {users[i].id, users[i].name, f.revenue, f.commission, f.tips, f.withdrawals});
     }
     return report;
 }
@@ -426,36 +293,32 @@ Result<CommissionSummary> commission_summary_at(const AppState& state,
     if (!filter_user_id) {
         QV_TRY_ASSIGN(users, list_users(conn));
     }
-    const auto user_index = index_users(users);
-    const auto* listed = filter_user_id ? nullptr : &user_index;
+    Tally tally(kPeriods, users, kMonth);
     const std::vector<std::string> texts =
-        scan_texts({starts.today, starts.week, starts.month, earliest}, filter_user_id);
-    const std::vector<Scan> scans = {
-        {Source::visits,
-         with_filter("SELECT user_id, total_amount, commission_amount, tip_amount, "
-                     "visit_date >= ?1, visit_date >= ?2, visit_date >= ?3 "
-                     "FROM visits WHERE visit_date >= ?4",
-                     filter_user_id),
-         texts, kPeriods, kMonth, listed},
-        {Source::withdrawals,
-         with_filter("SELECT user_id, amount, "
-                     "created_at >= ?1, created_at >= ?2, created_at >= ?3 "
-                     "FROM cash_transactions "
-                     "WHERE transaction_type = 'withdrawal' AND created_at >= ?4",
-                     filter_user_id),
-         texts, kPeriods, kMonth, listed},
-    };
-    QV_TRY_ASSIGN(Tally tally, tally_scans(conn, state.db_path, scans, kPeriods, users.size()));
+        pass_texts({starts.today, starts.week, starts.month, earliest}, filter_user_id);
+    QV_TRY(add_rows(conn, Source::visits,
+                    with_filter("SELECT user_id, total_amount, commission_amount, tip_amount, "
+                                "visit_date >= ?1, visit_date >= ?2, visit_date >= ?3 "
+                                "FROM visits WHERE visit_date >= ?4",
+                                filter_user_id),
+                    texts, tally));
+    QV_TRY(add_rows(conn, Source::withdrawals,
+                    with_filter("SELECT user_id, amount, "
+                                "created_at >= ?1, created_at >= ?2, created_at >= ?3 "
+                                "FROM cash_transactions "
+                                "WHERE transaction_type = 'withdrawal' AND created_at >= ?4",
+                                filter_user_id),
+                    texts, tally));
 
     CommissionSummary summary;
     const auto fill = [&](int period, double& revenue, double& commission, double& tips,
                           double& shop, double& withdrawals) {
         const Figures& f = tally.shop[static_cast<size_t>(period)];
-        revenue = f.revenue.value();
-        commission = f.commission.value();
-        tips = f.tips.value();
+        revenue = f.revenue;
+        commission = f.commission;
+        tips = f.tips;
         shop = revenue - commission;
-        withdrawals = f.withdrawals.value();
+        withdrawals = f.withdrawals;
     };
     fill(kToday, summary.today_revenue, summary.today_commission, summary.today_tips,
          summary.today_shop, summary.today_withdrawals);
@@ -467,9 +330,8 @@ Result<CommissionSummary> commission_summary_at(const AppState& state,
     summary.barber_breakdown.reserve(users.size());
     for (size_t i = 0; i < users.size(); ++i) {
         const Figures& f = tally.per_user[i];
-        summary.barber_breakdown.push_back({users[i].id, users[i].name, f.revenue.value(),
-                                            f.commission.value(), f.tips.value(),
-                                            f.withdrawals.value()});
+        summary.barber_breakdown.push_back(
+            {users[i].id, users[i].name, f.revenue, f.commission, f.tips, f.withdrawals});
     }
     return summary;
 }

@@ -98,17 +98,4 @@ Result<CommissionSummary> commission_summary_at(const AppState& state,
                                                 const std::optional<std::string>& filter_user_id,
                                                 std::time_t now);
 
-// Adds doubles the way the linked SQLite's SUM() does, so that sums gathered in one pass over a
-// table equal, bit for bit, those of one SUM query per user over the same rows.
-class SqlSum {
-  public:
-    void add(double value);
-    // 0.0 when nothing was added, as COALESCE(SUM(x), 0.0) gives.
-    double value() const;
-
-  private:
-    double sum_ = 0.0;
-    double error_ = 0.0;  // compensation term, used by SQLite 3.43 and later
-};
-
 }  // namespace reports

@@ -1,10 +1,10 @@
 #include "imaging/fill_crop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
-#include <thread>
+
+#include "runtime/parallel.h"
 
 namespace imaging {
 
@@ -95,13 +95,14 @@ void accumulate_row(const Sample* row, size_t width, float weight, bool premulti
     }
 }
 
+// Output rows [first_row, end_row), keeping one filtered row of the region at a time.
 template <class Sample, int kBands>
 void resample_rows(const Sample* region, bool premultiply, float max_alpha, const AxisTaps& x,
-                   const AxisTaps& y, std::atomic<size_t>& next_row, float* out) {
+                   const AxisTaps& y, size_t first_row, size_t end_row, float* out) {
     const size_t region_width = static_cast<size_t>(x.source_end - x.source_first);
     const size_t out_width = x.count.size();
     std::vector<float> column_sums(region_width * kBands);
-    for (size_t o = next_row++; o < y.count.size(); o = next_row++) {
+    for (size_t o = first_row; o < end_row; ++o) {
         // Vertical pass: one filtered row of the region.
         std::fill(column_sums.begin(), column_sums.end(), 0.0f);
         const float* wy = y.weights.data() + y.offset[o];
@@ -125,17 +126,18 @@ void resample_rows(const Sample* region, bool premultiply, float max_alpha, cons
     }
 }
 
+// Rows are handed out in small runs: enough of them to keep every thread busy to the end, few
+// enough that setting up a run's buffer costs nothing next to filtering it.
+constexpr size_t kRowsPerRun = 8;
+
 template <class Sample, int kBands>
-void run_threads(const Sample* region, bool premultiply, float max_alpha, const AxisTaps& x,
-                 const AxisTaps& y, unsigned threads, float* out) {
-    std::atomic<size_t> next_row{0};
-    const auto work = [&] {
-        resample_rows<Sample, kBands>(region, premultiply, max_alpha, x, y, next_row, out);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::max(1u, threads); ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+void resample_in_parallel(const Sample* region, bool premultiply, float max_alpha,
+                          const AxisTaps& x, const AxisTaps& y, unsigned threads, float* out) {
+    const size_t rows = y.count.size();
+    runtime::parallel_for((rows + kRowsPerRun - 1) / kRowsPerRun, threads, [&](size_t run) {
+        resample_rows<Sample, kBands>(region, premultiply, max_alpha, x, y, run * kRowsPerRun,
+                                      std::min(rows, (run + 1) * kRowsPerRun), out);
+    });
 }
 
 }  // namespace
@@ -146,16 +148,18 @@ std::vector<float> resample(const Sample* region, int bands, bool premultiply, f
     std::vector<float> out(x.count.size() * y.count.size() * static_cast<size_t>(bands));
     switch (bands) {
         case 1:
-            run_threads<Sample, 1>(region, false, max_alpha, x, y, threads, out.data());
+            resample_in_parallel<Sample, 1>(region, false, max_alpha, x, y, threads, out.data());
             break;
         case 2:
-            run_threads<Sample, 2>(region, premultiply, max_alpha, x, y, threads, out.data());
+            resample_in_parallel<Sample, 2>(region, premultiply, max_alpha, x, y, threads,
+                                            out.data());
             break;
         case 3:
-            run_threads<Sample, 3>(region, false, max_alpha, x, y, threads, out.data());
+            resample_in_parallel<Sample, 3>(region, false, max_alpha, x, y, threads, out.data());
             break;
         case 4:
-            run_threads<Sample, 4>(region, premultiply, max_alpha, x, y, threads, out.data());
+            resample_in_parallel<Sample, 4>(region, premultiply, max_alpha, x, y, threads,
+                                            out.data());
             break;
         default:
             break;

@@ -39,8 +39,8 @@ AxisTaps lanczos3_taps(int64_t source_size, int64_t scaled_size, int64_t out_fir
 // region holds source columns [x.source_first, x.source_end) and rows [y.source_first,
 // y.source_end); the result has x.count.size() columns and y.count.size() rows of floats. With
 // `premultiply` the last band is alpha (full at `max_alpha`) and the colours are premultiplied by
-// it before filtering, so the result's colours stay premultiplied. Output rows are shared
-// between `threads` threads; each keeps one filtered row of the region at a time.
+// it before filtering, so the result's colours stay premultiplied. Output rows are shared out on
+// the worker pool between at most `threads` threads, the caller's included.
 template <class Sample>
 std::vector<float> resample(const Sample* region, int bands, bool premultiply, float max_alpha,
                             const AxisTaps& x, const AxisTaps& y, unsigned threads);

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "bench/reports_reference.h"
 #include "commands/reports.h"
 #include "host/command_table.h"
 #include "test_support.h"
+#include "tests/support/reports_reference.h"
 
 using namespace testing_support;
 using ::testing::ElementsAre;
@@ -355,7 +355,8 @@ TEST_F(SamePlanReplies, OnRandomShopsEveryReplyEqualsTheOneQueryPerUserPlan) {
     std::vector<std::string> users;
     ASSERT_TRUE(
         reports_reference::fill_random_shop(state_, {6, 3000, 1500, 60, 42}, now, &users).ok());
-    // Spread the rowids so that the large-table path reads several slices, some of them empty.
+    // Rowids spread apart, rewritten and at both ends of their range: the pass must still add
+    // the rows in the order the SUM queries do.
     exec(
         "UPDATE visits SET rowid = -rowid; UPDATE visits SET rowid = -rowid * 40 + 7;"
         "UPDATE cash_transactions SET rowid = -rowid;"
@@ -387,25 +388,31 @@ TEST_F(SamePlanReplies, OnRandomShopsEveryReplyEqualsTheOneQueryPerUserPlan) {
     }
 }
 
-TEST(SqlSumTest, AddsLikeTheDatabaseSum) {
+// The single pass adds doubles one by one in table order; that equals SUM() only as long as the
+// linked SQLite adds plainly too (3.43 made SUM() compensated). This fails when that changes.
+TEST(SqlSumTest, PlainAdditionInTableOrderEqualsTheDatabaseSum) {
     TempDir dir;
     const std::string path = (dir.path() / "sum.db").string();
     db::Connection conn = expect_ok(db::open_connection(path));
     ASSERT_TRUE(conn.execute("CREATE TABLE t (x REAL)").ok());
     std::mt19937_64 rng(3);
     std::uniform_int_distribution<int64_t> cents(-100000, 10000000);
-    reports::SqlSum sum;
+    double sum = 0;
     ASSERT_TRUE(conn.execute("BEGIN").ok());
     for (int i = 0; i < 5000; ++i) {
         const double value = i % 97 == 0 ? 1e15 / (i + 1) : static_cast<double>(cents(rng)) / 100;
         ASSERT_TRUE(conn.run("INSERT INTO t VALUES (?)", value).ok());
-        sum.add(value);
+        sum += value;
+    }
+    // A large value, a small one and the large one taken away: a compensated sum keeps the 1.
+    for (const double value : {1e16, 1.0, -1e16}) {
+        ASSERT_TRUE(conn.run("INSERT INTO t VALUES (?)", value).ok());
+        sum += value;
     }
     ASSERT_TRUE(conn.execute("COMMIT").ok());
     const double expected = expect_ok(db::query_one<double>(
         conn, "SELECT COALESCE(SUM(x), 0.0) FROM t", [](db::Statement& s) { return s.real(0); }));
-    EXPECT_EQ(sum.value(), expected);
-    EXPECT_EQ(reports::SqlSum().value(), 0.0);
+    EXPECT_EQ(sum, expected);
 }
 
 }  // namespace
