@@ -51,6 +51,8 @@ bench: build
 	./$(BUILD)/shell_bench
 	@echo "== shell: photo upload through the real window"
 	./$(BUILD)/photo_upload_bench
+	@echo "== agenda: 20 professionals, 5,000 appointments in the real window"
+	./$(BUILD)/agenda_bench
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) build-bench

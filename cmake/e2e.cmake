@@ -34,3 +34,7 @@ add_executable(photo_upload_bench bench/shell/photo_upload_bench.cpp)
 target_link_libraries(photo_upload_bench PRIVATE quirovana_e2e_support)
 target_compile_definitions(photo_upload_bench PRIVATE
   QUIROVANA_BENCH_PHOTOS_DIR="${CMAKE_BINARY_DIR}/bench-photos")
+
+# The agenda of a busy shop through the real window: first paint and day change (run by `make bench`).
+add_executable(agenda_bench bench/shell/agenda_bench.cpp)
+target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)
