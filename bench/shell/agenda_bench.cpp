@@ -1,9 +1,10 @@
 // The agenda of a busy shop through the real window: 20 professionals and 5,000 appointments (a
 // year, about 14 a day), timed inside the page. First paint: from the reply of get_appointments,
 // the last call of the view's load chain, to the first paint that shows the grid with its blocks
-// (median of 7 arrivals at the view, after one warm-up). Day change: from the click on "Próximo dia" to the next paint
-// (median of 60 clicks). Paint is taken as the first task after the frame that follows the DOM
-// change: requestAnimationFrame, then a zero timeout.
+// (median of 7 arrivals at the view, after one warm-up). Day change: from the click on "Próximo
+// dia" to the next paint (median of 60 clicks after 10 warm-up clicks). Paint is taken as the
+// first task after the frame that follows the DOM change: requestAnimationFrame, then a zero
+// timeout. The figures move with the machine's load: run it on a quiet machine.
 #include <algorithm>
 #include <iostream>
 
@@ -84,7 +85,7 @@ constexpr const char* kArmFirstPaint = R"JS(
 )JS";
 
 constexpr const char* kDayChanges = R"JS(
-    const [count] = arguments;
+    const [count, warmUp] = arguments;
     const done = arguments[arguments.length - 1];
     const next = document.querySelector('button[title="Próximo dia"]');
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
@@ -98,6 +99,10 @@ constexpr const char* kDayChanges = R"JS(
         const t = performance.now();
         await frame();
         idle.push(performance.now() - t);
+      }
+      for (let i = 0; i < warmUp; ++i) {
+        next.click();
+        await frame();
       }
       for (let i = 0; i < count; ++i) {
         await frame();
@@ -181,7 +186,7 @@ int main() {
         std::cout << "  (the bridge's JSON.parse of the " << kAppointments
                   << " appointments before it, not counted: " << median(loads) << " ms)\n";
 
-        const Json changes = web.execute_async(kDayChanges, Json::array({60}), std::chrono::minutes(2));
+        const Json changes = web.execute_async(kDayChanges, Json::array({60, 10}), std::chrono::minutes(2));
         if (!changes.is_object()) throw std::runtime_error("day changes: " + changes.dump());
         const std::vector<double> times = changes["times"].get<std::vector<double>>();
         const std::vector<int> blocks = changes["blocks"].get<std::vector<int>>();
