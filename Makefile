@@ -58,6 +58,8 @@ bench: build
 	./$(BUILD)/photo_upload_bench
 	@echo "== views: client profile, clients view (real program under Xvfb)"
 	./$(BUILD)/views_bench
+	@echo "== agenda: 20 professionals, 5,000 appointments in the real window"
+	./$(BUILD)/agenda_bench
 
 # The Debian package of the shipped program: build/quirovana_<version>_<arch>.deb, installed with
 # `apt-get install ./build/quirovana_*.deb`.

@@ -39,3 +39,7 @@ target_compile_definitions(photo_upload_bench PRIVATE
 # The dashboard, clients and client profile views in the real window (run by `make bench`).
 add_executable(views_bench bench/shell/views_bench.cpp)
 target_link_libraries(views_bench PRIVATE quirovana_e2e_support)
+
+# The agenda of a busy shop through the real window: first paint and day change (run by `make bench`).
+add_executable(agenda_bench bench/shell/agenda_bench.cpp)
+target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)

@@ -23,10 +23,12 @@ interface AgendaGridProps {
   onCancel: (appointment: Appointment) => void;
 }
 
-const LINE_CLASS: Record<RowLine, string> = {
-  hour: "border-t border-solid border-white/20",
-  half: "border-t border-solid border-white/10",
-  quarter: "border-t border-dashed border-white/[0.05]",
+// Stroke of each line kind: full hours strong and solid, half hours lighter, other quarters faint
+// and dashed.
+const LINE_STROKE: Record<RowLine, { stroke: string; dash?: string }> = {
+  hour: { stroke: "rgba(255,255,255,0.2)" },
+  half: { stroke: "rgba(255,255,255,0.1)" },
+  quarter: { stroke: "rgba(255,255,255,0.06)", dash: "4 4" },
 };
 
 const LABEL_CLASS: Record<RowLine, string> = {
@@ -36,19 +38,19 @@ const LABEL_CLASS: Record<RowLine, string> = {
 };
 
 // The row lines and hour labels depend only on the business hours: a day change leaves them alone.
+// The lines are one drawing rather than an element per row: repainting blocks over dozens of
+// full-width row elements made every day change several frames long.
 const RowLines = memo(function RowLines({ slots }: { slots: string[] }) {
+  const height = slots.length * ROW_HEIGHT_PX;
   return (
-    <>
-      {slots.map((label, i) => (
-        <div
-          key={label}
-          className={`pointer-events-none absolute inset-x-0 ${LINE_CLASS[rowLine(label)]} ${
-            i === slots.length - 1 ? "border-b border-b-white/20" : ""
-          }`}
-          style={{ top: i * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}
-        />
-      ))}
-    </>
+    <svg className="pointer-events-none absolute inset-0 h-full w-full" aria-hidden="true" data-testid="row-lines">
+      {slots.map((label, i) => {
+        const { stroke, dash } = LINE_STROKE[rowLine(label)];
+        const y = i * ROW_HEIGHT_PX + 0.5;
+        return <line key={label} x1="0" x2="100%" y1={y} y2={y} stroke={stroke} strokeDasharray={dash} data-row={label} />;
+      })}
+      {slots.length > 0 && <line x1="0" x2="100%" y1={height - 0.5} y2={height - 0.5} stroke={LINE_STROKE.hour.stroke} />}
+    </svg>
   );
 });
 
@@ -102,7 +104,7 @@ function AppointmentBlock({
               if (event.key === "Enter") onFinish(appointment);
             }
       }
-      className={`group absolute inset-x-1 z-[1] overflow-hidden rounded-lg border-l-4 px-2.5 py-1.5 text-left shadow-premium transition-colors ${look}`}
+      className={`group absolute inset-x-1 z-[1] overflow-hidden rounded-lg border-l-4 px-2.5 py-1.5 text-left ${look}`}
       style={{ top, height }}
     >
       <div className="flex items-center gap-1.5 pr-5">
@@ -153,7 +155,7 @@ export default function AgendaGrid(props: AgendaGridProps) {
     <div className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
       <div style={{ minWidth: MIN_GRID_PX }}>
         <div
-          className="sticky top-0 z-20 grid border-b border-border bg-card/95 backdrop-blur"
+          className="sticky top-0 z-20 grid border-b border-border bg-card"
           style={{ gridTemplateColumns: columns }}
         >
           <div className="flex items-center justify-center border-r border-border py-3 text-xs font-semibold uppercase tracking-wider text-muted">
