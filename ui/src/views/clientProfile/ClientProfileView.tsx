@@ -100,24 +100,39 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   // Only the latest load may set the screen: a reply for a client shown earlier is dropped.
   const latestLoad = useRef(0);
 
-  const load = useCallback(async () => {
+  // Reads the profile; the screen changes only once the reply is in.
+  const fetchProfile = useCallback(() => {
     const ticket = ++latestLoad.current;
-    setLoading(true);
-    try {
-      const reply = await invoke<ClientProfile>("get_client_profile", { clientId });
-      if (ticket !== latestLoad.current) return;
-      setProfile(reply);
-      setError(null);
-    } catch (failure) {
-      if (ticket !== latestLoad.current) return;
-      setError(errorText(failure, "Erro ao carregar perfil do cliente."));
-    }
-    setLoading(false);
+    return invoke<ClientProfile>("get_client_profile", { clientId }).then(
+      (reply) => {
+        if (ticket !== latestLoad.current) return;
+        setProfile(reply);
+        setError(null);
+        setLoading(false);
+      },
+      (failure: unknown) => {
+        if (ticket !== latestLoad.current) return;
+        setError(errorText(failure, "Erro ao carregar perfil do cliente."));
+        setLoading(false);
+      },
+    );
   }, [clientId]);
 
+  // A new client shows the loading screen until its reply arrives.
+  const [shownClientId, setShownClientId] = useState(clientId);
+  if (shownClientId !== clientId) {
+    setShownClientId(clientId);
+    setLoading(true);
+  }
+
   useEffect(() => {
-    void load();
-  }, [load]);
+    void fetchProfile();
+  }, [fetchProfile]);
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    await fetchProfile();
+  }, [fetchProfile]);
 
   const openPhotoModal = (visitId: string) => {
     setPhotoVisitId(visitId);

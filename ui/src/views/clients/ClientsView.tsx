@@ -113,9 +113,12 @@ export default function ClientsView(props: ClientsViewProps) {
   const [values, setValues] = useState<NewClientValues>(EMPTY_NEW_CLIENT);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
 
-  useEffect(() => {
+  // The dashboard's shortcut raises the flag: open the form each time it rises.
+  const [seenFlag, setSeenFlag] = useState(showNewClientModalDirectly);
+  if (seenFlag !== showNewClientModalDirectly) {
+    setSeenFlag(showNewClientModalDirectly);
     if (showNewClientModalDirectly) setFormOpen(true);
-  }, [showNewClientModalDirectly]);
+  }
 
   const shown = useMemo(() => filterClients(clients, search), [clients, search]);
 
