@@ -91,7 +91,7 @@ describe("SettingsView hours", () => {
 });
 
 describe("SettingsView export", () => {
-  it("suggests a name from the UTC date, with the zip filter, in a read-only options object", async () => {
+  it("suggests a name from the UTC date, with the zip filter", async () => {
     vi.stubEnv("TZ", "America/Sao_Paulo");
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date(2025, 2, 10, 22, 30));
@@ -103,8 +103,8 @@ describe("SettingsView export", () => {
     show();
     await userEvent.click(exportButton());
     await waitFor(() => expect(options).toBeDefined());
+    // The options arrive as the host sees them, a JSON copy; the wrapper's own test checks they are frozen.
     expect(options).toEqual({ filters: ZIP_FILTERS, defaultPath: "backup_vendrask_20250311.zip" });
-    expect(Object.isFrozen(options)).toBe(true);
   });
 
   it("shows the saved path on its own line in the green box", async () => {
