@@ -7,23 +7,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/os.h"
+
 namespace {
 
 Error system_error_text(int code) {
     return Error{std::generic_category().message(code)};
-}
-
-Status write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return system_error_text(errno);
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return ok_status();
 }
 
 }  // namespace
@@ -47,14 +36,14 @@ BufferedFileWriter::~BufferedFileWriter() {
 Status BufferedFileWriter::flush_buffer() {
     const size_t pending = used_;
     used_ = 0;
-    return write_all(fd_, buffer_.data(), pending);
+    return os::write_all(fd_, buffer_.data(), pending);
 }
 
 Status BufferedFileWriter::write(const uint8_t* data, size_t size) {
     if (fd_ < 0) return system_error_text(EBADF);
     if (used_ + size > kCapacity) QV_TRY(flush_buffer());
     // Data as large as the buffer goes straight to the file.
-    if (size >= kCapacity) return write_all(fd_, data, size);
+    if (size >= kCapacity) return os::write_all(fd_, data, size);
     std::memcpy(buffer_.data() + used_, data, size);
     used_ += size;
     return ok_status();

@@ -64,6 +64,20 @@ std::string_view trim_unicode(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
+bool is_valid_utf8(std::string_view s) {
+    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};  // by length
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) >= 0xF8) return false;  // no such lead byte
+        char32_t c;
+        const size_t len = decode_at(s, i, c);
+        if (len == 0 || c < kShortest[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
 std::string quoted_literal(std::string_view s) {
     std::string out = "\"";
     for (const char ch : s) {

@@ -10,6 +10,9 @@ namespace text {
 // line/paragraph separators, ideographic space...). Invalid UTF-8 is never trimmed.
 std::string_view trim_unicode(std::string_view s);
 
+// Whether `s` is well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool is_valid_utf8(std::string_view s);
+
 // Writes `s` the way a debugging formatter quotes a string: in double quotes, with backslash,
 // quote and control characters escaped (\t \r \n \0, otherwise \u{hex}).
 std::string quoted_literal(std::string_view s);
