@@ -5,6 +5,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "commands/backup.h"
 #include "db/db.h"
 #include "host/app_state.h"
 
@@ -40,6 +41,8 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
 }
 
 Status init_app_state(const DataPaths& paths, shell::StateRegistry& states) {
+    // Staging files of an export or restore cut off midway are never wanted again.
+    remove_backup_leftovers(paths.db_path, paths.media_dir, paths.backup_dir);
     const Status db = db::init_db(paths.db_path.string());
     if (!db.ok())
         return Error{"Erro na inicialização do banco: " + db::db_error_text(Error{db.error()})};
