@@ -203,10 +203,19 @@ std::vector<float> fill_crop_pixels(const Prepared& prepared, int side) {
     }
     const AxisTaps x = lanczos3_taps(image.width(), plan.scaled_width, plan.left, side);
     const AxisTaps y = lanczos3_taps(image.height(), plan.scaled_height, plan.top, side);
+    // A sequentially loaded picture serves a small region far from its top in time that grows
+    // with the square of the distance (a strip of a million rows takes minutes); decoding it once,
+    // top to bottom, into memory (bounded by the decode limit) takes time in proportion to its
+    // pixels. A region of most of the picture streams as it is, without the extra copy.
+    const uint64_t region_pixels = static_cast<uint64_t>(x.source_end - x.source_first) *
+                                   static_cast<uint64_t>(y.source_end - y.source_first);
+    const uint64_t picture_pixels =
+        static_cast<uint64_t>(image.width()) * static_cast<uint64_t>(image.height());
+    const VImage source = region_pixels * 2 < picture_pixels ? image.copy_memory() : image;
     const VImage region =
-        image.extract_area(static_cast<int>(x.source_first), static_cast<int>(y.source_first),
-                           static_cast<int>(x.source_end - x.source_first),
-                           static_cast<int>(y.source_end - y.source_first));
+        source.extract_area(static_cast<int>(x.source_first), static_cast<int>(y.source_first),
+                            static_cast<int>(x.source_end - x.source_first),
+                            static_cast<int>(y.source_end - y.source_first));
     size_t size = 0;
     std::unique_ptr<void, decltype(&g_free)> memory(region.write_to_memory(&size), g_free);
     const float max = static_cast<float>(prepared.max_value);

@@ -435,6 +435,23 @@ TEST_F(PhotoTest, GreyCmykAndDeepGreyWithAlphaDecode) {
     }
 }
 
+// Only the few source pixels under the kept square are needed, however far the strip runs; a
+// strip of a million pixels must be stored in a moment, not in minutes.
+TEST_F(PhotoTest, TallAndWideStripsOfAMillionPixelsAreStored) {
+    const struct {
+        const char* name;
+        int width;
+        int height;
+    } cases[] = {{"tall", 1, 1000000}, {"wide", 1000000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VImage strip = (VImage::black(c.width, c.height) + 120).cast(VIPS_FORMAT_UCHAR);
+        const VImage out = stored(expect_ok(save(to_bytes(strip, ".png"))));
+        EXPECT_EQ(out.getpoint(0, 0)[0], 120);
+        EXPECT_EQ(out.getpoint(799, 799)[0], 120);
+    }
+}
+
 TEST_F(PhotoTest, BmpAndTheLargestIcoEntryDecode) {
     const VImage bmp = stored(expect_ok(save(bmp_bytes(120, 90, 60))));
     EXPECT_EQ(bmp.getpoint(10, 400)[0], 30);
