@@ -179,6 +179,16 @@ unsigned worker_count() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+// A sequentially loaded picture serves rows far below its top in time that grows with the square
+// of the distance (a strip of a million rows took minutes). A picture whose kept square starts
+// that far down is loaded whole into memory instead (bounded by the decode limit), which takes time
+// in proportion to its pixels; the others stream top to bottom as loaded.
+bool square_starts_far_down(const VImage& image, int side) {
+    const FillCrop plan = plan_fill_crop(image.width(), image.height(), side);
+    const int64_t first_row = plan.top * image.height() / plan.scaled_height;
+    return first_row > image.height() / 4;
+}
+
 // The scaled picture's side x side square as interleaved floats (premultiplied when the picture
 // has alpha). Opaque reductions run in vips, streaming from the decoder. Enlargements (which vips
 // does by interpolation, not Lanczos3) and pictures with alpha (which vips would reduce in float
@@ -203,19 +213,10 @@ std::vector<float> fill_crop_pixels(const Prepared& prepared, int side) {
     }
     const AxisTaps x = lanczos3_taps(image.width(), plan.scaled_width, plan.left, side);
     const AxisTaps y = lanczos3_taps(image.height(), plan.scaled_height, plan.top, side);
-    // A sequentially loaded picture serves a small region far from its top in time that grows
-    // with the square of the distance (a strip of a million rows takes minutes); decoding it once,
-    // top to bottom, into memory (bounded by the decode limit) takes time in proportion to its
-    // pixels. A region of most of the picture streams as it is, without the extra copy.
-    const uint64_t region_pixels = static_cast<uint64_t>(x.source_end - x.source_first) *
-                                   static_cast<uint64_t>(y.source_end - y.source_first);
-    const uint64_t picture_pixels =
-        static_cast<uint64_t>(image.width()) * static_cast<uint64_t>(image.height());
-    const VImage source = region_pixels * 2 < picture_pixels ? image.copy_memory() : image;
     const VImage region =
-        source.extract_area(static_cast<int>(x.source_first), static_cast<int>(y.source_first),
-                            static_cast<int>(x.source_end - x.source_first),
-                            static_cast<int>(y.source_end - y.source_first));
+        image.extract_area(static_cast<int>(x.source_first), static_cast<int>(y.source_first),
+                           static_cast<int>(x.source_end - x.source_first),
+                           static_cast<int>(y.source_end - y.source_first));
     size_t size = 0;
     std::unique_ptr<void, decltype(&g_free)> memory(region.write_to_memory(&size), g_free);
     const float max = static_cast<float>(prepared.max_value);
@@ -274,13 +275,18 @@ Result<Square> decode_fill_crop(std::span<const uint8_t> data, int side) {
         const int page = *format == ImageFormat::ico ? largest_ico_entry(blob.blob) : -1;
         VImage image = load(*format, blob.blob, false, page);
         if (exceeds_limit(image)) return Error{"Memory limit exceeded"};
+        bool whole_in_memory = false;
         if (*format == ImageFormat::jpeg) {
             const int orientation =
                 image.get_typeof(VIPS_META_ORIENTATION) ? image.get_int(VIPS_META_ORIENTATION) : 1;
             // Turning needs the whole picture at hand; upright ones stream top to bottom.
             if (orientation >= 2 && orientation <= 8) {
                 image = load(*format, blob.blob, true).autorot();
+                whole_in_memory = true;
             }
+        }
+        if (!whole_in_memory && square_starts_far_down(image, side)) {
+            image = load(*format, blob.blob, true, page);
         }
         const Prepared prepared = normalise(image);
         const std::vector<float> values = fill_crop_pixels(prepared, side);
