@@ -62,12 +62,16 @@ struct Fixture {
     void make_database() {
         sqlite3* db = nullptr;
         sqlite3_open(state.db_path.c_str(), &db);
+        // The program's own database (a restore takes no other), with rows of its own beside.
         sqlite3_exec(db,
-                     "CREATE TABLE visits (id INTEGER PRIMARY KEY, notes TEXT, payload BLOB);"
+                     "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
+                     "INSERT INTO schema_migrations VALUES (1);"
+                     "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, notes TEXT, payload BLOB);"
                      "BEGIN;",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO visits (notes, payload) VALUES (?, randomblob(200))",
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO bench_rows (notes, payload) VALUES (?, randomblob(200))",
                            -1, &insert, nullptr);
         // Mostly text (compressible, like real rows) with some random bytes.
         for (size_t i = 0; i < kDatabaseBytes / 600; ++i) {

@@ -171,8 +171,10 @@ Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan) 
         taken.push_back(entry.declared);
     }
     if (taken.empty()) return ok_status();
+    // The data folder holds both; the media folder's parent serves before the database exists.
     struct statvfs disk {};
-    if (::statvfs(backup_files::folder_of(state.db_path).c_str(), &disk) != 0) {
+    if (::statvfs(backup_files::folder_of(state.db_path).c_str(), &disk) != 0 &&
+        ::statvfs(backup_files::folder_of(state.media_dir).c_str(), &disk) != 0) {
         return Error{system_text(errno)};
     }
     // The copy kept as .db.bak needs room too.
@@ -300,8 +302,9 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     // Everything is extracted and checked: on disk in one flush, then into place, the database
     // last.
     if (media.empty() && !database) return std::string(kRestored);
-    QV_TRY(
-        backup_files::sync_file_systems({state.media_dir, backup_files::folder_of(state.db_path)}));
+    std::vector<fs::path> staged_folders = {state.media_dir};
+    if (database) staged_folders.push_back(backup_files::folder_of(state.db_path));
+    QV_TRY(backup_files::sync_file_systems(staged_folders));
     for (Staged& staged : media) QV_TRY(staged.file.rename_to(staged.destination));
     if (!media.empty()) backup_files::sync_folder(state.media_dir);
     if (database) QV_TRY(install_database(*database, state.db_path));
