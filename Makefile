@@ -41,7 +41,7 @@ ui-test: ui
 e2e-test: build
 	cd $(BUILD) && ctest --output-on-failure
 
-# Includes follow the layer order (main -> shell -> config -> host -> commands -> app -> db, imaging,
+# Includes follow the layer order (main -> shell -> host -> config -> commands -> app -> db, imaging,
 # archive, assets -> runtime -> common); checked before anything is built.
 layers:
 	python3 scripts/check-layers.py .

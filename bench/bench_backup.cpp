@@ -1,5 +1,6 @@
 // Backup export and restore of a data folder with a 20 MB database and 200 MB of photo-like
-// (incompressible) files, next to Info-ZIP's `zip -6 -r -X` of the same files.
+// (incompressible) files, next to Info-ZIP's `zip -6 -r -X` of the same files; and the restore of
+// an archive of 60,000 small files, where the cost per file shows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -61,12 +62,16 @@ struct Fixture {
     void make_database() {
         sqlite3* db = nullptr;
         sqlite3_open(state.db_path.c_str(), &db);
+        // The program's own database (a restore takes no other), with rows of its own beside.
         sqlite3_exec(db,
-                     "CREATE TABLE visits (id INTEGER PRIMARY KEY, notes TEXT, payload BLOB);"
+                     "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
+                     "INSERT INTO schema_migrations VALUES (1);"
+                     "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, notes TEXT, payload BLOB);"
                      "BEGIN;",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO visits (notes, payload) VALUES (?, randomblob(200))",
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO bench_rows (notes, payload) VALUES (?, randomblob(200))",
                            -1, &insert, nullptr);
         // Mostly text (compressible, like real rows) with some random bytes.
         for (size_t i = 0; i < kDatabaseBytes / 600; ++i) {
@@ -143,6 +148,58 @@ BENCHMARK(BM_RestoreBackup)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A data folder of many small media files, made once when its benchmark first runs.
+struct ManySmallFiles {
+    static constexpr size_t kCount = 60000;
+    fs::path root;
+    fs::path archive;
+    size_t total_bytes = 0;
+
+    ManySmallFiles() {
+        std::string pattern = (fs::temp_directory_path() / "quirovana-bench-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        AppState source;
+        source.db_path = root / "source" / "quirovana.db";
+        source.media_dir = root / "source" / "medias";
+        source.backup_dir = root / "source" / "backups";
+        fs::create_directories(source.media_dir);
+        std::string file;
+        for (size_t i = 0; i < kCount; ++i) {
+            file.resize(512 + i % 1536);
+            fill_random(file, i + 7);
+            std::ofstream(source.media_dir / ("f_" + std::to_string(i) + ".webp"), std::ios::binary)
+                .write(file.data(), static_cast<std::streamsize>(file.size()));
+            total_bytes += file.size();
+        }
+        archive = root / "many.zip";
+        (void)export_backup_to_path(source, archive.string());
+        fs::remove_all(root / "source");
+    }
+    ~ManySmallFiles() { fs::remove_all(root); }
+};
+
+void BM_RestoreManySmallFiles(benchmark::State& st) {
+    static ManySmallFiles f;
+    const fs::path target = f.root / "restore-target";
+    fs::create_directories(target);
+    AppState other;
+    other.db_path = target / "quirovana.db";
+    other.media_dir = target / "medias";
+    other.backup_dir = target / "backups";
+    for (auto _ : st) {
+        auto result = import_backup_from_path(other, f.archive.string());
+        if (!result.ok()) st.SkipWithError(result.error().c_str());
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * f.total_bytes));
+    st.counters["entries"] = static_cast<double>(ManySmallFiles::kCount);
+}
+BENCHMARK(BM_RestoreManySmallFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a layer above its own.
 
-The program's layers, from the top: main -> shell (GTK/WebKit only) -> config (what the shell is
-built from) -> host (start-up step, command table, decoding) -> commands -> app (state and handle
-shared by the layers above) -> db, imaging, archive, assets -> runtime -> common. A file may include
+The program's layers, from the top: main -> shell (GTK/WebKit only) -> host (start-up step, command
+table, decoding) -> config (what the shell is built from, and the settings the host hands to the
+commands) -> commands -> app (state and handle shared by the layers above) -> db, imaging, archive, assets -> runtime -> common. A file may include
 its own folder and any folder of a lower rank; folders of one rank stay apart. Tests, benchmarks
 and tools may include anything. A folder missing from the table fails the check, so that a new one
 gets its place here before code lands in it.
@@ -20,8 +20,8 @@ RANKS = {
     "db": 2, "imaging": 2, "archive": 2, "assets": 2,
     "app": 3,
     "commands": 4,
-    "host": 5,
-    "config": 6,
+    "config": 5,
+    "host": 6,
     "shell": 7,
     "main": 8,
 }
@@ -31,10 +31,7 @@ PLATFORM_HEADER = re.compile(r"^(gtk|gdk|glib|gio|gobject|webkit|webkit2|javascr
 PLATFORM_LAYERS = {"shell"}
 
 # Known exceptions, each with the reason it still stands: (file, included header).
-EXCEPTIONS = {
-    ("src/commands/backup.cpp", "config/network.h"):
-        "the probe settings are to reach the backup run through RunSettings",
-}
+EXCEPTIONS: dict = {}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}

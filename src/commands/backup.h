@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,8 +25,17 @@ struct BackupResult {
 };
 void to_json(Json& j, const BackupResult& result);
 
+// The connectivity probe of a backup run: where it asks, how long it may take, and how long the
+// run waits after an answer. The caller supplies them from its configuration.
+struct RunSettings {
+    std::string probe_url;
+    std::chrono::milliseconds probe_timeout;
+    std::chrono::milliseconds online_wait;
+};
+
 // Writes the archive (database snapshot first, then every regular file directly in the media
-// folder) to a temporary file beside `archive_path` and renames it over that path when complete.
+// folder) to a staging file beside `archive_path` and renames it over that path when complete.
+// A link at `archive_path` is written through to the regular file it names.
 Status create_backup_zip(const std::filesystem::path& db_path,
                          const std::filesystem::path& media_dir,
                          const std::filesystem::path& archive_path);
@@ -36,34 +46,36 @@ void log_backup(const std::filesystem::path& db_path, const BackupResult& result
 
 Result<std::string> export_backup_to_path(const AppState& state, const std::string& target_path);
 
-// Extracts and checks every taken entry first; only then moves them into place, the database
-// last, so a bad archive changes nothing.
+// Checks the whole archive and extracts every taken entry first; only then moves them into
+// place, the database last, so a bad archive changes nothing.
 Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path);
 
 // Finishes after the connectivity probe (and the wait that follows an answer).
 Deferred<BackupResult> perform_backup(const AppState& state, const std::string& backup_type,
-                                      const std::string& provider);
+                                      const std::string& provider, RunSettings settings);
+
+// Removes the staging files that an export, a restore or a run cut off midway left in the
+// data folder, the media folder and the backups folder. Run at start, before any command.
+void remove_backup_leftovers(const std::filesystem::path& db_path,
+                             const std::filesystem::path& media_dir,
+                             const std::filesystem::path& backup_dir);
 
 namespace backup_internal {
-
-struct RunSettings {
-    std::string probe_url;
-    std::chrono::milliseconds probe_timeout;
-    std::chrono::milliseconds online_wait;
-};
-
-// The settings of config/network.h.
-RunSettings default_run_settings();
-
-Deferred<BackupResult> perform_backup_with(const AppState& state, std::string backup_type,
-                                           std::string provider, RunSettings settings);
 
 // Calls `done` with true when any HTTP response arrives from `url` within `timeout`. The
 // transfer advances in short non-blocking steps on the runtime's timer.
 void probe_connectivity(const std::string& url, std::chrono::milliseconds timeout,
                         std::function<void(bool)> done);
 
-// A consistent copy of the database file's bytes, taken through SQLite's backup interface.
-Result<std::vector<uint8_t>> snapshot_database(const std::filesystem::path& db_path);
+// The sizes an archive's central directory declares for one entry.
+struct DeclaredSize {
+    uint64_t size = 0;
+    uint64_t compressed = 0;
+};
+
+// Refuses entries that declare more than a thousand times their compressed size, and entries
+// that together with `extra_bytes` would leave less than a safety margin of `free_bytes`.
+Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t extra_bytes,
+                            uint64_t free_bytes);
 
 }  // namespace backup_internal

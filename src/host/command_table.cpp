@@ -11,8 +11,21 @@
 #include "commands/services.h"
 #include "commands/users.h"
 #include "commands/visits.h"
+#include "config/network.h"
 
 namespace host {
+namespace {
+
+// The backup run with this build's probe settings.
+Deferred<BackupResult> perform_configured_backup(const AppState& state,
+                                                 const std::string& backup_type,
+                                                 const std::string& provider) {
+    return perform_backup(state, backup_type, provider,
+                          {config::kConnectivityProbeUrl, config::kConnectivityProbeTimeout,
+                           config::kOnlineSyncWait});
+}
+
+}  // namespace
 
 const CommandTable& command_table() {
     static const CommandTable table = {
@@ -68,7 +81,8 @@ const CommandTable& command_table() {
                 text("startDate"), text("endDate")),
         command("get_commission_summary", Runs::ui, get_commission_summary,
                 optional_text("filterUserId")),
-        command("perform_backup", Runs::task, perform_backup, text("backupType"), text("provider")),
+        command("perform_backup", Runs::task, perform_configured_backup, text("backupType"),
+                text("provider")),
         command("export_backup_to_path", Runs::task, export_backup_to_path, text("targetPath")),
         command("import_backup_from_path", Runs::task, import_backup_from_path, text("zipPath")),
     };

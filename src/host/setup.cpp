@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/exit_code.h"
+#include "commands/backup.h"
 #include "db/db.h"
 
 namespace host {
@@ -41,6 +42,8 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
 }
 
 Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
+    // Staging files of an export or restore cut off midway are never wanted again.
+    remove_backup_leftovers(paths.db_path, paths.media_dir, paths.backup_dir);
     const Status db = db::init_db(paths.db_path.string());
     if (!db.ok())
         return Error{"Erro na inicialização do banco: " + db::db_error_text(Error{db.error()})};

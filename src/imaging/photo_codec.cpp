@@ -179,6 +179,16 @@ unsigned worker_count() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+// A sequentially loaded picture serves rows far below its top in time that grows with the square
+// of the distance (a strip of a million rows took minutes). A picture whose kept square starts
+// that far down is loaded whole into memory instead (bounded by the decode limit), which takes time
+// in proportion to its pixels; the others stream top to bottom as loaded.
+bool square_starts_far_down(const VImage& image, int side) {
+    const FillCrop plan = plan_fill_crop(image.width(), image.height(), side);
+    const int64_t first_row = plan.top * image.height() / plan.scaled_height;
+    return first_row > image.height() / 4;
+}
+
 // The scaled picture's side x side square as interleaved floats (premultiplied when the picture
 // has alpha). Opaque reductions run in vips, streaming from the decoder. Enlargements (which vips
 // does by interpolation, not Lanczos3) and pictures with alpha (which vips would reduce in float
@@ -265,13 +275,18 @@ Result<Square> decode_fill_crop(std::span<const uint8_t> data, int side) {
         const int page = *format == ImageFormat::ico ? largest_ico_entry(blob.blob) : -1;
         VImage image = load(*format, blob.blob, false, page);
         if (exceeds_limit(image)) return Error{"Memory limit exceeded"};
+        bool whole_in_memory = false;
         if (*format == ImageFormat::jpeg) {
             const int orientation =
                 image.get_typeof(VIPS_META_ORIENTATION) ? image.get_int(VIPS_META_ORIENTATION) : 1;
             // Turning needs the whole picture at hand; upright ones stream top to bottom.
             if (orientation >= 2 && orientation <= 8) {
                 image = load(*format, blob.blob, true).autorot();
+                whole_in_memory = true;
             }
+        }
+        if (!whole_in_memory && square_starts_far_down(image, side)) {
+            image = load(*format, blob.blob, true, page);
         }
         const Prepared prepared = normalise(image);
         const std::vector<float> values = fill_crop_pixels(prepared, side);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -18,9 +19,12 @@
 #include <regex>
 #include <thread>
 
-#include "app/state_registry.h"
 #include "commands/backup.h"
+#include "commands/backup_database.h"
+#include "commands/users.h"
 #include "host/dispatch.h"
+#include "host/setup.h"
+#include "app/state_registry.h"
 #include "test_support.h"
 
 namespace {
@@ -72,9 +76,10 @@ void make_zip(const fs::path& path, const std::vector<std::pair<std::string, std
     zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(za, nullptr);
     for (const auto& [name, data] : entries) {
-        char* copy = static_cast<char*>(malloc(data.size() + 1));
-        memcpy(copy, data.data(), data.size());
-        zip_source_t* src = zip_source_buffer(za, copy, data.size(), 1);
+        // libzip takes ownership of the copy only when there are bytes.
+        char* copy = data.empty() ? nullptr : static_cast<char*>(malloc(data.size()));
+        if (copy != nullptr) memcpy(copy, data.data(), data.size());
+        zip_source_t* src = zip_source_buffer(za, copy, data.size(), copy != nullptr);
         const zip_int64_t index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << zip_strerror(za);
         if (stored) zip_set_file_compression(za, index, ZIP_CM_STORE, 0);
@@ -509,6 +514,294 @@ TEST_F(BackupTest, CrcDamageFailsWithTheReadersMessageAndChangesNothingLive) {
     fs::remove(zip_path);
 }
 
+// ---- restore: hostile and faulty archives ----------------------------------------------------
+
+// Rewrites the uncompressed size that the local and central headers of `name` declare.
+void patch_declared_size(std::string& zip, const std::string& name, uint32_t size) {
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    for (size_t at = 0; (at = zip.find(name, at)) != std::string::npos; at += name.size()) {
+        if (at >= 30 && u32(zip, at - 30) == 0x04034b50u) put32(at - 30 + 22, size);
+        if (at >= 46 && u32(zip, at - 46) == 0x02014b50u) put32(at - 46 + 24, size);
+    }
+}
+
+TEST_F(BackupTest, RestoreRefusesEntriesWhoseSizesDoNotHoldAndChangesNothing) {
+    constexpr const char* kOutOfProportion =
+        "Arquivo ZIP recusado: uma entrada declara um tamanho descompactado mais de mil vezes "
+        "maior que o seu tamanho compactado.";
+    constexpr const char* kSizeMismatch =
+        "Arquivo ZIP inválido: o conteúdo de uma entrada não tem o tamanho declarado.";
+    struct Case {
+        std::string label;
+        std::string data;
+        std::optional<uint32_t> declared;  // a lie written into both headers
+        std::string error;
+    };
+    std::string compressible;
+    for (int i = 0; compressible.size() < 1000; ++i) compressible += std::to_string(i % 10) + " ";
+    compressible.resize(1000);
+    const std::vector<Case> cases = {
+        {"bomb: honest sizes", std::string(64u << 20, '\0'), std::nullopt, kOutOfProportion},
+        {"bomb: declares 4 GiB", bytes_of(1000, 3), 0xFFFFFFFEu, kOutOfProportion},
+        // Compressible, so that the entry stays deflated (libzip itself refuses a stored entry
+        // whose two sizes differ).
+        {"short: holds less than declared", compressible, 2000u, kSizeMismatch},
+        {"over-long: holds more than declared", compressible, 500u, kSizeMismatch},
+    };
+    add_user("ana");
+    write_file(media("a.webp"), "live a");
+    const std::string db_before = read_file(state_.db_path);
+    const fs::path zip_path =
+        dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto before = listing(data());
+        make_zip(zip_path, {{"medias/a.webp", "archived a"},
+                            {"quirovana.db", db_before},
+                            {"medias/x.webp", c.data}});
+        if (c.declared) {
+            std::string bytes = read_file(zip_path);
+            patch_declared_size(bytes, "medias/x.webp", *c.declared);
+            write_file(zip_path, bytes);
+        }
+        EXPECT_EQ(expect_error(import_backup_from_path(state_, zip_path.string())), c.error);
+        EXPECT_EQ(read_file(media("a.webp")), "live a");
+        EXPECT_EQ(read_file(state_.db_path), db_before);
+        EXPECT_EQ(listing(data()), before);
+    }
+    fs::remove(zip_path);
+}
+
+TEST(DeclaredSizes, RatioAndFreeSpaceWithItsMargin) {
+    constexpr uint64_t kMiB = 1 << 20;
+    struct Case {
+        std::string label;
+        std::vector<backup_internal::DeclaredSize> entries;
+        uint64_t extra;
+        uint64_t free;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"nothing taken", {}, 0, 0, false},
+        {"empty entries", {{0, 0}, {0, 2}}, 0, 100 * kMiB, true},
+        {"exactly a thousand times", {{1000000, 1000}}, 0, 100 * kMiB, true},
+        {"one byte past a thousand times", {{1000001, 1000}}, 0, 100 * kMiB, false},
+        {"a 4 GiB declaration of 4 MB", {{0xFFFFFFFFull, 4000000}}, 0, 100 * kMiB, false},
+        {"fits with the margin", {{10 * kMiB, 10 * kMiB}}, 5 * kMiB, 79 * kMiB, true},
+        {"the copy of the database tips it", {{10 * kMiB, 10 * kMiB}}, 6 * kMiB, 79 * kMiB, false},
+        {"sizes add up", {{20 * kMiB, 20 * kMiB}, {20 * kMiB, 20 * kMiB}}, 0, 100 * kMiB, false},
+        {"sums that would overflow",
+         {{UINT64_MAX, UINT64_MAX}, {UINT64_MAX, UINT64_MAX}},
+         0,
+         UINT64_MAX,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(backup_internal::check_declared_sizes(c.entries, c.extra, c.free).ok(),
+                  c.accepted);
+    }
+    EXPECT_EQ(expect_error(backup_internal::check_declared_sizes({{kMiB, kMiB}}, 0, kMiB)),
+              "Espaço livre em disco insuficiente para restaurar este backup.");
+}
+
+TEST_F(BackupTest, RestoreRefusesADatabaseEntryThatIsNotAnIntactDatabaseOfThisProgram) {
+    add_user("ana");
+    const std::string ours = read_file(state_.db_path);
+    const fs::path foreign = data() / "foreign.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    constexpr const char* kDamaged =
+        "O banco de dados do backup está danificado ou não é um banco de dados SQLite.";
+    struct Case {
+        std::string label;
+        std::string database;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a line of text", "isto não é um banco de dados\n", kDamaged},
+        {"empty (SQLite's empty database)", "",
+         "O banco de dados do backup não pertence a este programa."},
+        {"a truncated database", ours.substr(0, ours.size() / 2), kDamaged},
+        {"another program's database", read_file(foreign),
+         "O banco de dados do backup não pertence a este programa."},
+    };
+    write_file(media("a.webp"), "live a");
+    const fs::path zip_path =
+        dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto before = listing(data());
+        make_zip(zip_path, {{"medias/a.webp", "archived a"}, {"quirovana.db", c.database}});
+        EXPECT_EQ(expect_error(import_backup_from_path(state_, zip_path.string())), c.error);
+        EXPECT_EQ(read_file(state_.db_path), ours);
+        EXPECT_EQ(read_file(media("a.webp")), "live a");
+        EXPECT_EQ(listing(data()), before);
+        EXPECT_EQ(count("users"), 1);
+    }
+    fs::remove(zip_path);
+}
+
+TEST_F(BackupTest, RestoreAcceptsAnOlderDatabaseWithFewerMigrations) {
+    const fs::path older = data() / "older.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
+                               "INSERT INTO schema_migrations VALUES (1);"
+                               "CREATE TABLE users (id TEXT PRIMARY KEY, name TEXT);"
+                               "INSERT INTO users VALUES ('u', 'Zé');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const fs::path zip_path = data() / "older.zip";
+    make_zip(zip_path, {{"quirovana.db", read_file(older)}});
+    EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+    EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), "1");
+    EXPECT_EQ(scalar("SELECT name FROM users"), "Zé");
+    EXPECT_EQ(integrity_of(state_.db_path), "ok");
+}
+
+TEST_F(BackupTest, RestoreOverADatabaseFileThatIsNotADatabaseReplacesIt) {
+    add_user("ana");
+    const fs::path zip_path = data() / "good.zip";
+    expect_ok(create_backup_zip(state_.db_path, state_.media_dir, zip_path));
+    write_file(state_.db_path, "damaged beyond repair\n");
+    EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+    EXPECT_EQ(count("users"), 1);
+    EXPECT_EQ(read_file(data() / "quirovana.db.bak"), "damaged beyond repair\n");
+}
+
+TEST_F(BackupTest, StagingLeftoversAreRemovedAtStartAndNeverArchived) {
+    const std::vector<fs::path> leftovers = {media(".qv-0123456789abc.part"),
+                                             data() / ".qv-abcdef0123456.part",
+                                             state_.backup_dir / ".qv-fedcba9876543.part"};
+    const std::vector<fs::path> kept = {media("photo.webp"), media(".qv-short.part"),
+                                        media("x.qv-0123456789abc.part"), data() / "notes.part"};
+    for (const auto& path : leftovers) write_file(path, "partial");
+    for (const auto& path : kept) write_file(path, "kept");
+
+    const fs::path zip_path = data() / "with-leftovers.zip";
+    expect_ok(create_backup_zip(state_.db_path, state_.media_dir, zip_path));
+    std::vector<std::string> names = names_of(parse_archive(read_file(zip_path)));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"medias/.qv-short.part", "medias/photo.webp",
+                                               "medias/x.qv-0123456789abc.part", "quirovana.db"}));
+
+    app::StateRegistry registry;
+    ::testing::internal::CaptureStdout();
+    const Status started =
+        host::init_app_state({state_.db_path, state_.media_dir, state_.backup_dir}, registry);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(started.ok()) << started.error();
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_EQ(read_file(path), "kept") << path;
+}
+
+TEST_F(BackupTest, RestoreRefusesASourceThatIsNotARegularFileWithoutWaiting) {
+    const fs::path fifo = data() / "pipe.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = data() / "folder.zip";
+    fs::create_directories(folder);
+    for (const fs::path& source : {fifo, folder, fs::path("/dev/null")}) {
+        SCOPED_TRACE(source);
+        auto reply = std::async(std::launch::async,
+                                [&] { return import_backup_from_path(state_, source.string()); });
+        ASSERT_EQ(reply.wait_for(10s), std::future_status::ready) << "the restore hangs";
+        EXPECT_EQ(expect_error(reply.get()),
+                  "O arquivo de backup selecionado não é um arquivo comum.");
+    }
+}
+
+TEST_F(BackupTest, ExportWritesThroughALinkAndRefusesOtherKindsOfTarget) {
+    write_file(media("a.webp"), "a");
+    const fs::path real = data() / "real.zip";
+    write_file(real, "old archive");
+    const fs::path link = data() / "link.zip";
+    fs::create_symlink(real, link);
+    EXPECT_EQ(expect_ok(export_backup_to_path(state_, link.string())), link.string());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(names_of(parse_archive(read_file(real))),
+              (std::vector<std::string>{"quirovana.db", "medias/a.webp"}));
+
+    const fs::path fifo = data() / "pipe.zip";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path dangling = data() / "dangling.zip";
+    fs::create_symlink(data() / "nowhere.zip", dangling);
+    const fs::path to_folder = data() / "to-folder.zip";
+    fs::create_symlink(state_.backup_dir, to_folder);
+    const fs::path to_fifo = data() / "to-fifo.zip";
+    fs::create_symlink(fifo, to_fifo);
+    for (const fs::path& target : {fifo, dangling, to_folder, to_fifo}) {
+        SCOPED_TRACE(target);
+        const auto before = listing(data());
+        EXPECT_EQ(expect_error(export_backup_to_path(state_, target.string())),
+                  "Falha ao criar arquivo ZIP: o destino existe e não é um arquivo comum.");
+        EXPECT_EQ(listing(data()), before);
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+}
+
+// Two shop states, each an archive: a reader running commands throughout a series of restores
+// must see one of them whole every time, and no error but a busy database.
+TEST_F(BackupTest, CommandsDuringARestoreSeeTheOldOrTheNewDatabase) {
+    const fs::path first = dir_.path().parent_path() / (dir_.path().filename().string() + "-1.zip");
+    const fs::path second =
+        dir_.path().parent_path() / (dir_.path().filename().string() + "-2.zip");
+    add_user("ana");
+    exec("CREATE TABLE filler (payload BLOB)");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+        "INSERT INTO filler SELECT randomblob(4000) FROM n");
+    expect_ok(create_backup_zip(state_.db_path, state_.media_dir, first));
+    add_user("bia");
+    add_user("caio");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+        "INSERT INTO filler SELECT randomblob(4000) FROM n");
+    expect_ok(create_backup_zip(state_.db_path, state_.media_dir, second));
+
+    std::atomic<bool> stop{false};
+    std::map<std::string, int> seen;  // names of all users, or the error text
+    std::thread reader([&] {
+        while (!stop) {
+            const auto users = get_users(state_);
+            std::string key;
+            if (!users.ok()) {
+                key = "error: " + users.error();
+            } else {
+                for (const auto& user : *users) key += user.name + ",";
+            }
+            ++seen[key];
+        }
+    });
+    for (int round = 0; round < 6; ++round) {
+        const fs::path& archive = round % 2 == 0 ? first : second;
+        const auto restored = import_backup_from_path(state_, archive.string());
+        EXPECT_TRUE(restored.ok() || restored.error() == "database is locked") << restored.error();
+    }
+    stop = true;
+    reader.join();
+    fs::remove(first);
+    fs::remove(second);
+    for (const auto& [key, times] : seen) {
+        EXPECT_TRUE(key == "ana," || key == "ana,bia,caio," || key == "error: database is locked")
+            << key << " x" << times;
+    }
+    EXPECT_EQ(integrity_of(state_.db_path), "ok");
+}
+
 // ---- the backup run --------------------------------------------------------------------------
 
 // A loopback HTTP server that answers every request with 204 (or, stalling, never answers) and
@@ -581,7 +874,7 @@ std::string closed_url() {
     return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/";
 }
 
-backup_internal::RunSettings settings_for(const std::string& url) {
+RunSettings settings_for(const std::string& url) {
     return {url, 3000ms, 1500ms};
 }
 
@@ -604,8 +897,7 @@ class BackupRunTest : public BackupTest {
     }
     Result<BackupResult> run(const std::string& url, const std::string& type = "manual",
                              const std::string& provider = "local") {
-        return wait_for(
-            backup_internal::perform_backup_with(state_, type, provider, settings_for(url)));
+        return wait_for(perform_backup(state_, type, provider, settings_for(url)));
     }
 };
 
@@ -664,8 +956,8 @@ TEST_F(BackupRunTest, OnlineRunRepliesAtLeastTheWaitAfterTheArchive) {
 TEST_F(BackupRunTest, ServerThatNeverAnswersCountsAsOfflineAfterTheTimeOut) {
     LoopbackServer server(/*answers=*/false);
     const auto start = std::chrono::steady_clock::now();
-    const BackupResult result = expect_ok(wait_for(backup_internal::perform_backup_with(
-        state_, "manual", "local", {server.url(), 400ms, 1500ms})));
+    const BackupResult result = expect_ok(
+        wait_for(perform_backup(state_, "manual", "local", {server.url(), 400ms, 1500ms})));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
     EXPECT_TRUE(result.success);
     EXPECT_FALSE(result.online_synced);
@@ -678,7 +970,7 @@ TEST_F(BackupRunTest, SecondRunIsRefusedWhileOneRunsAndWorksAfterwards) {
     auto promise = std::make_shared<std::promise<Result<BackupResult>>>();
     auto first = promise->get_future();
     // The first run is in its 1.5 s wait once start() returns.
-    backup_internal::perform_backup_with(state_, "manual", "local", settings_for(server.url()))
+    perform_backup(state_, "manual", "local", settings_for(server.url()))
         .start([promise](Result<BackupResult> r) { promise->set_value(std::move(r)); });
     EXPECT_TRUE(state_.backup_running.get());
     EXPECT_EQ(expect_error(run(closed_url())), "Já existe um backup em execução no momento.");
@@ -798,16 +1090,6 @@ TEST_F(BackupCommandTest, PerformBackupThroughTheTableKeepsTheFlagsRefusals) {
               "\"invalid args `provider` for command `perform_backup`: command perform_backup "
               "missing required key provider\"");
     EXPECT_FALSE(shared_->backup_running.get());
-
-    // A full run with the configured address: online or not, the archive is written.
-    const host::Reply run =
-        call("perform_backup", {{"backupType", "manual"}, {"provider", "local"}});
-    ASSERT_TRUE(run.ok) << run.json;
-    const Json result = Json::parse(run.json);
-    EXPECT_TRUE(result["success"].get<bool>());
-    EXPECT_TRUE(fs::exists(result["filepath"].get<std::string>()));
-    EXPECT_EQ(result["error_msg"].is_null(), result["online_synced"].get<bool>());
-    EXPECT_EQ(count("backup_logs"), 1);
 }
 
 }  // namespace

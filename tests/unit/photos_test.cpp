@@ -456,15 +456,28 @@ TEST_F(PhotoTest, BmpAndTheLargestIcoEntryDecode) {
     EXPECT_EQ(from_webp.getpoint(10, 400)[0], 30);
 }
 
+// Scaled pictures of 800 x 48,000,000 and more: only the kept square is ever computed, and a strip
+// of a million pixels is stored in a moment rather than in minutes.
 TEST_F(PhotoTest, ExtremeProportionsAreHandled) {
-    // Scaled pictures of 800 x 48,000,000: only the kept square is ever computed.
-    const VImage tall =
-        stored(expect_ok(save(to_bytes(two_tone(1, 60000, 1, 30000, true), ".png"))));
-    EXPECT_EQ(tall.getpoint(400, 0)[0], 30);
-    EXPECT_EQ(tall.getpoint(400, 799)[0], 220);
-    const VImage wide = stored(expect_ok(save(to_bytes(two_tone(60000, 1, 1, 30000), ".png"))));
-    EXPECT_EQ(wide.getpoint(0, 400)[0], 30);
-    EXPECT_EQ(wide.getpoint(799, 400)[0], 220);
+    const struct {
+        const char* name;
+        int length;
+        bool tall;
+    } cases[] = {
+        {"tall, 60,000", 60000, true},
+        {"wide, 60,000", 60000, false},
+        {"tall, a million", 1000000, true},
+        {"wide, a million", 1000000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VImage strip = c.tall ? two_tone(1, c.length, 1, c.length / 2, true)
+                                    : two_tone(c.length, 1, 1, c.length / 2);
+        const VImage out = stored(expect_ok(save(to_bytes(strip, ".png"))));
+        // The square straddles the middle of the strip, where its two tones meet.
+        EXPECT_EQ(c.tall ? out.getpoint(400, 0)[0] : out.getpoint(0, 400)[0], 30);
+        EXPECT_EQ(c.tall ? out.getpoint(400, 799)[0] : out.getpoint(799, 400)[0], 220);
+    }
 }
 
 TEST_F(PhotoTest, UndecodableDataLeavesNoFileAndNoRow) {

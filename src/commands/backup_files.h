@@ -1,0 +1,70 @@
+// File work shared by the backup commands: staging files that become real files only by a
+// rename, whole-file reads of regular files, and the flushes that make renames last.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace backup_files {
+
+std::string system_text(int error);
+
+// "Something exists there" as far as the file system can tell (symbolic links followed).
+bool something_exists(const std::filesystem::path& path);
+
+std::filesystem::path folder_of(const std::filesystem::path& path);
+
+// Flushes a folder's entries (a rename within it) to disk; best effort.
+void sync_folder(const std::filesystem::path& folder);
+
+// Flushes every file of the file systems holding `folders` in one pass; the error is the
+// system's message. One flush per file system costs what the written bytes cost, where one
+// fsync per file costs a journal commit each.
+Status sync_file_systems(const std::vector<std::filesystem::path>& folders);
+
+// Whether a file name is one of this program's staging files (".qv-" ... ".part").
+bool is_staging_name(std::string_view name);
+
+// Removes the staging files that an interrupted export or restore left directly in `folder`.
+void remove_staging_leftovers(const std::filesystem::path& folder);
+
+// A new file beside its final path, removed unless it is renamed into place. Created exclusively
+// and never through a symbolic link.
+class StagingFile {
+  public:
+    StagingFile() = default;
+    StagingFile(StagingFile&& other) noexcept;
+    StagingFile& operator=(StagingFile&& other) noexcept;
+    ~StagingFile();
+
+    // The error is the system's message.
+    static Result<StagingFile> create_beside(const std::filesystem::path& final_path);
+
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Flushes the data to disk and closes the file.
+    Status sync_and_close();
+    // Closes the file; its data reaches the disk with a later sync_file_systems.
+    Status close();
+
+    // Replaces `final_path` (never following a link there) with this file.
+    Status rename_to(const std::filesystem::path& final_path);
+
+  private:
+    void discard();
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// Reads a regular file whole, without following a link and without waiting on anything that is
+// not a regular file; the error is the system's message (or the writer's for a huge file).
+Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace backup_files

@@ -1,0 +1,312 @@
+// The restore of a backup archive. Every taken entry is checked against its declared size and
+// staged beside its destination; the staged database must be an intact database of this
+// program. Only then does anything live change: the staged files are flushed in one pass, the
+// media files renamed into place and the database written into the live one through SQLite.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <unordered_map>
+
+#include "archive/zip_names.h"
+#include "commands/backup.h"
+#include "commands/backup_database.h"
+#include "commands/backup_files.h"
+#include "common/os.h"
+
+namespace fs = std::filesystem;
+using backup_files::StagingFile;
+using backup_files::system_text;
+
+namespace {
+
+constexpr const char* kZipMissing = "Arquivo de backup selecionado não existe.";
+constexpr const char* kNotRegularSource = "O arquivo de backup selecionado não é um arquivo comum.";
+constexpr const char* kOpenZipFailed = "Falha ao abrir arquivo ZIP: ";
+constexpr const char* kInvalidZip = "Arquivo ZIP inválido: ";
+constexpr const char* kSizeMismatch =
+    "Arquivo ZIP inválido: o conteúdo de uma entrada não tem o tamanho declarado.";
+constexpr const char* kOutOfProportion =
+    "Arquivo ZIP recusado: uma entrada declara um tamanho descompactado mais de mil vezes maior "
+    "que o seu tamanho compactado.";
+constexpr const char* kNoSpace = "Espaço livre em disco insuficiente para restaurar este backup.";
+constexpr const char* kMediaDirFailed = "Falha ao criar diretório de mídias: ";
+constexpr const char* kRestored = "Backup restaurado com sucesso.";
+constexpr const char* kMediaPrefix = "medias/";
+constexpr size_t kCopyBuffer = 8192;
+constexpr uint64_t kMaxInflation = 1000;
+constexpr uint64_t kFreeSpaceMargin = 64ull << 20;
+
+enum class EntryKind { ignored, media, database };
+
+struct Taken {
+    EntryKind kind = EntryKind::ignored;
+    std::string file_name;  // for media: the last component
+};
+
+// Classifies a stored name. Unsafe names (NUL, a root, a drive, climbing above the top) are
+// ignored; media entries keep only their last component, and a name whose last component is
+// not a file name (a folder entry, "." or "..") is ignored too.
+Taken classify(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return {};
+    if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return {};
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        return {};
+    }
+    int depth = 0;
+    std::string_view last;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..") {
+            if (depth == 0) return {};
+            --depth;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        last = part;
+        start = end + 1;
+    }
+    if (name.starts_with(kMediaPrefix)) {
+        if (last.empty() || last == "." || last == "..") return {};
+        // A name of this program's staging files would be swept away at the next start.
+        if (backup_files::is_staging_name(last)) return {};
+        return {EntryKind::media, std::string(last)};
+    }
+    if (name == "quirovana.db" || name == "vendrask.db") return {EntryKind::database, {}};
+    return {};
+}
+
+// Closes an entry of the archive on every path.
+
+// Closes an entry of the archive on every path.
+struct OpenEntry {
+    zip_file_t* file = nullptr;
+    ~OpenEntry() {
+        if (file != nullptr) zip_fclose(file);
+    }
+};
+
+struct ArchiveHandle {
+    zip_t* archive = nullptr;
+    ~ArchiveHandle() {
+        if (archive != nullptr) zip_discard(archive);
+    }
+};
+
+std::string reader_text(zip_t* archive) {
+    return zip_error_strerror(zip_get_error(archive));
+}
+
+// Opens the chosen file for reading without waiting on a FIFO or a device, which are refused.
+Result<int> open_source(const std::string& zip_path) {
+    const int fd = ::open(zip_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Error{kOpenZipFailed + system_text(errno)};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Error{kOpenZipFailed + system_text(error)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Error{kNotRegularSource};
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// An entry of the archive with what the restore does with it and its declared sizes.
+struct PlannedEntry {
+    Taken taken;
+    backup_internal::DeclaredSize declared;
+};
+
+// Every entry in central-directory order, classified by its stored name.
+Result<std::vector<PlannedEntry>> plan_entries(
+    zip_t* archive, const std::optional<std::vector<std::string>>& stored_names) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<PlannedEntry> plan;
+    plan.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_STRICT, &stat) != 0) {
+            return Error{reader_text(archive)};
+        }
+        // libzip's name stops at a NUL; the stored bytes show whether there is one.
+        const bool has_nul = stored_names && stored_names->size() == static_cast<size_t>(count) &&
+                             (*stored_names)[index].find('\0') != std::string::npos;
+        PlannedEntry entry;
+        if (!has_nul && stat.name != nullptr) entry.taken = classify(stat.name);
+        entry.declared = {stat.size, stat.comp_size};
+        plan.push_back(std::move(entry));
+    }
+    return plan;
+}
+
+uint64_t file_size_or_zero(const fs::path& path) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<uint64_t>(size);
+}
+
+// Refuses, before anything is written, an archive that could fill the data folder's disk.
+Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan) {
+    std::vector<backup_internal::DeclaredSize> taken;
+    bool has_database = false;
+    for (const PlannedEntry& entry : plan) {
+        if (entry.taken.kind == EntryKind::ignored) continue;
+        has_database = has_database || entry.taken.kind == EntryKind::database;
+        taken.push_back(entry.declared);
+    }
+    if (taken.empty()) return ok_status();
+    // The data folder holds both; the media folder's parent serves before the database exists.
+    struct statvfs disk {};
+    if (::statvfs(backup_files::folder_of(state.db_path).c_str(), &disk) != 0 &&
+        ::statvfs(backup_files::folder_of(state.media_dir).c_str(), &disk) != 0) {
+        return Error{system_text(errno)};
+    }
+    // The copy kept as .db.bak needs room too.
+    const uint64_t bak_bytes = has_database ? file_size_or_zero(state.db_path) : 0;
+    return backup_internal::check_declared_sizes(
+        taken, bak_bytes, static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize);
+}
+
+// Streams an entry's data into `out` through an 8 KiB buffer, reading until the end so that the
+// reader checks the CRC-32; the data must have exactly the declared size.
+Status copy_entry(zip_file_t* entry, int out, uint64_t declared_size) {
+    std::array<char, kCopyBuffer> buffer;
+    uint64_t copied = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+        if (n < 0) return Error{zip_file_strerror(entry)};
+        if (n == 0) break;
+        copied += static_cast<uint64_t>(n);
+        if (copied > declared_size) return Error{kSizeMismatch};
+        QV_TRY(os::write_all(out, buffer.data(), static_cast<size_t>(n)));
+    }
+    if (copied != declared_size) return Error{kSizeMismatch};
+    return ok_status();
+}
+
+struct Staged {
+    StagingFile file;
+    fs::path destination;
+};
+
+// The database is written into the live file through SQLite. A missing live file is simply
+// replaced by the staged one, and so is a live file so damaged that SQLite cannot write into it
+// (no connection can be using it), with any journal of the damaged file removed so that it is not
+// played into the new one.
+Status install_database(Staged& database, const fs::path& db_path) {
+    if (!backup_files::something_exists(db_path)) {
+        QV_TRY(database.file.rename_to(db_path));
+        backup_files::sync_folder(backup_files::folder_of(db_path));
+        return ok_status();
+    }
+    backup_internal::keep_previous_database(db_path, fs::path(db_path).replace_extension("db.bak"));
+    QV_TRY_ASSIGN(const backup_internal::LiveWrite written,
+                  backup_internal::write_into_live_database(database.file.path(), db_path));
+    if (written == backup_internal::LiveWrite::written) return ok_status();
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        ::unlink((db_path.string() + suffix).c_str());
+    }
+    QV_TRY(database.file.rename_to(db_path));
+    backup_files::sync_folder(backup_files::folder_of(db_path));
+    return ok_status();
+}
+
+}  // namespace
+
+namespace backup_internal {
+
+Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t extra_bytes,
+                            uint64_t free_bytes) {
+    uint64_t needed = extra_bytes;
+    for (const DeclaredSize& entry : entries) {
+        if (entry.compressed < entry.size / kMaxInflation ||
+            (entry.compressed == entry.size / kMaxInflation && entry.size % kMaxInflation != 0)) {
+            return Error{kOutOfProportion};
+        }
+        needed = entry.size > UINT64_MAX - needed ? UINT64_MAX : needed + entry.size;
+    }
+    if (needed > free_bytes || free_bytes - needed < kFreeSpaceMargin) return Error{kNoSpace};
+    return ok_status();
+}
+
+}  // namespace backup_internal
+
+Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path) {
+    if (!backup_files::something_exists(zip_path)) return Error{kZipMissing};
+    QV_TRY_ASSIGN(const int fd, open_source(zip_path));
+    const auto stored_names = archive::read_stored_names(fd);
+    ArchiveHandle zip;
+    int zip_error_code = 0;
+    zip.archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_error_code);
+    if (zip.archive == nullptr) {
+        ::close(fd);
+        zip_error_t error;
+        zip_error_init_with_code(&error, zip_error_code);
+        std::string text = kInvalidZip + std::string(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        return Error{text};
+    }
+    QV_TRY_ASSIGN(const std::vector<PlannedEntry> plan, plan_entries(zip.archive, stored_names));
+    QV_TRY(check_room(state, plan));
+    if (!backup_files::something_exists(state.media_dir)) {
+        std::error_code ec;
+        fs::create_directories(state.media_dir, ec);
+        if (ec) return Error{kMediaDirFailed + ec.message()};
+    }
+
+    // First every taken entry goes to a checked staging file beside its destination; a later
+    // entry of the same destination replaces an earlier one.
+    std::vector<Staged> media;
+    std::unordered_map<std::string, size_t> media_slot;  // file name -> index in `media`
+    std::optional<Staged> database;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        OpenEntry entry{zip_fopen_index(zip.archive, index, 0)};
+        if (entry.file == nullptr) return Error{reader_text(zip.archive)};
+        const Taken& taken = plan[i].taken;
+        if (taken.kind == EntryKind::ignored) continue;
+        const fs::path destination =
+            taken.kind == EntryKind::media ? state.media_dir / taken.file_name : state.db_path;
+        QV_TRY_ASSIGN(StagingFile file, StagingFile::create_beside(destination));
+        QV_TRY(copy_entry(entry.file, file.fd(), plan[i].declared.size));
+        QV_TRY(file.close());
+        if (taken.kind == EntryKind::database) {
+            database = Staged{std::move(file), destination};
+            continue;
+        }
+        const auto [slot, added] = media_slot.emplace(taken.file_name, media.size());
+        if (added) {
+            media.push_back(Staged{std::move(file), destination});
+        } else {
+            media[slot->second].file = std::move(file);
+        }
+    }
+    if (database) QV_TRY(backup_internal::check_restorable_database(database->file.path()));
+
+    // Everything is extracted and checked: on disk in one flush, then into place, the database
+    // last.
+    if (media.empty() && !database) return std::string(kRestored);
+    std::vector<fs::path> staged_folders = {state.media_dir};
+    if (database) staged_folders.push_back(backup_files::folder_of(state.db_path));
+    QV_TRY(backup_files::sync_file_systems(staged_folders));
+    for (Staged& staged : media) QV_TRY(staged.file.rename_to(staged.destination));
+    if (!media.empty()) backup_files::sync_folder(state.media_dir);
+    if (database) QV_TRY(install_database(*database, state.db_path));
+    return std::string(kRestored);
+}
