@@ -72,7 +72,7 @@ std::map<std::string, std::string> TestHome::env() const {
         {"WAYLAND_DISPLAY", ""},
         {"GDK_BACKEND", "x11"},
         {"NO_AT_BRIDGE", "1"},
-        {"QUIROVANA_TEST_EXTERNAL_URI_LOG", external_uri_log().string()},
+        {"QUIROVANA_E2E_EXTERNAL_URI_LOG", external_uri_log().string()},
         {"QUIROVANA_E2E_PRINT_PDF", printout_pdf().string()},
         {"QUIROVANA_E2E_DIALOG_QUEUE", dialog_queue().string()},
     };

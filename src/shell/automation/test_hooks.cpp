@@ -14,7 +14,7 @@ namespace {
 
 // Names the file that receives, one a line, the addresses the page asked to open in the system's
 // browser; the end-to-end tests read it instead of a browser starting.
-constexpr const char* kExternalUriLog = "QUIROVANA_TEST_EXTERNAL_URI_LOG";
+constexpr const char* kExternalUriLog = "QUIROVANA_E2E_EXTERNAL_URI_LOG";
 
 }  // namespace
 
