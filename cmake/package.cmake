@@ -17,8 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quirovana <suporte@quirovana.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The launcher's icon lookup needs the theme's index; the rest comes from the libraries' packages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
+# The launcher's icon lookup needs the theme's index, and the page's texts carry emoji that need a
+# colour emoji font; the rest comes from the libraries' packages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, fonts-noto-color-emoji")
 include(CPack)
 
 if(QUIROVANA_BUILD_E2E)

@@ -15,6 +15,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # embedding, page build, end-to-end runs
   brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils
+  # the page's texts carry emoji ("Hoje! 🎉🎂")
+  fonts-noto-color-emoji
   libx11-dev
 )
 
