@@ -72,10 +72,16 @@ class ViewsTest : public AppTest {
         return users.value[0]["id"];
     }
 
+    // Logs in, then closes the owner's welcome toast, as a user would before reaching what it
+    // covers (the header's buttons).
     void log_in() {
         web_->send_keys(web_->find("#login-pin"), "2468");
         web_->click(web_->find_xpath(button("Validar Acesso")));
         web_->wait_for("aside nav");
+        web_->execute(
+            "document.querySelectorAll('[role=status] button').forEach((b) => b.click());"
+            "return null;");
+        web_->wait_until("return document.querySelectorAll('[role=status]').length === 0;");
     }
 
     Json call(const std::string& command, const Json& args = Json::object()) {
