@@ -72,16 +72,19 @@ class ViewsTest : public AppTest {
         return users.value[0]["id"];
     }
 
-    // Logs in, then closes the owner's welcome toast, as a user would before reaching what it
-    // covers (the header's buttons).
-    void log_in() {
-        web_->send_keys(web_->find("#login-pin"), "2468");
-        web_->click(web_->find_xpath(button("Validar Acesso")));
-        web_->wait_for("aside nav");
+    // Closes every toast, as a user does before reaching what they cover (the header's buttons).
+    void close_toasts() {
         web_->execute(
             "document.querySelectorAll('[role=status] button').forEach((b) => b.click());"
             "return null;");
         web_->wait_until("return document.querySelectorAll('[role=status]').length === 0;");
+    }
+
+    void log_in() {
+        web_->send_keys(web_->find("#login-pin"), "2468");
+        web_->click(web_->find_xpath(button("Validar Acesso")));
+        web_->wait_for("aside nav");
+        close_toasts();
     }
 
     Json call(const std::string& command, const Json& args = Json::object()) {
@@ -215,6 +218,7 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
     wait_for_text("[data-testid=visit-panel]", "R$ 0.00 (cash)");
     shot("-history");
 
+    close_toasts();
     web_->click(web_->find_xpath(button("Marketing WhatsApp")));
     const std::string message =
         "Olá Davi Reis! Faz tempo que não nos vemos na barbearia. Que tal agendar um corte para "
