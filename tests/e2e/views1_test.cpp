@@ -48,9 +48,11 @@ class ViewsTest : public AppTest {
         return users.value[0]["id"];
     }
 
+    // Ends in the main window with the welcome toast closed: it stands over the header's buttons.
     void log_in() {
         submit_pin(*web_, "2468");
         web_->wait_for("aside nav");
+        dismiss_toasts(*web_);
     }
 
     // The text of the view shown in the main area.
@@ -178,6 +180,7 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
     wait_for_text(*web_, "[data-testid=visit-panel]", "R$ 0.00 (cash)");
     shot("-history");
 
+    dismiss_toasts(*web_);  // the photo's toast stands over the header's buttons
     web_->click(web_->find_xpath(button("Marketing WhatsApp")));
     const std::string message =
         "Olá Davi Reis! Faz tempo que não nos vemos na barbearia. Que tal agendar um corte para "
