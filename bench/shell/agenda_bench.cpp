@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "fixture.h"
 #include "shop_steps.h"
+#include "window_bench.h"
 
 namespace {
 
@@ -19,15 +19,6 @@ constexpr int kProfessionals = 20;
 constexpr int kAppointments = 5000;
 constexpr int kClients = 300;
 constexpr int kDays = 365;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double max_of(const std::vector<double>& values) {
-    return *std::max_element(values.begin(), values.end());
-}
 
 // The year written straight into the database file (through the bridge it takes minutes, one
 // synced write per booking): day d (from half a year back) gets its k-th appointment with
@@ -50,8 +41,6 @@ std::string seed_sql(int total, int days, int professionals, int clients) {
            " JOIN u ON u.n = " + k + " % " + std::to_string(professionals) + ";";
 }
 
-// Arms the measurement of the next arrival at the agenda: the time the reply of get_appointments
-// reaches the page, and the paint after the grid's blocks are in the document.
 // Arms the measurement of the next arrival at the agenda: the time the reply of get_appointments
 // reaches the page, and the paint after the grid's blocks are in the document. The bridge is
 // frozen, so the reply is recognised where the bridge reads it: the JSON text of the year's
@@ -122,34 +111,21 @@ constexpr const char* kDayChanges = R"JS(
 
 int main() {
     try {
-        TestHome home;
-        const int port = free_port();
-        Process driver(ProcessOptions{
-            .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port),
-                     "--host=127.0.0.1"},
-            .env = home.env(),
-            .stdout_file = {},
-            .stderr_file = {},
-        });
-        WebDriver web(port);
-        web.wait_ready();
-        web.new_session(test_binary());
-        web.wait_until(
-            "return document.readyState === 'complete' && "
-            "typeof window.__QUIROVANA_IPC__ === 'object';",
-            std::chrono::seconds(15));
+        BenchWindow window;
+        TestHome& home = window.home;
+        WebDriver& web = window.web;
         ShopSteps shop(web);
         shop.log_in_as_new_owner("Lumo Varest", "2468");
 
-        Json user_ids = Json::array({shop.must("get_users")[0]["id"]});
+        Json user_ids = Json::array({must(web, "get_users")[0]["id"]});
         for (int i = 1; i < kProfessionals; ++i) {
-            user_ids.push_back(shop.must("create_user", {{"name", "Profissional " + std::to_string(i)},
+            user_ids.push_back(must(web, "create_user", {{"name", "Profissional " + std::to_string(i)},
                                                          {"pin", "1234"},
                                                          {"role", "barber"}})["id"]);
         }
         Json client_ids = Json::array();
         for (int i = 0; i < kClients; ++i) {
-            client_ids.push_back(shop.must("create_client", {{"name", "Cliente " + std::to_string(i)},
+            client_ids.push_back(must(web, "create_client", {{"name", "Cliente " + std::to_string(i)},
                                                              {"phone", "11 9" + std::to_string(10000000 + i)}})["id"]);
         }
         Process sqlite(ProcessOptions{
@@ -162,16 +138,16 @@ int main() {
         if (sqlite.wait_for(std::chrono::seconds(60)) != 0) {
             throw std::runtime_error("seeding: " + read_text(home.root() / "sqlite.err"));
         }
-        const size_t stored = shop.must("get_appointments").size();
+        const size_t stored = must(web, "get_appointments").size();
         std::cout << "seeded " << stored << " appointments of " << kProfessionals
                   << " professionals and " << kClients << " clients\n";
 
         std::vector<double> first_paints, loads, commits;
         int blocks_on_arrival = 0;
         for (int run = 0; run < 8; ++run) {
-            shop.open_view("Painel Geral");
+            open_view(web, "Painel Geral");
             web.execute(kArmFirstPaint, Json::array({kAppointments}));
-            shop.open_view("Agenda");
+            open_view(web, "Agenda");
             const Json r = web.wait_until("return window.benchFirstPaint;", std::chrono::seconds(30));
             if (run == 0) continue;  // warm-up: first layout of the view's code and styles
             first_paints.push_back(r["painted"].get<double>() - r["replied"].get<double>());

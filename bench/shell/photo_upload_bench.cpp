@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "common/base64.h"
-#include "fixture.h"
+#include "window_bench.h"
 
 namespace {
 
@@ -39,16 +39,6 @@ void make_jpeg(const Photo& photo) {
     const auto code = convert.wait_for(std::chrono::seconds(120));
     if (code != 0) throw std::runtime_error("convert failed for " + photo.path.string());
     std::filesystem::rename(partial, photo.path);
-}
-
-Json must(const BridgeOutcome& outcome, const std::string& what) {
-    if (!outcome.ok) throw std::runtime_error(what + ": " + outcome.value.dump());
-    return outcome.value;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // One upload as the page makes it. `refused` sends a client id that the command refuses right
@@ -121,42 +111,11 @@ int main() {
         };
         for (const Photo& photo : photos) make_jpeg(photo);
 
-        TestHome home;
-        const int port = free_port();
-        Process driver(ProcessOptions{
-            .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port),
-                     "--host=127.0.0.1"},
-            .env = home.env(),
-            .stdout_file = {},
-            .stderr_file = {},
-        });
-        WebDriver web(port);
-        web.wait_ready();
-        web.new_session(test_binary());
-        web.wait_until(
-            "return document.readyState === 'complete' && "
-            "typeof window.__QUIROVANA_IPC__ === 'object';",
-            std::chrono::seconds(15));
-
-        const Json user =
-            must(web.invoke("create_user",
-                            {{"name", "Lumo Varest"}, {"pin", "2468"}, {"role", "admin"}}),
-                 "create_user");
-        const Json client = must(
-            web.invoke("create_client", {{"name", "Brisel Quental"}, {"phone", "11999990000"}}),
-            "create_client");
-        must(web.invoke("open_cash_register", {{"openedBy", user["id"]}, {"initialAmount", 100}}),
-             "open_cash_register");
-        const Json visit = must(web.invoke("create_visit", {{"clientId", client["id"]},
-                                                            {"userId", user["id"]},
-                                                            {"services", {"Corte"}},
-                                                            {"totalAmount", 50},
-                                                            {"paymentMethod", "pix"},
-                                                            {"notes", nullptr},
-                                                            {"tipAmount", 0},
-                                                            {"commissionAmount", 20},
-                                                            {"servicesDetailed", "Corte"}}),
-                                "create_visit");
+        BenchWindow window;
+        WebDriver& web = window.web;
+        const SeededVisit seeded = seed_visit(web, "Brisel Quental", 100, "Corte");
+        const Json& client = seeded.client;
+        const Json& visit = seeded.visit;
         const std::string visit_id =
             visit.is_string() ? visit.get<std::string>() : visit["id"].get<std::string>();
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <thread>
 
-#include "fixture.h"
+#include "window_bench.h"
 
 using namespace e2e;
 
@@ -17,16 +17,6 @@ namespace {
 
 constexpr int kPhotos = 60;
 constexpr int kClients = 10'000;
-
-Json must(const BridgeOutcome& outcome, const std::string& what) {
-    if (!outcome.ok) throw std::runtime_error(what + ": " + outcome.value.dump());
-    return outcome.value;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void run(const std::vector<std::string>& argv, const std::filesystem::path& log) {
     Process process(ProcessOptions{.argv = argv, .env = {}, .stdout_file = log, .stderr_file = log});
@@ -67,42 +57,14 @@ constexpr const char* kWait = R"JS(
 
 int main() {
     try {
-        TestHome home;
-        const int port = free_port();
-        Process driver(ProcessOptions{
-            .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port),
-                     "--host=127.0.0.1"},
-            .env = home.env(),
-            .stdout_file = {},
-            .stderr_file = {},
-        });
-        WebDriver web(port);
-        web.wait_ready();
-        web.new_session(test_binary());
-        const char* loaded =
-            "return document.readyState === 'complete' && "
-            "typeof window.__QUIROVANA_IPC__ === 'object' && "
-            "!!document.querySelector('.grid > button');";
-        web.wait_until(loaded, std::chrono::seconds(15));
+        BenchWindow window;
+        TestHome& home = window.home;
+        WebDriver& web = window.web;
+        web.wait_for(".grid > button");
 
-        const Json user = must(
-            web.invoke("create_user", {{"name", "Lumo Varest"}, {"pin", "2468"}, {"role", "admin"}}),
-            "create_user");
-        const Json client = must(
-            web.invoke("create_client", {{"name", "AAA Bench"}, {"phone", "11999990000"}}),
-            "create_client");
-        must(web.invoke("open_cash_register", {{"openedBy", user["id"]}, {"initialAmount", 0}}),
-             "open_cash_register");
-        const Json visit = must(web.invoke("create_visit", {{"clientId", client["id"]},
-                                                            {"userId", user["id"]},
-                                                            {"services", {"Corte"}},
-                                                            {"totalAmount", 50},
-                                                            {"paymentMethod", "pix"},
-                                                            {"notes", nullptr},
-                                                            {"tipAmount", 0},
-                                                            {"commissionAmount", 20},
-                                                            {"servicesDetailed", "[]"}}),
-                                "create_visit");
+        const SeededVisit seeded = seed_visit(web, "AAA Bench", 0, "[]");
+        const Json& client = seeded.client;
+        const Json& visit = seeded.visit;
 
         // 60 noisy 800 x 800 WebP photos of about 150 KB, and 10,000 more clients.
         const auto media = home.app_data() / "medias";

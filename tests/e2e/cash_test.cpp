@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "fixture.h"
+#include "page_steps.h"
 #include "printout.h"
 
 namespace e2e {
@@ -14,21 +15,8 @@ constexpr const char* kOwnerPin = "2468";
 constexpr const char* kBarber = "Rui Lima";
 constexpr const char* kBarberPin = "1357";
 
-std::string button(const std::string& label) {
-    return "//button[contains(normalize-space(.), '" + label + "')]";
-}
-
 class CashFlowTest : public AppTest {
   protected:
-    // Polls until some element matching `css` holds `text` (textContent, so fading-in elements
-    // count too).
-    void wait_for_text(const std::string& css, const std::string& text) {
-        web_->wait_until(
-            "return [...document.querySelectorAll(arguments[0])]"
-            ".some((e) => e.textContent.includes(arguments[1]));",
-            10s, Json::array({css, text}));
-    }
-
     // The owner and one professional, created through the bridge; the page is reloaded so the
     // login grid lists them.
     void create_team() {
@@ -44,14 +32,6 @@ class CashFlowTest : public AppTest {
             "return document.readyState === 'complete' && "
             "[...document.querySelectorAll('.grid > button')].length === 3;",
             15s);
-    }
-
-    void log_in(const std::string& name, const std::string& pin) {
-        web_->click(
-            web_->find_xpath("//div[contains(@class,'grid')]/button[contains(., '" + name + "')]"));
-        web_->send_keys(web_->find("#login-pin"), pin);
-        web_->click(web_->find_xpath(button("Validar Acesso")));
-        web_->wait_for("aside nav");
     }
 
     void log_out() {
@@ -89,33 +69,33 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     create_team();
 
     // The administrator opens the register through the form, with the offered float.
-    log_in(kOwner, kOwnerPin);
+    log_in_from_grid(*web_, kOwner, kOwnerPin);
     web_->click(web_->find_xpath(button("Fluxo de Caixa")));
-    wait_for_text("h1", "Fluxo de Caixa & Ganhos");
+    wait_for_text(*web_, "h1", "Fluxo de Caixa & Ganhos");
     EXPECT_FALSE(has_button("Fechar Caixa"));
     web_->click(web_->find_xpath(button("Abrir Caixa")));
-    wait_for_text("[role=dialog]", "Abertura de Caixa Diário");
+    wait_for_text(*web_, "[role=dialog]", "Abertura de Caixa Diário");
     EXPECT_EQ(web_->execute("return document.querySelector('#cash-open-float').value;"), "100.00");
     web_->click(web_->find_xpath(button("Confirmar e Iniciar Caixa")));
-    wait_for_text("body", "Caixa aberto com sucesso!");
-    wait_for_text("[data-testid=cash-balance]", "R$ 100.00");
+    wait_for_text(*web_, "body", "Caixa aberto com sucesso!");
+    wait_for_text(*web_, "[data-testid=cash-balance]", "R$ 100.00");
     EXPECT_TRUE(has_button("Fechar Caixa"));
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
     save_screenshot("-opened");
 
     // The professional, logging in on the kept cash view, records a withdrawal through the form.
     log_out();
-    log_in(kBarber, kBarberPin);
-    wait_for_text("h2", "Resumo de Ganhos (Meus Ganhos)");
+    log_in_from_grid(*web_, kBarber, kBarberPin);
+    wait_for_text(*web_, "h2", "Resumo de Ganhos (Meus Ganhos)");
     web_->click(web_->find_xpath("//button[normalize-space(.)='Sangria']"));
-    wait_for_text("[role=dialog] h2", "🔴 Registrar Sangria");
+    wait_for_text(*web_, "[role=dialog] h2", "🔴 Registrar Sangria");
     web_->send_keys(web_->find("#cash-movement-amount"), "30");
     web_->send_keys(web_->find("#cash-movement-description"), "Almoço");
     save_screenshot("-withdrawal-form");
     web_->click(web_->find_xpath(button("Confirmar Sangria")));
-    wait_for_text("body", "Retirada registrada com sucesso!");
+    wait_for_text(*web_, "body", "Retirada registrada com sucesso!");
     web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
-    wait_for_text("[data-testid=cash-balance]", "R$ 70.00");
+    wait_for_text(*web_, "[data-testid=cash-balance]", "R$ 70.00");
     web_->wait_until(
         "return document.querySelectorAll('section[aria-label=\"Débitos de Sangria\"] tbody "
         "tr').length > 0;");
@@ -132,19 +112,19 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
 
     // The administrator settles it.
     log_out();
-    log_in(kOwner, kOwnerPin);
-    wait_for_text("h2", "Resumo de Ganhos (Global Barbearia)");
+    log_in_from_grid(*web_, kOwner, kOwnerPin);
+    wait_for_text(*web_, "h2", "Resumo de Ganhos (Global Barbearia)");
     web_->wait_until(
         "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Dar "
         "Baixa');");
     EXPECT_EQ(debit_rows()[0][0], kBarber);
     web_->click(web_->find_xpath(button("Dar Baixa")));
-    wait_for_text("body", "Débito baixado com sucesso!");
-    wait_for_text("section[aria-label=\"Débitos de Sangria\"] p",
+    wait_for_text(*web_, "body", "Débito baixado com sucesso!");
+    wait_for_text(*web_, "section[aria-label=\"Débitos de Sangria\"] p",
                   "Nenhum débito pendente encontrado. 🎉");
     web_->click(web_->find_xpath(
         "//section[@aria-label='Débitos de Sangria']//button[normalize-space(.)='Quitados']"));
-    wait_for_text("section[aria-label=\"Débitos de Sangria\"] tbody", "Quitado");
+    wait_for_text(*web_, "section[aria-label=\"Débitos de Sangria\"] tbody", "Quitado");
     const Json settled = debit_rows();
     ASSERT_EQ(settled.size(), 1u) << settled.dump();
     EXPECT_EQ(settled[0][4], "Quitado");
@@ -155,7 +135,7 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     // The report of every professional for today, printed.
     wait_for_toasts_to_leave();
     web_->click(web_->find_xpath(button("Imprimir Relatório (PDF)")));
-    wait_for_text("[role=dialog] h2", "Configurar Relatório (PDF)");
+    wait_for_text(*web_, "[role=dialog] h2", "Configurar Relatório (PDF)");
     web_->click(web_->find_xpath("//*[@role='dialog']//button[normalize-space(.)='Todos']"));
     web_->wait_until("return !document.querySelector('#report-professional');");
     save_screenshot("-report-form");
@@ -199,7 +179,7 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
             "const p = document.getElementById('print-portal-root');"
             "return !!p && p.parentElement === document.body && getComputedStyle(p).display;"),
         "none");
-    wait_for_text("h1", "Fluxo de Caixa & Ganhos");
+    wait_for_text(*web_, "h1", "Fluxo de Caixa & Ganhos");
 }
 
 }  // namespace

@@ -115,6 +115,13 @@ void AppTest::save_screenshot(const std::string& suffix) {
     web_->screenshot(artifacts_dir() / (test_name() + suffix + ".png"));
 }
 
+void AppTest::shot(const std::string& suffix) {
+    web_->execute_async(
+        "const done = arguments[arguments.length - 1];"
+        "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));");
+    save_screenshot(suffix);
+}
+
 ShippedRun run_shipped(const TestHome& home, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& extra_env) {
     ShippedRun run;

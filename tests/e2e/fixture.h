@@ -55,6 +55,9 @@ class AppTest : public ::testing::Test {
 
     // Saves a screenshot named after the running test.
     void save_screenshot(const std::string& suffix = "");
+    // Screenshots show the last painted frame: lets the page paint what the test has just seen,
+    // then saves one.
+    void shot(const std::string& suffix);
 
     TestHome home_;
     std::unique_ptr<Process> driver_;

@@ -1,6 +1,7 @@
 // The page root in the real window: the first owner profile, PIN login, the function keys and
 // the window's return to the foreground, all through real clicks and key presses.
 #include "fixture.h"
+#include "page_steps.h"
 
 namespace e2e {
 namespace {
@@ -9,59 +10,27 @@ constexpr const char* kF2 = "\uE032";
 constexpr const char* kF5 = "\uE035";
 constexpr const char* kBackspace = "\uE003";
 
-// The XPath of a button whose text contains `label` (labels carry icons beside the text).
-std::string button(const std::string& label) {
-    return "//button[contains(normalize-space(.), '" + label + "')]";
-}
-
 class PageRootTest : public AppTest {
   protected:
-    // Polls until an element matching `css` holds `text`. Reads textContent: WebDriver's
-    // rendered-text rule leaves out truncated (ellipsis) lines and elements still fading in.
-    void wait_for_text(const std::string& css, const std::string& text) {
-        web_->wait_until(
-            "return [...document.querySelectorAll(arguments[0])]"
-            ".some((e) => e.textContent.includes(arguments[1]));",
-            10s, Json::array({css, text}));
-    }
-
-    // The owner form that opens by itself on an empty data folder, filled in and sent; ends on
-    // the new profile's PIN form.
-    void create_owner_through_form(const std::string& name, const std::string& pin) {
-        wait_for_text("[role=dialog]", "Cadastrar Proprietário");
-        web_->send_keys(web_->find("#new-profile-name"), name);
-        web_->send_keys(web_->find("#new-profile-pin"), pin);
-        web_->send_keys(web_->find("#new-profile-confirm"), pin);
-        web_->click(web_->find("[role=dialog] button[type=submit]"));
-        wait_for_text("form", "Entrar como " + name);
-    }
-
-    void submit_pin(const std::string& pin) {
-        web_->send_keys(web_->find("#login-pin"), pin);
-        web_->click(web_->find_xpath(button("Validar Acesso")));
-    }
-
     void log_in_as_new_owner(const std::string& name = "Lumo Varest",
                              const std::string& pin = "2468") {
-        create_owner_through_form(name, pin);
-        submit_pin(pin);
-        web_->wait_for("aside nav");
+        e2e::log_in_as_new_owner(*web_, name, pin);
     }
 
     // The label of the highlighted sidebar entry, once it is `label`.
     void wait_for_active_entry(const std::string& label) {
-        wait_for_text("aside nav button[aria-current=page]", label);
+        wait_for_text(*web_, "aside nav button[aria-current=page]", label);
     }
 };
 
 TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
     // Nothing else is on the screen: the form opened by itself over the login card.
-    wait_for_text("[role=dialog]", "Cadastrar Proprietário");
+    wait_for_text(*web_, "[role=dialog]", "Cadastrar Proprietário");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 1);
     save_screenshot("-owner-form");
 
-    create_owner_through_form("Lumo Varest", "2468");
-    wait_for_text("form", "Acesso Administrativo");
+    create_owner_through_form(*web_, "Lumo Varest", "2468");
+    wait_for_text(*web_, "form", "Acesso Administrativo");
     const BridgeOutcome users = web_->invoke("get_users");
     ASSERT_TRUE(users.ok) << users.value.dump();
     ASSERT_EQ(users.value.size(), 1u);
@@ -69,7 +38,7 @@ TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
     EXPECT_EQ(users.value[0]["role"], "admin");
     save_screenshot("-login");
 
-    submit_pin("2468");
+    submit_pin(*web_, "2468");
     web_->wait_for("aside nav");
     const Json entries = web_->execute(
         "return [...document.querySelectorAll('aside nav button')]"
@@ -90,15 +59,15 @@ TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
 
 // The command's refusal shows in the PIN form's red box, and the digits stay in the field.
 TEST_F(PageRootTest, RefusedPinsShowInTheRedBox) {
-    create_owner_through_form("Lumo Varest", "2468");
+    create_owner_through_form(*web_, "Lumo Varest", "2468");
 
-    submit_pin("123");
-    wait_for_text("form [role=alert]", "O PIN deve ter entre 4 e 6 dígitos.");
+    submit_pin(*web_, "123");
+    wait_for_text(*web_, "form [role=alert]", "O PIN deve ter entre 4 e 6 dígitos.");
     EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "123");
 
     web_->send_keys(web_->find("#login-pin"), std::string(kBackspace) + kBackspace + kBackspace);
-    submit_pin("9999");
-    wait_for_text("form [role=alert]", "PIN incorreto. Acesso negado.");
+    submit_pin(*web_, "9999");
+    wait_for_text(*web_, "form [role=alert]", "PIN incorreto. Acesso negado.");
     EXPECT_TRUE(web_->execute("const box = document.querySelector('form [role=alert]');"
                               "const [r, g, b] = getComputedStyle(box).color.match(/\\d+/g)"
                               ".map(Number); return r > 200 && r > g + 60 && r > b + 60;")
@@ -110,7 +79,7 @@ TEST_F(PageRootTest, RefusedPinsShowInTheRedBox) {
 
     // Back on the grid, the new owner's tile stands before the new-profile tile.
     web_->click(web_->find_xpath(button("Trocar")));
-    wait_for_text("h2", "Selecione seu Perfil");
+    wait_for_text(*web_, "h2", "Selecione seu Perfil");
     EXPECT_EQ(web_->execute("return [...document.querySelectorAll('.grid > button')]"
                             ".map((b) => b.textContent.trim());"),
               Json::array({"Lumo VarestDono", "Novo PerfilBarbeiro"}));

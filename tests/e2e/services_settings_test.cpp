@@ -20,14 +20,6 @@ class ServicesSettingsTest : public AppTest {
         owner_id_ = log_in_as_owner(*web_);
     }
 
-    // Screenshots show the last painted frame: let the page paint what the test has just seen.
-    void shot(const std::string& suffix) {
-        web_->execute_async(
-            "const done = arguments[arguments.length - 1];"
-            "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));");
-        save_screenshot(suffix);
-    }
-
     // Sets a field as typing would, through the setter React listens to.
     void set_field(const std::string& css, const std::string& value) {
         web_->execute(
@@ -51,7 +43,7 @@ class ServicesSettingsTest : public AppTest {
 
     void click_on_card(const std::string& name, const std::string& label) {
         web_->click(web_->find_xpath("//li[@data-service-id][.//h2[. = '" + name + "']]" +
-                                     button_labelled(label)));
+                                     button(label)));
     }
 
     // The backup status box once its text holds `text`; returns whether it is the green one.
@@ -98,13 +90,13 @@ TEST_F(ServicesSettingsTest, CatalogueAddEditRemove) {
     shot("-list");
 
     // Adding: the name keeps its blanks at the ends.
-    web_->click(web_->find_xpath(button_labelled("Novo Serviço")));
+    web_->click(web_->find_xpath(button("Novo Serviço")));
     web_->wait_for("[role=dialog]", "Novo Serviço");
     web_->send_keys(web_->find("#service-name"), " Pigmentação ");
     web_->send_keys(web_->find("#service-price"), "40.5");
     set_field("#service-duration", "45");
     shot("-form");
-    web_->click(web_->find_xpath(button_labelled("Salvar Serviço")));
+    web_->click(web_->find_xpath(button("Salvar Serviço")));
     wait_for_text(*web_, "[role=status]", "Novo serviço adicionado com sucesso!");
     wait_for_text(*web_, "[data-service-id] h2", " Pigmentação ");
     EXPECT_NE(card_text(" Pigmentação ").find("R$ 40.50"), std::string::npos);
@@ -123,7 +115,7 @@ TEST_F(ServicesSettingsTest, CatalogueAddEditRemove) {
     EXPECT_EQ(web_->execute("return document.querySelector('#service-price').value;"), "40.5");
     set_field("#service-commission", "35");
     set_field("#service-price", "42");
-    web_->click(web_->find_xpath(button_labelled("Salvar Serviço")));
+    web_->click(web_->find_xpath(button("Salvar Serviço")));
     wait_for_text(*web_, "[role=status]", "Serviço atualizado com sucesso!");
     web_->wait_until("return !document.querySelector('[role=dialog]');");
     wait_for_text(*web_, "[data-service-id]", "R$ 42.00");
@@ -153,7 +145,7 @@ TEST_F(ServicesSettingsTest, BusinessHoursAreSaved) {
     EXPECT_EQ(web_->execute("return document.querySelector('#closing-time').value;"), "19:00");
     set_field("#opening-time", "09:00");
     set_field("#closing-time", "20:00");
-    web_->click(web_->find_xpath(button_labelled("Salvar Horários")));
+    web_->click(web_->find_xpath(button("Salvar Horários")));
     wait_for_text(*web_, "[role=status]", "Configurações de horários salvas com sucesso!");
     EXPECT_EQ(call(*web_, "get_business_hours"), Json::array({"09:00", "20:00"}));
     shot("-hours");
@@ -185,7 +177,7 @@ TEST_F(ServicesSettingsTest, ExportThenRestoreThroughThePage) {
     const auto archive = home_.root() / "pendrive" / "copia de seguranca.zip";
     dialogs_.choose(archive);
     const std::time_t now = std::time(nullptr);
-    web_->click(web_->find_xpath(button_labelled("Exportar Backup (.zip)")));
+    web_->click(web_->find_xpath(button("Exportar Backup (.zip)")));
     EXPECT_TRUE(wait_for_status("Salvo em: "));
     EXPECT_EQ(status_heading(), "Exportado com Sucesso");
     EXPECT_EQ(status_message(), "Backup exportado com sucesso!\nSalvo em: " + archive.string());
@@ -209,7 +201,7 @@ TEST_F(ServicesSettingsTest, ExportThenRestoreThroughThePage) {
 
     dialogs_.choose(archive);
     web_->execute("window.beforeRestore = true; return null;");
-    web_->click(web_->find_xpath(button_labelled("Importar Backup (.zip)")));
+    web_->click(web_->find_xpath(button("Importar Backup (.zip)")));
     EXPECT_EQ(wait_for_confirm(*web_), kRestoreQuestion);
     web_->accept_alert();
     EXPECT_TRUE(wait_for_status("O aplicativo será recarregado em instantes."));
@@ -241,13 +233,13 @@ TEST_F(ServicesSettingsTest, CorruptArchiveAndCancelledSteps) {
 
     // Cancelled save dialog, declined confirmation, cancelled open dialog: the status stays empty.
     dialogs_.cancel();
-    web_->click(web_->find_xpath(button_labelled("Exportar Backup (.zip)")));
+    web_->click(web_->find_xpath(button("Exportar Backup (.zip)")));
     dialogs_.wait_for_asked(1);
-    web_->click(web_->find_xpath(button_labelled("Importar Backup (.zip)")));
+    web_->click(web_->find_xpath(button("Importar Backup (.zip)")));
     wait_for_confirm(*web_);
     web_->dismiss_alert();
     dialogs_.cancel();
-    web_->click(web_->find_xpath(button_labelled("Importar Backup (.zip)")));
+    web_->click(web_->find_xpath(button("Importar Backup (.zip)")));
     wait_for_confirm(*web_);
     web_->accept_alert();
     dialogs_.wait_for_asked(2);
@@ -261,7 +253,7 @@ TEST_F(ServicesSettingsTest, CorruptArchiveAndCancelledSteps) {
     const auto corrupt = home_.root() / "corrompido.zip";
     std::ofstream(corrupt) << "isto não é um arquivo zip\n";
     dialogs_.choose(corrupt);
-    web_->click(web_->find_xpath(button_labelled("Importar Backup (.zip)")));
+    web_->click(web_->find_xpath(button("Importar Backup (.zip)")));
     wait_for_confirm(*web_);
     web_->accept_alert();
     EXPECT_FALSE(wait_for_status("Falha ao restaurar backup: "));

@@ -1,6 +1,6 @@
-// Steps shared by the end-to-end tests of the services and settings views: answers for the test
-// build's file dialogs, an administrator's session, the page's confirm dialog, toasts, and a look
-// into a zip archive.
+// Steps of the end-to-end tests of the services and settings views: answers for the test build's
+// file dialogs, an administrator's session, the page's confirm dialog, and a look into a zip
+// archive.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "page_steps.h"
 
 namespace e2e {
 
@@ -56,20 +57,6 @@ class DialogAnswers {
 
     std::filesystem::path queue_;
 };
-
-// The XPath of a button whose text contains `label` (labels carry icons beside the text).
-inline std::string button_labelled(const std::string& label) {
-    return "//button[contains(normalize-space(.), '" + label + "')]";
-}
-
-// Polls until an element matching `css` holds `text` in its textContent.
-inline void wait_for_text(WebDriver& web, const std::string& css, const std::string& text,
-                          std::chrono::milliseconds timeout = 10s) {
-    web.wait_until(
-        "return [...document.querySelectorAll(arguments[0])]"
-        ".some((e) => e.textContent.includes(arguments[1]));",
-        timeout, Json::array({css, text}));
-}
 
 // Polls `script` like WebDriver::wait_until, also while the page reloads (a script cut off by the
 // navigation counts as not yet).
@@ -121,18 +108,8 @@ inline std::string log_in_as_owner(WebDriver& web, const std::string& name = "Lu
     // The page read the empty profile list at its start: load it again to see the new owner.
     web.execute("window.beforeReload = true; setTimeout(() => location.reload()); return null;");
     wait_across_reload(web, "return !window.beforeReload && document.readyState === 'complete';");
-    web.click(web.wait_for_xpath("//div[contains(@class, 'grid')]/button[contains(., '" + name +
-                                 "')]"));
-    web.send_keys(web.wait_for("#login-pin"), pin);
-    web.click(web.find_xpath(button_labelled("Validar Acesso")));
-    web.wait_for("aside nav");
+    log_in_from_grid(web, name, pin);
     return owner.value("id", "");
-}
-
-inline void open_view(WebDriver& web, const std::string& sidebar_label,
-                      const std::string& view_key) {
-    web.click(web.find_xpath("//aside//nav//button[contains(., '" + sidebar_label + "')]"));
-    web.wait_for("[data-view=" + view_key + "]");
 }
 
 // The entry names of a zip archive read from its central directory; throws when the file is no

@@ -20,11 +20,11 @@ class TeamAgendaTest : public AppTest {
         shop_->log_in_as_new_owner(kOwner, kOwnerPin);
     }
 
-    std::string owner_id() { return shop_->must("get_users")[0]["id"]; }
+    std::string owner_id() { return must(*web_, "get_users")[0]["id"]; }
 
     // The profile of `name` as the native side has it.
     Json user_named(const std::string& name) {
-        for (const Json& user : shop_->must("get_users")) {
+        for (const Json& user : must(*web_, "get_users")) {
             if (user["name"] == name) return user;
         }
         throw WebDriverError("no profile named " + name);
@@ -39,15 +39,15 @@ class TeamAgendaTest : public AppTest {
 };
 
 TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
-    shop_->must("open_cash_register", {{"openedBy", owner_id()}, {"initialAmount", 100}});
+    must(*web_, "open_cash_register", {{"openedBy", owner_id()}, {"initialAmount", 100}});
     const std::string client_id =
-        shop_->must("create_client", {{"name", kClient}, {"phone", "11 98888-7777"}})["id"];
+        must(*web_, "create_client", {{"name", kClient}, {"phone", "11 98888-7777"}})["id"];
 
     // The team form: a new professional with 40 % on "Barba Terapia" (s2) instead of 50 %.
-    shop_->open_view("Gerenciar Equipe");
-    shop_->wait_for_text("h1", "Gerenciamento da Equipe");
-    web_->click(web_->find_xpath(ShopSteps::button("Novo Profissional")));
-    shop_->wait_for_text("[role=dialog] h2", "Novo Profissional");
+    open_view(*web_, "Gerenciar Equipe");
+    wait_for_text(*web_, "h1", "Gerenciamento da Equipe");
+    web_->click(web_->find_xpath(button("Novo Profissional")));
+    wait_for_text(*web_, "[role=dialog] h2", "Novo Profissional");
     web_->send_keys(web_->find("#team-name"), kBarber);
     web_->send_keys(web_->find("#team-pin"), "13a57");
     EXPECT_EQ(web_->execute("return document.querySelector('#team-pin').value;"), "1357");
@@ -56,25 +56,25 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     EXPECT_EQ(web_->execute("return document.querySelector('[role=dialog]').offsetWidth;"),
               56 * 16);
     save_screenshot("-team-form");
-    web_->click(web_->find_xpath(ShopSteps::button("Salvar Perfil")));
+    web_->click(web_->find_xpath(button("Salvar Perfil")));
     shop_->wait_for_toast("Novo profissional adicionado com sucesso!");
-    shop_->wait_for_text("article", kBarber);
+    wait_for_text(*web_, "article", kBarber);
     const Json barber = user_named(kBarber);
     EXPECT_EQ(barber["service_commissions"], "{\"s2\":40}");
     EXPECT_EQ(barber["show_in_agenda"], 1);
     save_screenshot("-team");
 
     // The agenda: the new professional's column, and a booking at 10:00 for "Corte Premium".
-    shop_->open_view("Agenda");
+    open_view(*web_, "Agenda");
     web_->wait_for("[data-professional='" + barber["id"].get<std::string>() + "']");
-    web_->click(web_->find_xpath(ShopSteps::button("Novo Agendamento")));
-    shop_->wait_for_text("[role=dialog] h2", "Novo Agendamento");
+    web_->click(web_->find_xpath(button("Novo Agendamento")));
+    wait_for_text(*web_, "[role=dialog] h2", "Novo Agendamento");
     shop_->choose("#booking-client", client_id);
     shop_->choose("#booking-professional", barber["id"]);
     shop_->choose("#booking-service", "s1");
     shop_->choose("#booking-slot", "10:00");
     EXPECT_EQ(web_->execute("return document.querySelector('#booking-duration').value;"), "30");
-    web_->click(web_->find_xpath(ShopSteps::button("Confirmar Agendamento")));
+    web_->click(web_->find_xpath(button("Confirmar Agendamento")));
     shop_->wait_for_toast("Agendamento criado com sucesso!");
     const std::string pending = wait_for_block("pending");
     // 10:00 is 8 quarter hours after the opening at 08:00: 8 x 64 px; 30 minutes are 2 x 64 - 2.
@@ -85,16 +85,16 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
 
     // Finishing: a second service keeps the total at 50, then the owner types 80 and a tip of 10.
     web_->click(pending);
-    shop_->wait_for_text("[role=dialog] h2", std::string("Finalizar Agendamento — ") + kClient);
+    wait_for_text(*web_, "[role=dialog] h2", std::string("Finalizar Agendamento — ") + kClient);
     web_->click(web_->find_xpath("//form[@role='dialog']//button[contains(., 'Barba Terapia')]"));
-    shop_->wait_for_text("[data-testid=split-professional]", "R$ 22.94");
+    wait_for_text(*web_, "[data-testid=split-professional]", "R$ 22.94");
     shop_->retype("#finish-total", "80");
     web_->send_keys(web_->find("#finish-tip"), "10");
     // Commission 39 x 80 / 85 = 36.705..., plus the tip for the professional; the rest for the shop.
-    shop_->wait_for_text("[data-testid=split-professional]", "R$ 46.71");
-    shop_->wait_for_text("[data-testid=split-shop]", "R$ 43.29");
+    wait_for_text(*web_, "[data-testid=split-professional]", "R$ 46.71");
+    wait_for_text(*web_, "[data-testid=split-shop]", "R$ 43.29");
     save_screenshot("-finish-form");
-    web_->click(web_->find_xpath(ShopSteps::button("Concluir Atendimento")));
+    web_->click(web_->find_xpath(button("Concluir Atendimento")));
     shop_->wait_for_toast("Atendimento concluído e registrado com sucesso!");
     wait_for_block("completed");
     // Green once its colour transition has run.
@@ -107,7 +107,7 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     save_screenshot("-finished");
 
     // What was recorded, read back as the client profile shows it.
-    const Json profile = shop_->must("get_client_profile", {{"clientId", client_id}});
+    const Json profile = must(*web_, "get_client_profile", {{"clientId", client_id}});
     ASSERT_EQ(profile["visits"].size(), 1u);
     const Json& visit = profile["visits"][0];
     EXPECT_EQ(visit["barber_name"], kBarber);
@@ -120,13 +120,13 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
               "[{\"id\":\"s1\",\"name\":\"Corte Premium\",\"price\":50,\"commission_rate\":50,"
               "\"commission_paid\":25},{\"id\":\"s2\",\"name\":\"Barba Terapia\",\"price\":35,"
               "\"commission_rate\":40,\"commission_paid\":14}]");
-    const Json appointments = shop_->must("get_appointments");
+    const Json appointments = must(*web_, "get_appointments");
     ASSERT_EQ(appointments.size(), 1u);
     EXPECT_EQ(appointments[0]["status"], "completed");
 
     // The dashboard's figures are those of the open register: the sale is the total plus the tip.
-    shop_->open_view("Painel Geral");
-    const Json metrics = shop_->must("get_dashboard_metrics");
+    open_view(*web_, "Painel Geral");
+    const Json metrics = must(*web_, "get_dashboard_metrics");
     EXPECT_EQ(metrics["visits_count"], 1);
     EXPECT_EQ(metrics["total_revenue"].get<double>(), 90.0);
     EXPECT_EQ(metrics["cash_amount"].get<double>(), 190.0);
@@ -135,27 +135,27 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
 // Cancelling through the control on a pending block, which must not open the finish form; a
 // professional hidden from the agenda has no column and is not offered for booking.
 TEST_F(TeamAgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishFormClosed) {
-    const Json hidden = shop_->must(
+    const Json hidden = must(*web_, 
         "create_user", {{"name", "Oculto Silva"}, {"pin", "1111"}, {"role", "barber"}});
-    shop_->must("update_user", {{"id", hidden["id"]},
+    must(*web_, "update_user", {{"id", hidden["id"]},
                                 {"name", "Oculto Silva"},
                                 {"role", "barber"},
                                 {"showInAgenda", 0}});
-    const std::string client_id = shop_->must("create_client", {{"name", kClient}, {"phone", ""}})["id"];
+    const std::string client_id = must(*web_, "create_client", {{"name", kClient}, {"phone", ""}})["id"];
     const std::string today = web_->execute(
         "const d = new Date(); return [d.getFullYear(), d.getMonth() + 1, d.getDate()]"
         ".map((n, i) => String(n).padStart(i ? 2 : 4, '0')).join('-');");
-    shop_->must("create_appointment", {{"clientId", client_id},
+    must(*web_, "create_appointment", {{"clientId", client_id},
                                        {"userId", owner_id()},
                                        {"serviceId", "s3"},
                                        {"startTime", today + " 09:00"},
                                        {"duration", 15},
                                        {"notes", nullptr}});
 
-    shop_->open_view("Agenda");
+    open_view(*web_, "Agenda");
     wait_for_block("pending");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[data-professional]').length;"), 1);
-    web_->click(web_->find_xpath(ShopSteps::button("Novo Agendamento")));
+    web_->click(web_->find_xpath(button("Novo Agendamento")));
     EXPECT_EQ(web_->execute("return [...document.querySelectorAll('#booking-professional option')]"
                             ".map((o) => o.textContent);"),
               Json::array({"Selecione o Barbeiro", kOwner}));
@@ -168,7 +168,7 @@ TEST_F(TeamAgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishForm
     shop_->wait_for_toast("Agendamento cancelado com sucesso!");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
     web_->wait_until("return document.querySelectorAll('[data-appointment]').length === 0;");
-    EXPECT_EQ(shop_->must("get_appointments").size(), 0u);
+    EXPECT_EQ(must(*web_, "get_appointments").size(), 0u);
 }
 
 }  // namespace

@@ -6,13 +6,10 @@
 #include <thread>
 
 #include "fixture.h"
+#include "page_steps.h"
 
 namespace e2e {
 namespace {
-
-std::string button(const std::string& label) {
-    return "//button[contains(normalize-space(.), '" + label + "')]";
-}
 
 // Today's month and day as a stored birthday ("1990-MM-DD").
 std::string birthday_today() {
@@ -42,55 +39,20 @@ std::pair<int, int> webp_lossless_size(const std::string& bytes) {
 
 class ViewsTest : public AppTest {
   protected:
-    void wait_for_text(const std::string& css, const std::string& text,
-                       std::chrono::milliseconds timeout = 10s) {
-        web_->wait_until(
-            "return [...document.querySelectorAll(arguments[0])]"
-            ".some((e) => e.textContent.includes(arguments[1]));",
-            timeout, Json::array({css, text}));
-    }
-
-    // Saves a screenshot once the page has painted what the test just waited for.
-    void shot(const std::string& suffix) {
-        web_->execute_async(
-            "const done = arguments[arguments.length - 1];"
-            "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));");
-        save_screenshot(suffix);
-    }
-
     // Creates the owner through the form that opens on an empty data folder; ends on its PIN
     // form and returns the owner's id.
     std::string create_owner() {
-        wait_for_text("[role=dialog]", "Cadastrar Proprietário");
-        web_->send_keys(web_->find("#new-profile-name"), "Lumo Varest");
-        web_->send_keys(web_->find("#new-profile-pin"), "2468");
-        web_->send_keys(web_->find("#new-profile-confirm"), "2468");
-        web_->click(web_->find("[role=dialog] button[type=submit]"));
-        wait_for_text("form", "Entrar como Lumo Varest");
+        create_owner_through_form(*web_, "Lumo Varest", "2468");
         const BridgeOutcome users = web_->invoke("get_users");
         if (!users.ok || users.value.size() != 1) throw WebDriverError("owner not created");
         return users.value[0]["id"];
     }
 
-    // Closes every toast, as a user does before reaching what they cover (the header's buttons).
-    void close_toasts() {
-        web_->execute(
-            "document.querySelectorAll('[role=status] button').forEach((b) => b.click());"
-            "return null;");
-        web_->wait_until("return document.querySelectorAll('[role=status]').length === 0;");
-    }
-
+    // Ends in the main window with the welcome toast closed: it stands over the header's buttons.
     void log_in() {
-        web_->send_keys(web_->find("#login-pin"), "2468");
-        web_->click(web_->find_xpath(button("Validar Acesso")));
+        submit_pin(*web_, "2468");
         web_->wait_for("aside nav");
-        close_toasts();
-    }
-
-    Json call(const std::string& command, const Json& args = Json::object()) {
-        const BridgeOutcome outcome = web_->invoke(command, args);
-        if (!outcome.ok) throw WebDriverError(command + ": " + outcome.value.dump());
-        return outcome.value;
+        dismiss_toasts(*web_);
     }
 
     // The text of the view shown in the main area.
@@ -117,14 +79,14 @@ class ViewsTest : public AppTest {
 
 TEST_F(ViewsTest, DashboardShowsTheOpenRegistersFiguresAndABirthday) {
     const std::string owner = create_owner();
-    call("open_cash_register", {{"openedBy", owner}, {"initialAmount", 100}});
-    const Json ana = call("create_client", {{"name", "Ana Souza"},
+    must(*web_, "open_cash_register", {{"openedBy", owner}, {"initialAmount", 100}});
+    const Json ana = must(*web_, "create_client", {{"name", "Ana Souza"},
                                             {"phone", "(11) 98888-7777"},
                                             {"birthday", birthday_today()},
                                             {"notes", nullptr}});
-    call("create_client", {{"name", "Bruno Lima"}, {"phone", "1"}, {"birthday", "1990-13-x"},
+    must(*web_, "create_client", {{"name", "Bruno Lima"}, {"phone", "1"}, {"birthday", "1990-13-x"},
                            {"notes", nullptr}});
-    call("create_visit", {{"clientId", ana["id"]},
+    must(*web_, "create_visit", {{"clientId", ana["id"]},
                           {"userId", owner},
                           {"services", {"Corte Premium"}},
                           {"totalAmount", 80},
@@ -135,7 +97,7 @@ TEST_F(ViewsTest, DashboardShowsTheOpenRegistersFiguresAndABirthday) {
                           {"servicesDetailed", "[]"}});
     log_in();
 
-    wait_for_text("[data-view=dashboard]", "R$ 80.00");
+    wait_for_text(*web_, "[data-view=dashboard]", "R$ 80.00");
     const std::string text = view_text("dashboard");
     for (const char* expected : {"Painel do Dia", "Caixa Aberto", "1 cortes", "R$ 180.00",
                                  "Fechar Caixa", "Entrada", "Sangria"}) {
@@ -154,13 +116,13 @@ TEST_F(ViewsTest, DashboardShowsTheOpenRegistersFiguresAndABirthday) {
 
 TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
     const std::string owner = create_owner();
-    call("open_cash_register", {{"openedBy", owner}, {"initialAmount", 0}});
-    call("create_client", {{"name", "Carla Dias"}, {"phone", "(21) 3333-4444"},
+    must(*web_, "open_cash_register", {{"openedBy", owner}, {"initialAmount", 0}});
+    must(*web_, "create_client", {{"name", "Carla Dias"}, {"phone", "(21) 3333-4444"},
                            {"birthday", nullptr}, {"notes", "Prefere tesoura no topo."}});
     log_in();
 
     web_->click(web_->find_xpath(button("Clientes & Galeria")));
-    wait_for_text("[data-view=clients]", "Carla Dias");
+    wait_for_text(*web_, "[data-view=clients]", "Carla Dias");
     shot("-clients");
 
     web_->click(web_->find_xpath(button("Novo Cliente")));
@@ -169,24 +131,24 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
     web_->send_keys(web_->find("#new-client-notes"), "Cabelo liso.");
     shot("-new-client-form");
     web_->click(web_->find_xpath(button("Cadastrar Cliente")));
-    wait_for_text("[data-view=client-profile]", "Davi Reis");
-    wait_for_text("[data-view=client-profile]", "Galeria de Cortes (0)");
+    wait_for_text(*web_, "[data-view=client-profile]", "Davi Reis");
+    wait_for_text(*web_, "[data-view=client-profile]", "Galeria de Cortes (0)");
     shot("-new-profile");
 
     // No visit yet: the empty gallery makes one, then offers the photo form for it.
     web_->click(web_->find("[data-testid=empty-gallery]"));
-    wait_for_text("[role=dialog]", "Upload Estilo WhatsApp");
-    wait_for_text("[data-view=client-profile]", "Histórico de Visitas (1)");
+    wait_for_text(*web_, "[role=dialog]", "Upload Estilo WhatsApp");
+    wait_for_text(*web_, "[data-view=client-profile]", "Histórico de Visitas (1)");
 
     // A WebDriver session answers the page's file choosers itself, so the file goes straight
     // into the page's file field, as the platform's chooser would hand it over.
     web_->send_keys(web_->find("[data-testid=photo-file]"), make_jpeg().string());
-    wait_for_text("[data-testid=photo-drop-zone]", "Arquivo selecionado de: corte.jpg");
+    wait_for_text(*web_, "[data-testid=photo-drop-zone]", "Arquivo selecionado de: corte.jpg");
     web_->send_keys(web_->find("#photo-style"), "Mid Fade");
     web_->send_keys(web_->find("#photo-tools"), "Pente 1.5");
     shot("-upload-form");
     web_->click(web_->find_xpath(button("Salvar na Galeria")));
-    wait_for_text("body", "Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
+    wait_for_text(*web_, "body", "Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
     web_->wait_until("return document.querySelectorAll('[data-testid=gallery-tile]').length === 1;",
                      15s);
     EXPECT_TRUE(web_->wait_until(
@@ -194,7 +156,7 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
                         "return img.complete && img.naturalWidth === 800 && "
                         "img.src.startsWith('data:image/webp;base64,') && img.alt === 'Mid Fade';")
                     .get<bool>());
-    wait_for_text("[data-view=client-profile]", "Galeria de Cortes (1)");
+    wait_for_text(*web_, "[data-view=client-profile]", "Galeria de Cortes (1)");
 
     std::vector<std::filesystem::path> webps;
     for (const auto& entry : std::filesystem::directory_iterator(home_.app_data() / "medias")) {
@@ -206,19 +168,19 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
 
     // Hovering is not needed for the full-size view: a click opens it, the backdrop closes it.
     web_->click(web_->find("[data-testid=gallery-tile]"));
-    wait_for_text("[role=dialog]", "Técnicas / Pentes");
+    wait_for_text(*web_, "[role=dialog]", "Técnicas / Pentes");
     shot("-photo");
     web_->click(web_->find("[role=dialog] h2"));
-    wait_for_text("[role=dialog]", "Cliente: Davi Reis");
+    wait_for_text(*web_, "[role=dialog]", "Cliente: Davi Reis");
     web_->execute("document.querySelector('[data-testid=photo-viewer-backdrop]')"
                   ".dispatchEvent(new MouseEvent('click', {bubbles: true})); return null;");
     web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
 
     web_->click(web_->find_xpath(button("Histórico de Visitas")));
-    wait_for_text("[data-testid=visit-panel]", "R$ 0.00 (cash)");
+    wait_for_text(*web_, "[data-testid=visit-panel]", "R$ 0.00 (cash)");
     shot("-history");
 
-    close_toasts();
+    dismiss_toasts(*web_);  // the photo's toast stands over the header's buttons
     web_->click(web_->find_xpath(button("Marketing WhatsApp")));
     const std::string message =
         "Olá Davi Reis! Faz tempo que não nos vemos na barbearia. Que tal agendar um corte para "

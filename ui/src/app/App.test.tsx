@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Client, Role, User } from "../common/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
+import { testClient as client, testUser } from "../test/records";
 import { ToastProvider } from "../toast/ToastProvider";
 import App from "./App";
 import { markPageDialogOpened, resetPageDialogs } from "./pageDialogs";
@@ -20,18 +21,9 @@ vi.mock("../views/team/TeamView", () => ({ default: (p: object) => ((seen.props.
 vi.mock("../views/services/ServicesView", () => ({ default: () => <div data-testid="view-services" /> }));
 vi.mock("../views/settings/SettingsView", () => ({ default: () => <div data-testid="view-settings" /> }));
 
-const makeUser = (id: string, name: string, role: Role): User => ({
-  id,
-  name,
-  role,
-  avatar_url: null,
-  service_commissions: null,
-  show_in_agenda: 1,
-});
-const ANA = makeUser("u-ana", "Ana Souza", "admin");
-const RUI = makeUser("u-rui", "Rui Lima", "barber");
+const ANA = testUser("admin", "u-ana", "Ana Souza");
+const RUI = testUser("barber", "u-rui", "Rui Lima");
 const PINS: Record<string, string> = { "u-ana": "1234", "u-rui": "5678" };
-const client = (id: string, name: string): Client => ({ id, name, phone: "", birthday: null, notes: null, created_at: null });
 
 let bridge: FakeBridge;
 let users: User[];
@@ -42,7 +34,7 @@ function startBridge() {
   bridge = installFakeBridge({
     get_users: () => users.map((u) => ({ ...u })),
     create_user: (a) => {
-      const created = makeUser(`u-${users.length + 1}`, String(a.name), a.role as Role);
+      const created = testUser(a.role as Role, `u-${users.length + 1}`, String(a.name));
       PINS[created.id] = String(a.pin);
       users.push(created);
       return created;
@@ -57,7 +49,7 @@ function startBridge() {
     get_dashboard_metrics: () => ({ visits_count: 0, total_revenue: 0, active_cash_open: cashOpen, cash_amount: 50 }),
     get_clients: () => clients,
     close_cash_register: () => 50,
-    update_user: (a) => ({ ...makeUser(String(a.id), String(a.name), a.role as Role), show_in_agenda: Number(a.showInAgenda ?? 1) }),
+    update_user: (a) => ({ ...testUser(a.role as Role, String(a.id), String(a.name)), show_in_agenda: Number(a.showInAgenda ?? 1) }),
   });
 }
 

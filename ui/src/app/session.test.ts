@@ -1,16 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import type { Client, Role, User } from "../common/types";
+import { testClient as client, testUser as user } from "../test/records";
 import { canSeeView, functionKeyAction, refreshShared } from "./session";
 
-const user = (role: Role, id: string = role): User => ({
-  id,
-  name: id,
-  role,
-  avatar_url: null,
-  service_commissions: null,
-  show_in_agenda: 1,
-});
-const client = (id: string): Client => ({ id, name: id, phone: "", birthday: null, notes: null, created_at: null });
 
 describe("canSeeView", () => {
   it("keeps team, services and settings to administrators", () => {

@@ -1,16 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { Client, Role, User } from "../common/types";
+import type { Role, User } from "../common/types";
+import { testClient as client, testUser } from "../test/records";
 import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction, type SessionState } from "./sessionState";
 
-const user = (id: string, role: Role = "barber"): User => ({
-  id,
-  name: id,
-  role,
-  avatar_url: null,
-  service_commissions: null,
-  show_in_agenda: 1,
-});
-const client = (id: string): Client => ({ id, name: id, phone: "", birthday: null, notes: null, created_at: null });
+const user = (id: string, role: Role = "barber") => testUser(role, id);
 
 const ANA = user("ana", "admin");
 const RUI = user("rui");

@@ -1,15 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { hasOwner, isAdmin } from "./roles";
-import type { Role, User } from "./types";
+import { testUser as user } from "../test/records";
 
-const user = (role: Role, id: string = role): User => ({
-  id,
-  name: id,
-  role,
-  avatar_url: null,
-  service_commissions: null,
-  show_in_agenda: 1,
-});
 
 describe("roles", () => {
   it.each([

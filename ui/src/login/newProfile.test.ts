@@ -1,16 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { hasOwner } from "../common/roles";
-import type { Role, User } from "../common/types";
+import { testUser as user } from "../test/records";
 import { checkNewProfile, roleForNewProfile } from "./newProfile";
 
-const user = (role: Role): User => ({
-  id: role,
-  name: role,
-  role,
-  avatar_url: null,
-  service_commissions: null,
-  show_in_agenda: 1,
-});
 
 describe("roleForNewProfile", () => {
   it("makes the owner while no administrator exists, professionals after", () => {

@@ -6,6 +6,7 @@ import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../avatar/a
 import { cropAvatarFile } from "../avatar/crop";
 import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
+import { FIELD_CLASS } from "../common/fieldClasses";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
@@ -86,9 +87,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
     }
   }
 
-  const fieldClass =
-    "w-full rounded-xl border border-border bg-background/60 px-4 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
-  const pinClass = `${fieldClass} text-center font-mono tracking-[0.4em]`;
+  const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
 
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
@@ -197,7 +196,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                         value={link}
                         placeholder="https://exemplo.com/minha-foto.jpg"
                         onChange={(e) => setLink(e.target.value)}
-                        className={`${fieldClass} pl-9`}
+                        className={`${FIELD_CLASS} pl-9`}
                       />
                     </div>
                     <button
@@ -226,7 +225,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                 value={name}
                 placeholder="Seu nome profissional"
                 onChange={(e) => setName(e.target.value)}
-                className={fieldClass}
+                className={FIELD_CLASS}
               />
             </div>
             <div>

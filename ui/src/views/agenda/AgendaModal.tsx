@@ -1,9 +1,10 @@
-import type { FormEvent, ReactNode } from "react";
-import { X } from "lucide-react";
+import type { ReactNode } from "react";
+import { COMPACT_FIELD_CLASS } from "../../common/fieldClasses";
+import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
 
-export const FIELD_CLASS =
-  "w-full rounded-xl border border-border bg-background/60 px-3.5 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none";
-export const LABEL_CLASS = "mb-1.5 block text-xs font-semibold text-muted";
+export { LABEL_CLASS } from "../../common/fieldClasses";
+/** The agenda's fields take numbers too: without the spin buttons the number reads as in a text field. */
+export const FIELD_CLASS = `${COMPACT_FIELD_CLASS} [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none`;
 
 interface AgendaModalProps {
   title: string;
@@ -17,41 +18,29 @@ interface AgendaModalProps {
 
 /** The frame both agenda forms share: overlay, header with a close control, body, submit button. */
 export default function AgendaModal({ title, label, submitLabel, busy = false, onSubmit, onClose, children }: AgendaModalProps) {
-  function submit(event: FormEvent) {
-    event.preventDefault();
-    onSubmit();
-  }
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/75 p-4 backdrop-blur-sm animate-fade-in">
-      <form
-        onSubmit={submit}
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        className="flex max-h-[92vh] w-full max-w-lg flex-col overflow-hidden rounded-2xl border border-border bg-card shadow-premium animate-scale-in"
-      >
-        <header className="flex items-center justify-between gap-3 border-b border-border px-6 py-4">
-          <h2 className="truncate text-base font-bold text-white">{title}</h2>
-          <button
-            type="button"
-            aria-label="Fechar"
-            onClick={onClose}
-            className="rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
-          >
-            <X size={18} />
-          </button>
-        </header>
-        <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">{children}</div>
-        <footer className="border-t border-border px-6 py-4">
-          <button
-            type="submit"
-            disabled={busy}
-            className="w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
-          >
-            {submitLabel}
-          </button>
-        </footer>
-      </form>
-    </div>
+    <ModalForm
+      label={label}
+      dim="bg-black/75"
+      onSubmit={submitWith(onSubmit)}
+      className="flex max-h-[92vh] max-w-lg flex-col overflow-hidden"
+    >
+      <ModalHeader
+        title={title}
+        onClose={onClose}
+        className="flex items-center justify-between gap-3 border-b border-border px-6 py-4"
+        titleClassName="truncate text-base font-bold text-white"
+      />
+      <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">{children}</div>
+      <footer className="border-t border-border px-6 py-4">
+        <button
+          type="submit"
+          disabled={busy}
+          className="w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
+        >
+          {submitLabel}
+        </button>
+      </footer>
+    </ModalForm>
   );
 }

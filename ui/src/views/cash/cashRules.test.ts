@@ -1,16 +1,10 @@
 import { describe, expect, it } from "vitest";
-import type { Role, User } from "../../common/types";
+import type { Role } from "../../common/types";
+import { testUser } from "../../test/records";
 import { restoreZoneAfterEach, setZone } from "./testZone";
 import { amountToReceive, debitStatusFilter, formatStamp, movementTexts, readAmount, userFilter } from "./cashRules";
 
-const user = (role: Role): User => ({
-  id: "u1",
-  name: "Brisel",
-  role,
-  avatar_url: null,
-  service_commissions: null,
-  show_in_agenda: 1,
-});
+const user = (role: Role) => testUser(role, "u1", "Brisel");
 
 describe("movementTexts", () => {
   it.each([

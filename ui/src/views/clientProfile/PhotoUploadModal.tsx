@@ -1,8 +1,10 @@
 import { useRef, useState, type ChangeEvent, type DragEvent, type FormEvent } from "react";
-import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload, X } from "lucide-react";
+import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload } from "lucide-react";
 import { openFileChooser } from "../../app/pageDialogs";
 import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
+import { FIELD_CLASS } from "../../common/fieldClasses";
+import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { useToast } from "../../toast/ToastProvider";
 import { byteArray, photoArgs } from "./profile";
 
@@ -16,8 +18,6 @@ export interface PhotoUploadModalProps {
 /** Time the success toast stays in view before the modal closes and the gallery reloads. */
 export const CLOSE_AFTER_SUCCESS_MS = 1500;
 
-const fieldClass =
-  "w-full rounded-xl border border-border bg-background/60 px-4 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 const labelClass = "mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted";
 
 /** Sends one style photo of a visit: a file chosen or dropped, with its three optional texts. */
@@ -76,133 +76,121 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
   }
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
-      <form
-        onSubmit={submit}
-        role="dialog"
-        aria-modal="true"
-        aria-label="Upload Estilo WhatsApp"
-        className="w-full max-w-lg rounded-2xl border border-border bg-card p-6 shadow-premium animate-scale-in"
-      >
-        <header className="mb-5 flex items-center justify-between">
-          <h2 className="flex items-center gap-2 text-lg font-bold text-white">
+    <ModalForm label="Upload Estilo WhatsApp" onSubmit={submit} className="max-w-lg p-6">
+      <ModalHeader
+        title={
+          <>
             <Sparkles size={18} className="text-primary" /> Upload Estilo WhatsApp
-          </h2>
-          <button
-            type="button"
-            title="Fechar"
-            aria-label="Fechar"
-            onClick={onClose}
-            className="rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
-          >
-            <X size={18} />
-          </button>
-        </header>
+          </>
+        }
+        titleClassName="flex items-center gap-2 text-lg font-bold text-white"
+        onClose={onClose}
+        closeTitle="Fechar"
+      />
 
-        <div
-          role="button"
-          tabIndex={0}
-          data-testid="photo-drop-zone"
-          onClick={() => fileInput.current && openFileChooser(fileInput.current)}
-          onKeyDown={(e) => {
-            if ((e.key === "Enter" || e.key === " ") && fileInput.current) {
-              e.preventDefault();
-              openFileChooser(fileInput.current);
-            }
-          }}
-          onDragOver={(e) => {
+      <div
+        role="button"
+        tabIndex={0}
+        data-testid="photo-drop-zone"
+        onClick={() => fileInput.current && openFileChooser(fileInput.current)}
+        onKeyDown={(e) => {
+          if ((e.key === "Enter" || e.key === " ") && fileInput.current) {
             e.preventDefault();
-            setDragOver(true);
-          }}
-          onDragLeave={() => setDragOver(false)}
-          onDrop={dropped}
-          className={`flex cursor-pointer flex-col items-center justify-center gap-2 rounded-2xl border-2 border-dashed px-4 py-8 text-center transition-colors ${
-            dragOver ? "border-primary bg-primary/10" : "border-border hover:border-primary/50"
-          }`}
-        >
-          {fileName === "" ? (
-            <>
-              <Upload size={32} className="text-primary" />
-              <p className="text-sm font-semibold text-white">Arraste a foto baixada do WhatsApp aqui</p>
-              <p className="text-xs text-muted">ou clique para procurar no computador</p>
-              <span className="mt-2 rounded-full border border-green-500/30 bg-green-500/10 px-3 py-1 text-[10px] font-semibold text-green-400">
-                Sanitização Ativa (EXIF Removido | WebP)
-              </span>
-            </>
-          ) : (
-            <>
-              <Check size={32} className="text-green-400" />
-              <p className="w-full truncate text-sm font-semibold text-white">{fileName}</p>
-              <p className="text-xs text-muted">
-                Arquivo selecionado de: <em>{fileName}</em>
-              </p>
-              <p className="text-xs text-primary">Clique para alterar a foto</p>
-            </>
-          )}
-        </div>
-        <input ref={fileInput} type="file" accept="image/*" className="hidden" onChange={fileChosen} data-testid="photo-file" />
+            openFileChooser(fileInput.current);
+          }
+        }}
+        onDragOver={(e) => {
+          e.preventDefault();
+          setDragOver(true);
+        }}
+        onDragLeave={() => setDragOver(false)}
+        onDrop={dropped}
+        className={`flex cursor-pointer flex-col items-center justify-center gap-2 rounded-2xl border-2 border-dashed px-4 py-8 text-center transition-colors ${
+          dragOver ? "border-primary bg-primary/10" : "border-border hover:border-primary/50"
+        }`}
+      >
+        {fileName === "" ? (
+          <>
+            <Upload size={32} className="text-primary" />
+            <p className="text-sm font-semibold text-white">Arraste a foto baixada do WhatsApp aqui</p>
+            <p className="text-xs text-muted">ou clique para procurar no computador</p>
+            <span className="mt-2 rounded-full border border-green-500/30 bg-green-500/10 px-3 py-1 text-[10px] font-semibold text-green-400">
+              Sanitização Ativa (EXIF Removido | WebP)
+            </span>
+          </>
+        ) : (
+          <>
+            <Check size={32} className="text-green-400" />
+            <p className="w-full truncate text-sm font-semibold text-white">{fileName}</p>
+            <p className="text-xs text-muted">
+              Arquivo selecionado de: <em>{fileName}</em>
+            </p>
+            <p className="text-xs text-primary">Clique para alterar a foto</p>
+          </>
+        )}
+      </div>
+      <input ref={fileInput} type="file" accept="image/*" className="hidden" onChange={fileChosen} data-testid="photo-file" />
 
-        <div className="mt-5 space-y-4">
+      <div className="mt-5 space-y-4">
+        <div>
+          <label htmlFor="photo-style" className={labelClass}>
+            <Scissors size={13} /> Estilo / Tipo de Corte
+          </label>
+          <input
+            id="photo-style"
+            type="text"
+            value={style}
+            placeholder="Ex: Degradê Médio (Mid Fade), Degradê Navalhado"
+            onChange={(e) => setStyle(e.target.value)}
+            className={FIELD_CLASS}
+          />
+        </div>
+        <div className="grid grid-cols-2 gap-4">
           <div>
-            <label htmlFor="photo-style" className={labelClass}>
-              <Scissors size={13} /> Estilo / Tipo de Corte
+            <label htmlFor="photo-tools" className={labelClass}>
+              <SlidersVertical size={13} /> Máquinas / Pentes
+            </label>
+            <input id="photo-tools" type="text" value={tools} placeholder="Ex: Pente 1.5, Lâmina" onChange={(e) => setTools(e.target.value)} className={FIELD_CLASS} />
+          </div>
+          <div>
+            <label htmlFor="photo-products" className={labelClass}>
+              <Sparkles size={13} /> Produtos Aplicados
             </label>
             <input
-              id="photo-style"
+              id="photo-products"
               type="text"
-              value={style}
-              placeholder="Ex: Degradê Médio (Mid Fade), Degradê Navalhado"
-              onChange={(e) => setStyle(e.target.value)}
-              className={fieldClass}
+              value={products}
+              placeholder="Ex: Pomada Efeito Matte"
+              onChange={(e) => setProducts(e.target.value)}
+              className={FIELD_CLASS}
             />
           </div>
-          <div className="grid grid-cols-2 gap-4">
-            <div>
-              <label htmlFor="photo-tools" className={labelClass}>
-                <SlidersVertical size={13} /> Máquinas / Pentes
-              </label>
-              <input id="photo-tools" type="text" value={tools} placeholder="Ex: Pente 1.5, Lâmina" onChange={(e) => setTools(e.target.value)} className={fieldClass} />
-            </div>
-            <div>
-              <label htmlFor="photo-products" className={labelClass}>
-                <Sparkles size={13} /> Produtos Aplicados
-              </label>
-              <input
-                id="photo-products"
-                type="text"
-                value={products}
-                placeholder="Ex: Pomada Efeito Matte"
-                onChange={(e) => setProducts(e.target.value)}
-                className={fieldClass}
-              />
-            </div>
-          </div>
         </div>
+      </div>
 
-        <footer className="mt-6 flex justify-end gap-3">
-          <button
-            type="button"
-            onClick={onClose}
-            disabled={sending}
-            className="rounded-xl px-4 py-2.5 text-sm font-semibold text-muted hover:bg-white/5 hover:text-white disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            Cancelar
-          </button>
-          <button
-            type="submit"
-            disabled={sending || fileName === ""}
-            className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
-          >
-            {sending ? (
-              <>
-                <Loader2 size={16} className="animate-spin" /> Processando...
-              </>
-            ) : (
-              "Salvar na Galeria"
-            )}
-          </button>
-        </footer>
-      </form>
-    </div>
+      <footer className="mt-6 flex justify-end gap-3">
+        <button
+          type="button"
+          onClick={onClose}
+          disabled={sending}
+          className="rounded-xl px-4 py-2.5 text-sm font-semibold text-muted hover:bg-white/5 hover:text-white disabled:cursor-not-allowed disabled:opacity-50"
+        >
+          Cancelar
+        </button>
+        <button
+          type="submit"
+          disabled={sending || fileName === ""}
+          className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
+        >
+          {sending ? (
+            <>
+              <Loader2 size={16} className="animate-spin" /> Processando...
+            </>
+          ) : (
+            "Salvar na Galeria"
+          )}
+        </button>
+      </footer>
+    </ModalForm>
   );
 }

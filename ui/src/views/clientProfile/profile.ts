@@ -1,20 +1,6 @@
-import type { Client } from "../../common/types";
+import type { Client, Visit } from "../../common/types";
 
-export interface Visit {
-  id: string;
-  client_id: string;
-  client_name: string | null;
-  user_id: string;
-  barber_name: string | null;
-  visit_date: string;
-  services: string;
-  total_amount: number;
-  payment_method: string;
-  notes: string | null;
-  tip_amount: number;
-  commission_amount: number;
-  services_detailed: string | null;
-}
+export type { Visit };
 
 export interface VisitPhoto {
   id: string;

@@ -1,7 +1,9 @@
 import { Fragment, useCallback, useEffect, useState, type FormEvent } from "react";
-import { Clock, LoaderCircle, Pencil, Percent, Plus, Scissors, Trash2, X } from "lucide-react";
+import { Clock, LoaderCircle, Pencil, Percent, Plus, Scissors, Trash2 } from "lucide-react";
 import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
+import { CAPS_LABEL_CLASS, FIELD_CLASS } from "../../common/fieldClasses";
+import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { formatMoney } from "../../common/money";
 import { useToast } from "../../toast/ToastProvider";
 import { checkServiceForm, EMPTY_SERVICE_FORM, formatRate, formFromService, type Service, type ServiceForm } from "./serviceForm";
@@ -109,9 +111,6 @@ export default function ServicesView() {
       setForm((current) => ({ ...current, [key]: value }));
     },
   });
-  const fieldClass =
-    "w-full rounded-xl border border-border bg-background/60 px-4 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
-  const labelClass = "mb-1.5 block text-xs font-semibold uppercase tracking-wider text-muted";
 
   return (
     <div className="h-full overflow-y-auto p-8 animate-fade-in" data-view="services">
@@ -195,93 +194,73 @@ export default function ServicesView() {
       )}
 
       {formOpen && (
-        <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
-          <form
-            onSubmit={save}
-            role="dialog"
-            aria-modal="true"
-            aria-labelledby="service-form-title"
-            className="w-full max-w-md rounded-2xl border border-border bg-card p-6 shadow-premium animate-scale-in"
-          >
-            <div className="mb-5 flex items-center justify-between">
-              <h2 id="service-form-title" className="text-lg font-bold text-white">
-                {editing ? "Editar Serviço" : "Novo Serviço"}
-              </h2>
-              <button
-                type="button"
-                aria-label="Fechar"
-                onClick={closeForm}
-                className="rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
-              >
-                <X size={18} />
-              </button>
+        <ModalForm labelledBy="service-form-title" onSubmit={save} className="max-w-md p-6">
+          <ModalHeader titleId="service-form-title" title={editing ? "Editar Serviço" : "Novo Serviço"} onClose={closeForm} />
+          <div className="space-y-4">
+            <div>
+              <label htmlFor="service-name" className={CAPS_LABEL_CLASS}>
+                Nome do Serviço
+              </label>
+              <input id="service-name" type="text" required placeholder="Ex: Barba Completa" className={FIELD_CLASS} {...field("name")} />
             </div>
-            <div className="space-y-4">
+            <div className="grid grid-cols-2 gap-3">
               <div>
-                <label htmlFor="service-name" className={labelClass}>
-                  Nome do Serviço
-                </label>
-                <input id="service-name" type="text" required placeholder="Ex: Barba Completa" className={fieldClass} {...field("name")} />
-              </div>
-              <div className="grid grid-cols-2 gap-3">
-                <div>
-                  <label htmlFor="service-price" className={labelClass}>
-                    Preço Carga (R$)
-                  </label>
-                  <input
-                    id="service-price"
-                    type="number"
-                    step="0.01"
-                    required
-                    placeholder="Ex: 35.00"
-                    className={fieldClass}
-                    {...field("price")}
-                  />
-                </div>
-                <div>
-                  <label htmlFor="service-commission" className={labelClass}>
-                    Comissão Padrão (%)
-                  </label>
-                  <input
-                    id="service-commission"
-                    type="number"
-                    min="0"
-                    max="100"
-                    required
-                    placeholder="Ex: 50"
-                    className={fieldClass}
-                    {...field("commission")}
-                  />
-                </div>
-              </div>
-              <div>
-                <label htmlFor="service-duration" className={labelClass}>
-                  Duração do Serviço (minutos)
+                <label htmlFor="service-price" className={CAPS_LABEL_CLASS}>
+                  Preço Carga (R$)
                 </label>
                 <input
-                  id="service-duration"
+                  id="service-price"
                   type="number"
-                  min="15"
-                  step="15"
+                  step="0.01"
                   required
-                  placeholder="Ex: 30"
-                  aria-describedby="service-duration-hint"
-                  className={fieldClass}
-                  {...field("duration")}
+                  placeholder="Ex: 35.00"
+                  className={FIELD_CLASS}
+                  {...field("price")}
                 />
-                <p id="service-duration-hint" className="mt-1.5 text-xs text-muted">
-                  Tempo estimado para o serviço (múltiplo de 15 minutos).
-                </p>
+              </div>
+              <div>
+                <label htmlFor="service-commission" className={CAPS_LABEL_CLASS}>
+                  Comissão Padrão (%)
+                </label>
+                <input
+                  id="service-commission"
+                  type="number"
+                  min="0"
+                  max="100"
+                  required
+                  placeholder="Ex: 50"
+                  className={FIELD_CLASS}
+                  {...field("commission")}
+                />
               </div>
             </div>
-            <button
-              type="submit"
-              className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
-            >
-              Salvar Serviço
-            </button>
-          </form>
-        </div>
+            <div>
+              <label htmlFor="service-duration" className={CAPS_LABEL_CLASS}>
+                Duração do Serviço (minutos)
+              </label>
+              <input
+                id="service-duration"
+                type="number"
+                min="15"
+                step="15"
+                required
+                placeholder="Ex: 30"
+                aria-describedby="service-duration-hint"
+                className={FIELD_CLASS}
+                {...field("duration")}
+              />
+              <p id="service-duration-hint" className="mt-1.5 text-xs text-muted">
+                Tempo estimado para o serviço (múltiplo de 15 minutos).
+              </p>
+            </div>
+          </div>
+          <button
+            type="submit"
+            className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+          >
+            Salvar Serviço
+          </button>
+        </ModalForm>
       )}
     </div>
   );

@@ -1,13 +1,9 @@
 // The services form's own rules: its starting values, the checks the page makes before it sends,
 // and how a service reads on its card.
 
-export interface Service {
-  id: string;
-  name: string;
-  price: number;
-  commission_rate: number;
-  duration: number;
-}
+import type { Service } from "../../common/types";
+
+export type { Service };
 
 /** The form's four texts, as the fields hold them. */
 export interface ServiceForm {

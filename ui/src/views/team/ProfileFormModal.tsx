@@ -1,6 +1,7 @@
-import type { FormEvent } from "react";
-import { Check, Scissors, X } from "lucide-react";
+import { Check, Scissors } from "lucide-react";
 import Avatar from "../../avatar/Avatar";
+import { COMPACT_FIELD_CLASS, LABEL_CLASS } from "../../common/fieldClasses";
+import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
 import type { Service } from "../../common/types";
 import { applyOverrideField, overrideFieldText } from "./commissionOverrides";
@@ -16,150 +17,129 @@ interface ProfileFormModalProps {
   onClose: () => void;
 }
 
-const FIELD =
-  "w-full rounded-xl border border-border bg-background/60 px-3.5 py-2.5 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
-const LABEL = "mb-1.5 block text-xs font-semibold text-muted";
-
 export default function ProfileFormModal({ editing, fields, services, onChange, onSubmit, onClose }: ProfileFormModalProps) {
   const set = (patch: Partial<ProfileFields>) => onChange((current) => ({ ...current, ...patch }));
   // Administrators earn no commission here, but overrides already set stay in the form and are saved.
   const showOverrides = fields.role === "barber" && services.length > 0;
 
-  function submit(event: FormEvent) {
-    event.preventDefault();
-    onSubmit();
-  }
-
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/75 p-4 backdrop-blur-sm animate-fade-in">
-      <form
-        onSubmit={submit}
-        role="dialog"
-        aria-modal="true"
-        aria-label={editing ? "Editar Perfil" : "Novo Profissional"}
-        className={`relative flex max-h-[92vh] w-full flex-col overflow-y-auto rounded-2xl border border-border bg-card p-6 shadow-premium animate-scale-in ${
-          showOverrides ? "max-w-[56rem]" : "max-w-[24rem]"
-        }`}
-      >
-        <button
-          type="button"
-          aria-label="Fechar"
-          onClick={onClose}
-          className="absolute right-4 top-4 rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
-        >
-          <X size={18} />
-        </button>
-        <h2 className="mb-5 pr-8 text-lg font-bold text-white">{editing ? "Editar Perfil" : "Novo Profissional"}</h2>
+    <ModalForm
+      label={editing ? "Editar Perfil" : "Novo Profissional"}
+      dim="bg-black/75"
+      onSubmit={submitWith(onSubmit)}
+      className={`relative flex max-h-[92vh] flex-col overflow-y-auto p-6 ${showOverrides ? "max-w-[56rem]" : "max-w-[24rem]"}`}
+    >
+      <ModalCloseButton onClose={onClose} className="absolute right-4 top-4" />
+      <h2 className="mb-5 pr-8 text-lg font-bold text-white">{editing ? "Editar Perfil" : "Novo Profissional"}</h2>
 
-        <div className={showOverrides ? "grid grid-cols-2 gap-6" : ""}>
-          <div className="space-y-4">
-            <div>
-              <label htmlFor="team-name" className={LABEL}>
-                Nome Completo
-              </label>
-              <input
-                id="team-name"
-                type="text"
-                required
-                value={fields.name}
-                placeholder="Ex: Lumo Varest"
-                onChange={(e) => set({ name: e.target.value })}
-                className={FIELD}
-              />
-            </div>
-            <div>
-              <label htmlFor="team-pin" className={LABEL}>
-                PIN de Acesso (4-6 dígitos)
-              </label>
-              <input
-                id="team-pin"
-                type="password"
-                inputMode="numeric"
-                maxLength={PIN_MAX_LENGTH}
-                required={!editing}
-                value={fields.pin}
-                placeholder={editing ? "Deixe em branco para manter" : "Ex: 1234"}
-                onChange={(e) => set({ pin: filterPinInput(e.target.value) })}
-                className={`${FIELD} font-mono tracking-widest`}
-              />
-            </div>
-            <div>
-              <label htmlFor="team-role" className={LABEL}>
-                Nível de Permissão
-              </label>
-              <SelectField id="team-role" value={fields.role} onChange={(e) => set({ role: e.target.value })} className={FIELD}>
-                <option value="barber">Barbeiro</option>
-                <option value="admin">Administrador / Dono</option>
-              </SelectField>
-            </div>
-            <div>
-              <span className={LABEL}>Avatar Pré-definido</span>
-              <div className="grid grid-cols-4 gap-2" role="group" aria-label="Avatar Pré-definido">
-                {TEAM_AVATARS.map((preset) => {
-                  const chosen = fields.avatar === preset.id;
-                  return (
-                    <button
-                      key={preset.id}
-                      type="button"
-                      aria-pressed={chosen}
-                      onClick={() => set({ avatar: preset.id })}
-                      className={`flex flex-col items-center gap-1 rounded-xl border p-2 text-[10px] font-semibold transition-colors ${
-                        chosen ? "border-primary bg-primary/10 text-white" : "border-border text-muted hover:text-white"
-                      }`}
-                    >
-                      <span className="relative">
-                        <Avatar value={preset.id} alt="" className="h-9 w-9 rounded-full" />
-                        {chosen && (
-                          <span className="absolute -right-1 -top-1 flex h-4 w-4 items-center justify-center rounded-full bg-primary text-background">
-                            <Check size={10} />
-                          </span>
-                        )}
-                      </span>
-                      <span className="w-full truncate text-center">{preset.label}</span>
-                    </button>
-                  );
-                })}
-              </div>
-            </div>
-            <label htmlFor="show-in-agenda" className="flex cursor-pointer items-center gap-2.5 text-sm text-white">
-              <input
-                id="show-in-agenda"
-                type="checkbox"
-                checked={fields.showInAgenda}
-                onChange={(e) => set({ showInAgenda: e.target.checked })}
-                className="h-4 w-4 accent-[#C5A880]"
-              />
-              Exibir profissional na Agenda
+      <div className={showOverrides ? "grid grid-cols-2 gap-6" : ""}>
+        <div className="space-y-4">
+          <div>
+            <label htmlFor="team-name" className={LABEL_CLASS}>
+              Nome Completo
             </label>
+            <input
+              id="team-name"
+              type="text"
+              required
+              value={fields.name}
+              placeholder="Ex: Lumo Varest"
+              onChange={(e) => set({ name: e.target.value })}
+              className={COMPACT_FIELD_CLASS}
+            />
           </div>
-
-          {showOverrides && (
-            <div>
-              <span className={LABEL}>Comissões Customizadas (%)</span>
-              <div className="max-h-[220px] overflow-y-auto rounded-xl border border-border bg-background/40 p-3" data-testid="overrides-panel">
-                <div className="grid grid-cols-[1fr_auto] items-center gap-x-3 gap-y-2">
-                  {services.map((service) => (
-                    <OverrideLine
-                      key={service.id}
-                      service={service}
-                      value={overrideFieldText(fields.overrides, service.id)}
-                      onChange={(text) => onChange((current) => ({ ...current, overrides: applyOverrideField(current.overrides, service.id, text) }))}
-                    />
-                  ))}
-                </div>
-              </div>
+          <div>
+            <label htmlFor="team-pin" className={LABEL_CLASS}>
+              PIN de Acesso (4-6 dígitos)
+            </label>
+            <input
+              id="team-pin"
+              type="password"
+              inputMode="numeric"
+              maxLength={PIN_MAX_LENGTH}
+              required={!editing}
+              value={fields.pin}
+              placeholder={editing ? "Deixe em branco para manter" : "Ex: 1234"}
+              onChange={(e) => set({ pin: filterPinInput(e.target.value) })}
+              className={`${COMPACT_FIELD_CLASS} font-mono tracking-widest`}
+            />
+          </div>
+          <div>
+            <label htmlFor="team-role" className={LABEL_CLASS}>
+              Nível de Permissão
+            </label>
+            <SelectField id="team-role" value={fields.role} onChange={(e) => set({ role: e.target.value })} className={COMPACT_FIELD_CLASS}>
+              <option value="barber">Barbeiro</option>
+              <option value="admin">Administrador / Dono</option>
+            </SelectField>
+          </div>
+          <div>
+            <span className={LABEL_CLASS}>Avatar Pré-definido</span>
+            <div className="grid grid-cols-4 gap-2" role="group" aria-label="Avatar Pré-definido">
+              {TEAM_AVATARS.map((preset) => {
+                const chosen = fields.avatar === preset.id;
+                return (
+                  <button
+                    key={preset.id}
+                    type="button"
+                    aria-pressed={chosen}
+                    onClick={() => set({ avatar: preset.id })}
+                    className={`flex flex-col items-center gap-1 rounded-xl border p-2 text-[10px] font-semibold transition-colors ${
+                      chosen ? "border-primary bg-primary/10 text-white" : "border-border text-muted hover:text-white"
+                    }`}
+                  >
+                    <span className="relative">
+                      <Avatar value={preset.id} alt="" className="h-9 w-9 rounded-full" />
+                      {chosen && (
+                        <span className="absolute -right-1 -top-1 flex h-4 w-4 items-center justify-center rounded-full bg-primary text-background">
+                          <Check size={10} />
+                        </span>
+                      )}
+                    </span>
+                    <span className="w-full truncate text-center">{preset.label}</span>
+                  </button>
+                );
+              })}
             </div>
-          )}
+          </div>
+          <label htmlFor="show-in-agenda" className="flex cursor-pointer items-center gap-2.5 text-sm text-white">
+            <input
+              id="show-in-agenda"
+              type="checkbox"
+              checked={fields.showInAgenda}
+              onChange={(e) => set({ showInAgenda: e.target.checked })}
+              className="h-4 w-4 accent-[#C5A880]"
+            />
+            Exibir profissional na Agenda
+          </label>
         </div>
 
-        <button
-          type="submit"
-          className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
-        >
-          Salvar Perfil
-        </button>
-      </form>
-    </div>
+        {showOverrides && (
+          <div>
+            <span className={LABEL_CLASS}>Comissões Customizadas (%)</span>
+            <div className="max-h-[220px] overflow-y-auto rounded-xl border border-border bg-background/40 p-3" data-testid="overrides-panel">
+              <div className="grid grid-cols-[1fr_auto] items-center gap-x-3 gap-y-2">
+                {services.map((service) => (
+                  <OverrideLine
+                    key={service.id}
+                    service={service}
+                    value={overrideFieldText(fields.overrides, service.id)}
+                    onChange={(text) => onChange((current) => ({ ...current, overrides: applyOverrideField(current.overrides, service.id, text) }))}
+                  />
+                ))}
+              </div>
+            </div>
+          </div>
+        )}
+      </div>
+
+      <button
+        type="submit"
+        className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+      >
+        Salvar Perfil
+      </button>
+    </ModalForm>
   );
 }
 

@@ -1,0 +1,85 @@
+import type { FormEvent, ReactNode } from "react";
+import { X } from "lucide-react";
+
+interface ModalFormProps {
+  /** Accessible name of the dialog; leave out when `labelledBy` or nothing names it. */
+  label?: string;
+  labelledBy?: string;
+  /** Backdrop tint class; the agenda and team forms dim a little less. */
+  dim?: "bg-black/80" | "bg-black/75";
+  /** Width, padding and layout classes of the panel, added to its card look. */
+  className: string;
+  onSubmit: (event: FormEvent<HTMLFormElement>) => void;
+  children: ReactNode;
+}
+
+/** The page's modal layer: a dimmed, blurred backdrop holding one form panel announced as a dialog. */
+export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
+  return (
+    <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 backdrop-blur-sm animate-fade-in`}>
+      <form
+        onSubmit={onSubmit}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        aria-labelledby={labelledBy}
+        className={`${className} w-full rounded-2xl border border-border bg-card shadow-premium animate-scale-in`}
+      >
+        {children}
+      </form>
+    </div>
+  );
+}
+
+interface ModalCloseButtonProps {
+  onClose: () => void;
+  /** Placement classes, e.g. to pin it to the panel's corner. */
+  className?: string;
+  title?: string;
+}
+
+/** The "Fechar" cross of every modal. */
+export function ModalCloseButton({ onClose, className, title }: ModalCloseButtonProps) {
+  const look = "rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white";
+  return (
+    <button type="button" title={title} aria-label="Fechar" onClick={onClose} className={className ? `${className} ${look}` : look}>
+      <X size={18} />
+    </button>
+  );
+}
+
+interface ModalHeaderProps {
+  title: ReactNode;
+  titleId?: string;
+  onClose: () => void;
+  closeTitle?: string;
+  className?: string;
+  titleClassName?: string;
+}
+
+/** A modal's heading row: the title on the left, the close cross on the right. */
+export function ModalHeader({
+  title,
+  titleId,
+  onClose,
+  closeTitle,
+  className = "mb-5 flex items-center justify-between",
+  titleClassName = "text-lg font-bold text-white",
+}: ModalHeaderProps) {
+  return (
+    <header className={className}>
+      <h2 id={titleId} className={titleClassName}>
+        {title}
+      </h2>
+      <ModalCloseButton onClose={onClose} title={closeTitle} />
+    </header>
+  );
+}
+
+/** Stops the browser's own submit and hands over to the form's handler. */
+export function submitWith(onSubmit: () => void) {
+  return (event: FormEvent) => {
+    event.preventDefault();
+    onSubmit();
+  };
+}
