@@ -41,14 +41,16 @@ void make_jpeg(const Photo& photo) {
     std::filesystem::rename(partial, photo.path);
 }
 
-// One upload as the page makes it. `refused` sends a client id that the command refuses right
-// after reading its arguments, which times the trip without the image work.
+// One upload as the page makes it, its array filled by an indexed loop. `refused` sends a client
+// id that the command refuses right after reading its arguments: the trip without the image work.
 constexpr const char* kUpload = R"JS(
     const [name, clientId, visitId, refused] = arguments;
     const done = arguments[arguments.length - 1];
     const buffer = window.benchPhotos[name];
     const t0 = performance.now();
-    const imageBytes = Array.from(new Uint8Array(buffer));
+    const view = new Uint8Array(buffer);
+    const imageBytes = new Array(view.length);
+    for (let i = 0; i < view.length; ++i) imageBytes[i] = view[i];
     const t1 = performance.now();
     window.__QUIROVANA_IPC__.invoke("process_and_save_photo", {
         clientId: refused ? "refused/here" : clientId, visitId, imageBytes,
@@ -79,24 +81,23 @@ constexpr const char* kTransport = R"JS(
         const args = JSON.stringify({ clientId: "x", visitId: "y", imageBytes: Array.from(bytes) });
         message = { cmd: "process_and_save_photo", args };
     } else {
-        let binary = "";
-        for (let i = 0; i < bytes.length; i += 8192) {
-            binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+        const parts = [];
+        for (let i = 0; i < bytes.length; i += 3 * 8192) {
+            parts.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + 3 * 8192))));
         }
         message = { cmd: "process_and_save_photo", args: '{"clientId":"x","visitId":"y","imageBytes":null}',
-                    bytes: { imageBytes: btoa(binary) } };
+                    bytes: { imageBytes: parts.join("") } };
     }
     const t0 = performance.now();
     window.webkit.messageHandlers.quirovana.postMessage(message)
       .then(() => done({ ok: true }), () => done({ trip_ms: performance.now() - t0 }));
 )JS";
 
-// The same plain array as Array.from gives, filled by an indexed loop (no iterator protocol).
-constexpr const char* kLoopArray = R"JS(
+// The same plain array made by Array.from, for comparison (the iterator protocol per element).
+constexpr const char* kArrayFrom = R"JS(
     const view = new Uint8Array(window.benchPhotos[arguments[0]]);
     const t0 = performance.now();
-    const out = new Array(view.length);
-    for (let i = 0; i < view.length; ++i) out[i] = view[i];
+    Array.from(view);
     return performance.now() - t0;
 )JS";
 
@@ -161,7 +162,7 @@ int main() {
                                        .at("trip_ms")
                                        .get<double>());
                 }
-                loops.push_back(web.execute(kLoopArray, Json::array({photo.label})).get<double>());
+                loops.push_back(web.execute(kArrayFrom, Json::array({photo.label})).get<double>());
             }
             const double total = median(totals);
             const double array = median(arrays);
@@ -170,8 +171,8 @@ int main() {
             std::cout << "photo upload, " << std::filesystem::file_size(photo.path) / 1e6
                       << " MB JPEG 4000x3000, " << (runs > 1 ? "median of 5" : "one run") << ": "
                       << total / 1000.0 << " s from the page's call to its reply\n"
-                      << "  page, Array.from: " << array
-                      << " ms (an indexed loop: " << median(loops) << " ms)\n"
+                      << "  page, the array by an indexed loop: " << array
+                      << " ms (Array.from: " << median(loops) << " ms)\n"
                       << "  bridge, from invoke to a refusal after the arguments were read: "
                       << trip << " ms\n"
                       << "    of which the transport of the Base64 text and back: " << transport

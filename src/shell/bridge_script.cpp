@@ -39,20 +39,27 @@ constexpr std::string_view kScript = R"JS((function () {
   // 1.3 characters a byte instead of 3.5, and nothing to parse per element on the host, which
   // puts the bytes back under their key as a byte string.
   const BYTES_MIN = 4096;
-  function isByteArray(value) {
-    if (!Array.isArray(value) || value.length < BYTES_MIN) return false;
+  // The array's bytes, or undefined when it is no long array of byte values. One pass checks and
+  // copies, so the encoding below works on a typed array.
+  function byteArray(value) {
+    if (!Array.isArray(value) || value.length < BYTES_MIN) return undefined;
+    const bytes = new Uint8Array(value.length);
     for (let i = 0; i < value.length; ++i) {
       const x = value[i];
-      if (typeof x !== "number" || (x & 255) !== x) return false;
+      if (typeof x !== "number" || (x & 255) !== x) return undefined;
+      bytes[i] = x;
     }
-    return true;
+    return bytes;
   }
+  // btoa over chunks of a multiple of 3 bytes, joined once: no megabyte-long string is built
+  // piece by piece and no chunk needs padding but the last.
+  const BASE64_CHUNK = 3 * 8192;
   function base64(bytes) {
-    let binary = "";
-    for (let i = 0; i < bytes.length; i += 8192) {
-      binary += String.fromCharCode.apply(null, bytes.slice(i, i + 8192));
+    const parts = [];
+    for (let i = 0; i < bytes.length; i += BASE64_CHUNK) {
+      parts.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + BASE64_CHUNK))));
     }
-    return btoa(binary);
+    return parts.join("");
   }
   function separateBytes(args) {
     if (args === null || typeof args !== "object" || Array.isArray(args) ||
@@ -60,8 +67,8 @@ constexpr std::string_view kScript = R"JS((function () {
     let plain = args;
     let bytes;
     for (const name of Object.keys(args)) {
-      const value = args[name];
-      if (!isByteArray(value)) continue;
+      const value = byteArray(args[name]);
+      if (value === undefined) continue;
       if (bytes === undefined) { bytes = {}; plain = Object.assign({}, args); }
       bytes[name] = base64(value);
       plain[name] = null;

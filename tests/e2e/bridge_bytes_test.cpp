@@ -52,7 +52,9 @@ TEST_F(BridgeBytesTest, APhotosBytesArriveIntact) {
 
     std::ifstream in(QUIROVANA_UI_DIST "/logo.png", std::ios::binary);
     const std::string png{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_GT(png.size(), 4096u);
+    // Long enough for the page to encode it in more than one chunk, with a padded end.
+    ASSERT_GT(png.size(), 3u * 8192);
+    ASSERT_NE(png.size() % 3, 0u);
     Json bytes = Json::array();
     for (unsigned char c : png) bytes.push_back(c);
     const Json photo = must(web_->invoke("process_and_save_photo", {{"clientId", client["id"]},
