@@ -487,7 +487,7 @@ TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
     const VImage noise = VImage::gaussnoise(37, 23, VImage::option()->set("mean", 128.0)->set(
                                                         "sigma", 60.0))
                              .cast(VIPS_FORMAT_UCHAR);
-    const VImage rgb = noise.bandjoin({noise.rot180(), noise.fliphor()});
+    const VImage rgb = VImage::bandjoin(std::vector<VImage>{noise, noise.rot180(), noise.fliphor()});
     const VImage rgba = rgb.bandjoin(noise.flipver());
     const VImage rgb16 = (rgb.cast(VIPS_FORMAT_USHORT) * 257 + 3)
                              .cast(VIPS_FORMAT_USHORT)
