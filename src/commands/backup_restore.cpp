@@ -217,12 +217,16 @@ bool read_exactly(int fd, char* out, size_t size) {
 // that the reader checks the CRC-32. Restoring a folder's own backup then rewrites none of its
 // photos: replacing a file frees the old one's blocks, which costs a device round trip per file on
 // a disk that trims them.
-bool holds_entry_bytes(const fs::path& path, zip_file_t* entry, uint64_t declared_size) {
+// `read_from_entry` tells whether the entry was read from (and must be opened again to be copied).
+bool holds_entry_bytes(const fs::path& path, zip_file_t* entry, uint64_t declared_size,
+                       bool& read_from_entry) {
+    read_from_entry = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                 static_cast<uint64_t>(info.st_size) == declared_size;
+    read_from_entry = same;
     std::array<char, kCopyBuffer> from_entry;
     std::array<char, kCopyBuffer> from_file;
     uint64_t compared = 0;
@@ -325,14 +329,18 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
         const fs::path destination =
             taken.kind == EntryKind::media ? state.media_dir / taken.file_name : state.db_path;
         if (taken.kind == EntryKind::media) {
-            if (holds_entry_bytes(destination, entry.file, plan[i].declared.size)) {
+            bool read_from_entry = false;
+            if (holds_entry_bytes(destination, entry.file, plan[i].declared.size,
+                                  read_from_entry)) {
                 // Already in place; an earlier entry of this name staged for it is dropped.
                 const auto earlier = media_slot.find(taken.file_name);
                 if (earlier != media_slot.end()) media[earlier->second].file = StagingFile{};
                 continue;
             }
-            zip_fclose(std::exchange(entry.file, zip_fopen_index(zip.archive, index, 0)));
-            if (entry.file == nullptr) return Error{reader_text(zip.archive)};
+            if (read_from_entry) {
+                zip_fclose(std::exchange(entry.file, zip_fopen_index(zip.archive, index, 0)));
+                if (entry.file == nullptr) return Error{reader_text(zip.archive)};
+            }
         }
         QV_TRY_ASSIGN(StagingFile file, StagingFile::create_beside(destination));
         QV_TRY(copy_entry(entry.file, file.fd(), plan[i].declared.size));
