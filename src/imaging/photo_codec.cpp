@@ -198,8 +198,9 @@ VImage load_png_whole(std::span<const uint8_t> data, VipsBlob* blob,
     if (!pixels) return load(ImageFormat::png, blob, true);
     const VipsBandFormat band_format = pixels->sixteen_bit ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR;
     const VipsInterpretation interpretation =
-        pixels->bands >= 3 ? (pixels->sixteen_bit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
-                           : (pixels->sixteen_bit ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
+        pixels->bands >= 3
+            ? (pixels->sixteen_bit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
+            : (pixels->sixteen_bit ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
     return VImage::new_from_memory(pixels->bytes.data(), pixels->bytes.size(), pixels->width,
                                    pixels->height, pixels->bands, band_format)
         .copy(VImage::option()->set("interpretation", interpretation));

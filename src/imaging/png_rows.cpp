@@ -30,8 +30,8 @@ void on_warning(png_structp png, png_const_charp) {
 }
 
 // The decoding proper; libpng's errors arrive by longjmp, so nothing here owns resources.
-bool decode(png_structp png, png_infop info, Reader& reader, uint64_t limit_bytes,
-            PngPixels& out, std::vector<png_bytep>& rows) {
+bool decode(png_structp png, png_infop info, Reader& reader, uint64_t limit_bytes, PngPixels& out,
+            std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &reader, read_bytes);
     png_read_info(png, info);
@@ -63,8 +63,7 @@ bool decode(png_structp png, png_infop info, Reader& reader, uint64_t limit_byte
 }  // namespace
 
 std::optional<PngPixels> decode_png_rows(std::span<const uint8_t> data, uint64_t limit_bytes) {
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
     if (png == nullptr) return std::nullopt;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

@@ -15,7 +15,7 @@ namespace imaging {
 struct PngPixels {
     int width = 0;
     int height = 0;
-    int bands = 0;           // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
+    int bands = 0;  // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
     bool sixteen_bit = false;
     std::vector<uint8_t> bytes;  // rows top to bottom, no padding
 };

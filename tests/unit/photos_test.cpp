@@ -484,14 +484,16 @@ TEST_F(PhotoTest, ExtremeProportionsAreHandled) {
 // The row-by-row PNG reader gives exactly what the image library's loader gives, for every kind
 // of PNG; one that does not read cleanly is left to the library.
 TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
-    const VImage noise = VImage::gaussnoise(37, 23, VImage::option()->set("mean", 128.0)->set(
-                                                        "sigma", 60.0))
-                             .cast(VIPS_FORMAT_UCHAR);
-    const VImage rgb = VImage::bandjoin(std::vector<VImage>{noise, noise.rot180(), noise.fliphor()});
+    const VImage noise =
+        VImage::gaussnoise(37, 23, VImage::option()->set("mean", 128.0)->set("sigma", 60.0))
+            .cast(VIPS_FORMAT_UCHAR);
+    const VImage rgb =
+        VImage::bandjoin(std::vector<VImage>{noise, noise.rot180(), noise.fliphor()});
     const VImage rgba = rgb.bandjoin(noise.flipver());
-    const VImage rgb16 = (rgb.cast(VIPS_FORMAT_USHORT) * 257 + 3)
-                             .cast(VIPS_FORMAT_USHORT)
-                             .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    const VImage rgb16 =
+        (rgb.cast(VIPS_FORMAT_USHORT) * 257 + 3)
+            .cast(VIPS_FORMAT_USHORT)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
     const VImage grey16 = rgb16[0].bandjoin(rgb16[2]).copy(
         VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16));
     const auto with = [] { return VImage::option(); };
@@ -509,7 +511,8 @@ TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
         {"grey, 4 bits", to_bytes(noise, ".png", with()->set("bitdepth", 4))},
         {"palette", to_bytes(rgb, ".png", with()->set("palette", true))},
         {"palette, alpha", to_bytes(rgba, ".png", with()->set("palette", true))},
-        {"palette, 2 bits", to_bytes(rgb, ".png", with()->set("palette", true)->set("bitdepth", 2))},
+        {"palette, 2 bits",
+         to_bytes(rgb, ".png", with()->set("palette", true)->set("bitdepth", 2))},
         {"16-bit rgb", to_bytes(rgb16, ".png")},
         {"16-bit grey, alpha", to_bytes(grey16, ".png")},
     };
