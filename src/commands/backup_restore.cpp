@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "archive/zip_names.h"
 #include "commands/backup.h"
@@ -200,6 +202,49 @@ Status copy_entry(zip_file_t* entry, int out, uint64_t declared_size) {
     return ok_status();
 }
 
+// Reads exactly `size` bytes; false on an error or an early end.
+bool read_exactly(int fd, char* out, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, out, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n, size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether `path` is a regular file already holding exactly the entry's bytes, read to the end so
+// that the reader checks the CRC-32. Restoring a folder's own backup then rewrites none of its
+// photos: replacing a file frees the old one's blocks, which costs a device round trip per file on
+// a disk that trims them.
+// `read_from_entry` tells whether the entry was read from (and must be opened again to be copied).
+bool holds_entry_bytes(const fs::path& path, zip_file_t* entry, uint64_t declared_size,
+                       bool& read_from_entry) {
+    read_from_entry = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                static_cast<uint64_t>(info.st_size) == declared_size;
+    read_from_entry = same;
+    std::array<char, kCopyBuffer> from_entry;
+    std::array<char, kCopyBuffer> from_file;
+    uint64_t compared = 0;
+    while (same) {
+        const zip_int64_t n = zip_fread(entry, from_entry.data(), from_entry.size());
+        if (n <= 0) {
+            same = n == 0 && compared == declared_size;
+            break;
+        }
+        compared += static_cast<uint64_t>(n);
+        same = compared <= declared_size &&
+               read_exactly(fd, from_file.data(), static_cast<size_t>(n)) &&
+               std::memcmp(from_entry.data(), from_file.data(), static_cast<size_t>(n)) == 0;
+    }
+    ::close(fd);
+    return same;
+}
+
 struct Staged {
     StagingFile file;
     fs::path destination;
@@ -283,6 +328,20 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
         if (taken.kind == EntryKind::ignored) continue;
         const fs::path destination =
             taken.kind == EntryKind::media ? state.media_dir / taken.file_name : state.db_path;
+        if (taken.kind == EntryKind::media) {
+            bool read_from_entry = false;
+            if (holds_entry_bytes(destination, entry.file, plan[i].declared.size,
+                                  read_from_entry)) {
+                // Already in place; an earlier entry of this name staged for it is dropped.
+                const auto earlier = media_slot.find(taken.file_name);
+                if (earlier != media_slot.end()) media[earlier->second].file = StagingFile{};
+                continue;
+            }
+            if (read_from_entry) {
+                zip_fclose(std::exchange(entry.file, zip_fopen_index(zip.archive, index, 0)));
+                if (entry.file == nullptr) return Error{reader_text(zip.archive)};
+            }
+        }
         QV_TRY_ASSIGN(StagingFile file, StagingFile::create_beside(destination));
         QV_TRY(copy_entry(entry.file, file.fd(), plan[i].declared.size));
         QV_TRY(file.close());
@@ -305,7 +364,9 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     std::vector<fs::path> staged_folders = {state.media_dir};
     if (database) staged_folders.push_back(backup_files::folder_of(state.db_path));
     QV_TRY(backup_files::sync_file_systems(staged_folders));
-    for (Staged& staged : media) QV_TRY(staged.file.rename_to(staged.destination));
+    for (Staged& staged : media) {
+        if (!staged.file.path().empty()) QV_TRY(staged.file.rename_to(staged.destination));
+    }
     if (!media.empty()) backup_files::sync_folder(state.media_dir);
     if (database) QV_TRY(install_database(*database, state.db_path));
     return std::string(kRestored);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "imaging/fill_crop.h"
+#include "imaging/png_rows.h"
 
 namespace imaging {
 
@@ -189,6 +190,22 @@ bool square_starts_far_down(const VImage& image, int side) {
     return first_row > image.height() / 4;
 }
 
+// A PNG loaded whole: through libpng row by row when it reads cleanly (the pixels stay in
+// `pixels`), otherwise through the image library, whose verdict and message then stand.
+VImage load_png_whole(std::span<const uint8_t> data, VipsBlob* blob,
+                      std::optional<PngPixels>& pixels) {
+    pixels = decode_png_rows(data, kDecodeLimitBytes);
+    if (!pixels) return load(ImageFormat::png, blob, true);
+    const VipsBandFormat band_format = pixels->sixteen_bit ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR;
+    const VipsInterpretation interpretation =
+        pixels->bands >= 3
+            ? (pixels->sixteen_bit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
+            : (pixels->sixteen_bit ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
+    return VImage::new_from_memory(pixels->bytes.data(), pixels->bytes.size(), pixels->width,
+                                   pixels->height, pixels->bands, band_format)
+        .copy(VImage::option()->set("interpretation", interpretation));
+}
+
 // The scaled picture's side x side square as interleaved floats (premultiplied when the picture
 // has alpha). Opaque reductions run in vips, streaming from the decoder. Enlargements (which vips
 // does by interpolation, not Lanczos3) and pictures with alpha (which vips would reduce in float
@@ -272,6 +289,7 @@ Result<Square> decode_fill_crop(std::span<const uint8_t> data, int side) {
     QV_TRY(ensure_vips());
     try {
         const BlobRef blob(data);
+        std::optional<PngPixels> png_pixels;  // outlives every image made from it
         const int page = *format == ImageFormat::ico ? largest_ico_entry(blob.blob) : -1;
         VImage image = load(*format, blob.blob, false, page);
         if (exceeds_limit(image)) return Error{"Memory limit exceeded"};
@@ -286,7 +304,8 @@ Result<Square> decode_fill_crop(std::span<const uint8_t> data, int side) {
             }
         }
         if (!whole_in_memory && square_starts_far_down(image, side)) {
-            image = load(*format, blob.blob, true, page);
+            image = *format == ImageFormat::png ? load_png_whole(data, blob.blob, png_pixels)
+                                                : load(*format, blob.blob, true, page);
         }
         const Prepared prepared = normalise(image);
         const std::vector<float> values = fill_crop_pixels(prepared, side);

@@ -442,6 +442,56 @@ TEST_F(BackupTest, RestoreKeepsTheLastEntryOfTheSameFileName) {
     EXPECT_EQ(listing(state_.media_dir), std::vector<std::string>{"x.webp"});
 }
 
+// A photo already holding an entry's exact bytes is left in place (same file); any difference,
+// even of one byte at the same size, replaces it, and the last entry of a name still decides.
+TEST_F(BackupTest, RestoreLeavesPhotosThatAlreadyHoldTheEntrysBytes) {
+    const auto inode_of = [](const fs::path& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    const struct {
+        const char* name;
+        std::string existing;
+        std::vector<std::string> entries;  // in archive order, all of the name x.webp
+        bool same_file;
+    } cases[] = {
+        {"same bytes", "photo bytes", {"photo bytes"}, true},
+        {"one byte differs", "photo bytes", {"photo bytez"}, false},
+        {"longer", "photo bytes", {"photo bytes!"}, false},
+        {"shorter", "photo bytes", {"photo byte"}, false},
+        {"empty entry over a file", "photo bytes", {""}, false},
+        {"other bytes, then the same", "photo bytes", {"other", "photo bytes"}, true},
+        {"the same, then other bytes", "photo bytes", {"photo bytes", "other"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(state_.media_dir);
+        fs::create_directories(state_.media_dir);
+        write_file(media("x.webp"), c.existing);
+        const ino_t before = inode_of(media("x.webp"));
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            entries.emplace_back("medias/" + std::to_string(i) + "/x.webp", c.entries[i]);
+        }
+        const fs::path zip_path = data() / "photos.zip";
+        make_zip(zip_path, entries);
+        EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+        EXPECT_EQ(read_file(media("x.webp")), c.entries.back());
+        EXPECT_EQ(inode_of(media("x.webp")) == before, c.same_file);
+        EXPECT_EQ(listing(state_.media_dir), std::vector<std::string>{"x.webp"});
+    }
+    // A link to a file of the same bytes is still replaced by a regular file.
+    const fs::path outside = data() / "outside.webp";
+    write_file(outside, "photo bytes");
+    fs::remove(media("x.webp"));
+    fs::create_symlink(outside, media("x.webp"));
+    make_zip(data() / "photos.zip", {{"medias/x.webp", "photo bytes"}});
+    EXPECT_EQ(expect_ok(import_backup_from_path(state_, (data() / "photos.zip").string())),
+              kRestored);
+    EXPECT_FALSE(fs::is_symlink(media("x.webp")));
+    EXPECT_EQ(read_file(media("x.webp")), "photo bytes");
+}
+
 TEST_F(BackupTest, RestoreSkipsANameWithANulInside) {
     const fs::path zip_path = data() / "nul.zip";
     make_zip(zip_path, {{"medias/x#.webp", "x"}, {"medias/ok.webp", "ok"}}, /*stored=*/true);

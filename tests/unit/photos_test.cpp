@@ -17,6 +17,7 @@
 #include "host/dispatch.h"
 #include "imaging/fill_crop.h"
 #include "imaging/photo_codec.h"
+#include "imaging/png_rows.h"
 #include "test_support.h"
 
 namespace {
@@ -478,6 +479,64 @@ TEST_F(PhotoTest, ExtremeProportionsAreHandled) {
         EXPECT_EQ(c.tall ? out.getpoint(400, 0)[0] : out.getpoint(0, 400)[0], 30);
         EXPECT_EQ(c.tall ? out.getpoint(400, 799)[0] : out.getpoint(799, 400)[0], 220);
     }
+}
+
+// The row-by-row PNG reader gives exactly what the image library's loader gives, for every kind
+// of PNG; one that does not read cleanly is left to the library.
+TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
+    const VImage noise =
+        VImage::gaussnoise(37, 23, VImage::option()->set("mean", 128.0)->set("sigma", 60.0))
+            .cast(VIPS_FORMAT_UCHAR);
+    const VImage rgb =
+        VImage::bandjoin(std::vector<VImage>{noise, noise.rot180(), noise.fliphor()});
+    const VImage rgba = rgb.bandjoin(noise.flipver());
+    const VImage rgb16 =
+        (rgb.cast(VIPS_FORMAT_USHORT) * 257 + 3)
+            .cast(VIPS_FORMAT_USHORT)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    const VImage grey16 = rgb16[0].bandjoin(rgb16[2]).copy(
+        VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16));
+    const auto with = [] { return VImage::option(); };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> png;
+    } cases[] = {
+        {"grey", to_bytes(noise, ".png")},
+        {"grey, alpha", to_bytes(noise.bandjoin(noise.rot180()), ".png")},
+        {"rgb", to_bytes(rgb, ".png")},
+        {"rgba", to_bytes(rgba, ".png")},
+        {"rgb, interlaced", to_bytes(rgb, ".png", with()->set("interlace", true))},
+        {"grey, 1 bit", to_bytes(noise, ".png", with()->set("bitdepth", 1))},
+        {"grey, 2 bits", to_bytes(noise, ".png", with()->set("bitdepth", 2))},
+        {"grey, 4 bits", to_bytes(noise, ".png", with()->set("bitdepth", 4))},
+        {"palette", to_bytes(rgb, ".png", with()->set("palette", true))},
+        {"palette, alpha", to_bytes(rgba, ".png", with()->set("palette", true))},
+        {"palette, 2 bits",
+         to_bytes(rgb, ".png", with()->set("palette", true)->set("bitdepth", 2))},
+        {"16-bit rgb", to_bytes(rgb16, ".png")},
+        {"16-bit grey, alpha", to_bytes(grey16, ".png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = imaging::decode_png_rows(c.png, imaging::kDecodeLimitBytes);
+        ASSERT_TRUE(rows.has_value());
+        const VImage library = VImage::new_from_buffer(c.png.data(), c.png.size(), "");
+        ASSERT_EQ(rows->width, library.width());
+        ASSERT_EQ(rows->height, library.height());
+        ASSERT_EQ(rows->bands, library.bands());
+        ASSERT_EQ(rows->sixteen_bit, library.format() == VIPS_FORMAT_USHORT);
+        size_t size = 0;
+        std::unique_ptr<void, decltype(&g_free)> pixels(library.write_to_memory(&size), g_free);
+        ASSERT_EQ(rows->bytes.size(), size);
+        EXPECT_EQ(std::memcmp(rows->bytes.data(), pixels.get(), size), 0);
+    }
+    std::vector<uint8_t> damaged = to_bytes(rgb, ".png");
+    damaged[damaged.size() / 2] ^= 0x55;
+    std::vector<uint8_t> truncated = to_bytes(rgb, ".png");
+    truncated.resize(truncated.size() / 2);
+    EXPECT_FALSE(imaging::decode_png_rows(damaged, imaging::kDecodeLimitBytes));
+    EXPECT_FALSE(imaging::decode_png_rows(truncated, imaging::kDecodeLimitBytes));
+    EXPECT_FALSE(imaging::decode_png_rows(to_bytes(rgb, ".png"), 37 * 23 * 3 - 1));
 }
 
 TEST_F(PhotoTest, UndecodableDataLeavesNoFileAndNoRow) {
