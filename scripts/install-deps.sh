@@ -9,7 +9,7 @@ PACKAGES=(
   # native libraries
   libsqlite3-dev nlohmann-json3-dev libsodium-dev libssl-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev
-  libvips-dev libwebp-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libbrotli-dev
+  libvips-dev libpng-dev libwebp-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libbrotli-dev
   libdeflate-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
