@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { COMPACT_FIELD_CLASS } from "../../common/fieldClasses";
+import { COMPACT_FIELD_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
 
 export { LABEL_CLASS } from "../../common/fieldClasses";
@@ -10,14 +10,14 @@ interface AgendaModalProps {
   title: string;
   label: string;
   submitLabel: string;
-  busy?: boolean;
+  busy: boolean;
   onSubmit: () => void;
   onClose: () => void;
   children: ReactNode;
 }
 
 /** The frame both agenda forms share: overlay, header with a close control, body, submit button. */
-export default function AgendaModal({ title, label, submitLabel, busy = false, onSubmit, onClose, children }: AgendaModalProps) {
+export default function AgendaModal({ title, label, submitLabel, busy, onSubmit, onClose, children }: AgendaModalProps) {
   return (
     <ModalForm
       label={label}
@@ -33,11 +33,7 @@ export default function AgendaModal({ title, label, submitLabel, busy = false, o
       />
       <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">{children}</div>
       <footer className="border-t border-border px-6 py-4">
-        <button
-          type="submit"
-          disabled={busy}
-          className="w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
-        >
+        <button type="submit" disabled={busy} className={SUBMIT_BUTTON_CLASS}>
           {submitLabel}
         </button>
       </footer>
