@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useToast } from "../toast/ToastProvider";
 import { errorText } from "./errors";
 
@@ -16,12 +16,19 @@ export interface FormSubmit {
 /**
  * One submission of a form at a time. The guard is a ref set before anything awaits: a second
  * submit in the same frame (a double click, Enter pressed twice) runs before the button has been
- * drawn disabled, and must find the first one already under way.
+ * drawn disabled, and must find the first one already under way. It is let go only once the screen
+ * shows how the submission ended: a click that lands before a saved form has been drawn closed
+ * would save it again.
  */
 export function useFormSubmit(failureText: string): FormSubmit {
   const toast = useToast();
   const underWay = useRef(false);
   const [busy, setBusy] = useState(false);
+  const [ended, setEnded] = useState(0);
+
+  useEffect(() => {
+    underWay.current = false;
+  }, [ended]);
 
   const submit = useCallback(
     async <T>(send: () => Promise<T>, onSent: (reply: T) => void | Promise<void>) => {
@@ -38,8 +45,8 @@ export function useFormSubmit(failureText: string): FormSubmit {
         }
         await onSent(reply);
       } finally {
-        underWay.current = false;
         setBusy(false);
+        setEnded((count) => count + 1);
       }
     },
     [toast, failureText],

@@ -38,7 +38,7 @@ export default function FinishModal(props: FinishModalProps) {
         </p>
       )}
       {/* A recorded visit is shown as it was recorded: every control of the form is off. */}
-      <fieldset disabled={form.recorded} className="min-w-0 space-y-4">
+      <fieldset disabled={form.recorded} className="min-w-0 space-y-4 disabled:opacity-75">
         <div>
           <span className={LABEL_CLASS}>Serviços Feitos</span>
           <div className="grid grid-cols-2 gap-2">
