@@ -54,7 +54,7 @@ TEST_F(FinishAfterFailedCompletionTest, ShowsTheRecordedVisitAndOnlyCompletes) {
             "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;");
     web_->click(web_->find_xpath(button("Concluir Atendimento")));
     shop.wait_for_toast("disco cheio");
-    wait_for_text(*web_, "[data-testid=finish-recorded]", "já foi registrado no caixa");
+    wait_for_text(*web_, "[data-testid=form-locked]", "já foi registrado no caixa");
     EXPECT_EQ(web_->execute("const total = document.querySelector('#finish-total');"
                             "return [total.value, total.matches(':disabled')];"),
               Json::array({"80", true}));

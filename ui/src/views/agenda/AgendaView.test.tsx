@@ -434,7 +434,7 @@ describe("AgendaView finishing", () => {
     // Closed and opened again, the form shows what the register holds, and nothing can change it.
     await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
     await userEvent.click(block("a-pending")!);
-    expect(screen.getByTestId("finish-recorded")).toHaveTextContent("já foi registrado no caixa");
+    expect(screen.getByTestId("form-locked")).toHaveTextContent("já foi registrado no caixa");
     for (const [label, value] of [
       ["Preço Total (R$)", 80],
       ["Gorjeta (R$)", 5],

@@ -5,6 +5,9 @@ import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
 import SelectField from "../../common/SelectField";
 
+const RECORDED_NOTICE =
+  "Este atendimento já foi registrado no caixa com os valores abaixo, que não podem mais ser alterados. Falta apenas concluir o agendamento.";
+
 interface FinishModalProps {
   form: FinishForm;
   professionals: User[];
@@ -28,138 +31,130 @@ export default function FinishModal(props: FinishModalProps) {
       label="Finalizar Agendamento"
       submitLabel="Concluir Atendimento"
       busy={props.busy}
+      lockedNotice={form.recorded ? RECORDED_NOTICE : undefined}
       onSubmit={props.onSubmit}
       onClose={props.onClose}
     >
-      {form.recorded && (
-        <p className="rounded-xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-xs text-amber-200" data-testid="finish-recorded">
-          Este atendimento já foi registrado no caixa com os valores abaixo, que não podem mais ser alterados. Falta apenas
-          concluir o agendamento.
-        </p>
-      )}
-      {/* A recorded visit is shown as it was recorded: every control of the form is off. */}
-      <fieldset disabled={form.recorded} className="min-w-0 space-y-4 disabled:opacity-75">
-        <div>
-          <span className={LABEL_CLASS}>Serviços Feitos</span>
-          <div className="grid grid-cols-2 gap-2">
-            {catalogue.map((service) => {
-              const selected = form.services.includes(service.name);
-              return (
-                <button
-                  key={service.id}
-                  type="button"
-                  aria-pressed={selected}
-                  onClick={() => props.onToggleService(service.name)}
-                  className={`flex items-center justify-between gap-2 rounded-xl border px-3 py-2 text-left text-xs transition-colors ${
-                    selected ? "border-primary bg-primary/15 text-white" : "border-border bg-background/40 text-muted hover:text-white"
-                  }`}
-                >
-                  <span className="flex min-w-0 items-center gap-1.5">
-                    {selected && <Check size={12} className="shrink-0 text-primary" />}
-                    <span className="truncate font-semibold">{service.name}</span>
-                  </span>
-                  <span className="shrink-0 text-primary">{formatMoney(service.price)}</span>
-                </button>
-              );
-            })}
-          </div>
+      <div>
+        <span className={LABEL_CLASS}>Serviços Feitos</span>
+        <div className="grid grid-cols-2 gap-2">
+          {catalogue.map((service) => {
+            const selected = form.services.includes(service.name);
+            return (
+              <button
+                key={service.id}
+                type="button"
+                aria-pressed={selected}
+                onClick={() => props.onToggleService(service.name)}
+                className={`flex items-center justify-between gap-2 rounded-xl border px-3 py-2 text-left text-xs transition-colors ${
+                  selected ? "border-primary bg-primary/15 text-white" : "border-border bg-background/40 text-muted hover:text-white"
+                }`}
+              >
+                <span className="flex min-w-0 items-center gap-1.5">
+                  {selected && <Check size={12} className="shrink-0 text-primary" />}
+                  <span className="truncate font-semibold">{service.name}</span>
+                </span>
+                <span className="shrink-0 text-primary">{formatMoney(service.price)}</span>
+              </button>
+            );
+          })}
         </div>
+      </div>
 
+      <div>
+        <label htmlFor="finish-notes" className={LABEL_CLASS}>
+          Notas Rápidas / Observações
+        </label>
+        <textarea
+          id="finish-notes"
+          rows={3}
+          value={form.notes}
+          placeholder="Ex: Pente 2 nas laterais, cliente prefere tesoura no topo..."
+          onChange={(e) => props.onNotes(e.target.value)}
+          className={`${FIELD_CLASS} resize-none`}
+        />
+      </div>
+
+      <div>
+        <label htmlFor="finish-professional" className={LABEL_CLASS}>
+          Profissional (Quem Atendeu)
+        </label>
+        <SelectField id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)} className={FIELD_CLASS}>
+          {professionals.map((professional) => (
+            <option key={professional.id} value={professional.id}>
+              {professional.name} ({professional.role === "admin" ? "Dono/Admin" : "Barbeiro"})
+            </option>
+          ))}
+        </SelectField>
+      </div>
+
+      <div className="grid grid-cols-3 gap-3">
         <div>
-          <label htmlFor="finish-notes" className={LABEL_CLASS}>
-            Notas Rápidas / Observações
+          <label htmlFor="finish-total" className={LABEL_CLASS}>
+            Preço Total (R$)
           </label>
-          <textarea
-            id="finish-notes"
-            rows={3}
-            value={form.notes}
-            placeholder="Ex: Pente 2 nas laterais, cliente prefere tesoura no topo..."
-            onChange={(e) => props.onNotes(e.target.value)}
-            className={`${FIELD_CLASS} resize-none`}
+          <input
+            id="finish-total"
+            type="number"
+            required
+            step="any"
+            value={form.totalText}
+            onChange={(e) => props.onTotal(e.target.value)}
+            className={FIELD_CLASS}
           />
         </div>
-
         <div>
-          <label htmlFor="finish-professional" className={LABEL_CLASS}>
-            Profissional (Quem Atendeu)
+          <label htmlFor="finish-payment" className={LABEL_CLASS}>
+            Pagamento
           </label>
-          <SelectField id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)} className={FIELD_CLASS}>
-            {professionals.map((professional) => (
-              <option key={professional.id} value={professional.id}>
-                {professional.name} ({professional.role === "admin" ? "Dono/Admin" : "Barbeiro"})
+          <SelectField
+            id="finish-payment"
+            value={form.paymentMethod}
+            onChange={(e) => props.onPayment(e.target.value as PaymentMethod)}
+            className={FIELD_CLASS}
+          >
+            {PAYMENT_METHODS.map((method) => (
+              <option key={method.value} value={method.value}>
+                {method.label}
               </option>
             ))}
           </SelectField>
         </div>
-
-        <div className="grid grid-cols-3 gap-3">
-          <div>
-            <label htmlFor="finish-total" className={LABEL_CLASS}>
-              Preço Total (R$)
-            </label>
-            <input
-              id="finish-total"
-              type="number"
-              required
-              step="any"
-              value={form.totalText}
-              onChange={(e) => props.onTotal(e.target.value)}
-              className={FIELD_CLASS}
-            />
-          </div>
-          <div>
-            <label htmlFor="finish-payment" className={LABEL_CLASS}>
-              Pagamento
-            </label>
-            <SelectField
-              id="finish-payment"
-              value={form.paymentMethod}
-              onChange={(e) => props.onPayment(e.target.value as PaymentMethod)}
-              className={FIELD_CLASS}
-            >
-              {PAYMENT_METHODS.map((method) => (
-                <option key={method.value} value={method.value}>
-                  {method.label}
-                </option>
-              ))}
-            </SelectField>
-          </div>
-          <div>
-            <label htmlFor="finish-tip" className={LABEL_CLASS}>
-              Gorjeta (R$)
-            </label>
-            <input
-              id="finish-tip"
-              type="number"
-              step={0.01}
-              placeholder="Opcional"
-              value={form.tipText}
-              onChange={(e) => props.onTip(e.target.value)}
-              className={FIELD_CLASS}
-            />
-          </div>
+        <div>
+          <label htmlFor="finish-tip" className={LABEL_CLASS}>
+            Gorjeta (R$)
+          </label>
+          <input
+            id="finish-tip"
+            type="number"
+            step={0.01}
+            placeholder="Opcional"
+            value={form.tipText}
+            onChange={(e) => props.onTip(e.target.value)}
+            className={FIELD_CLASS}
+          />
         </div>
+      </div>
 
-        <div className="grid grid-cols-2 gap-3 rounded-xl border border-border bg-background/40 p-4" data-testid="finish-split">
-          <div>
-            <p className="text-[11px] font-semibold uppercase tracking-wider text-muted">Barbeiro:</p>
-            <p className="text-lg font-bold text-primary" data-testid="split-professional">
-              {formatMoney(form.commission + form.tip)}
-            </p>
-          </div>
-          <div>
-            <p className="flex items-center gap-1 text-[11px] font-semibold uppercase tracking-wider text-muted">
-              Barbearia:
-              <span title="A divisão de comissão é calculada sobre o valor bruto do serviço." className="cursor-help">
-                <Info size={12} />
-              </span>
-            </p>
-            <p className="text-lg font-bold text-white" data-testid="split-shop">
-              {formatMoney(form.total - form.commission)}
-            </p>
-          </div>
+      <div className="grid grid-cols-2 gap-3 rounded-xl border border-border bg-background/40 p-4" data-testid="finish-split">
+        <div>
+          <p className="text-[11px] font-semibold uppercase tracking-wider text-muted">Barbeiro:</p>
+          <p className="text-lg font-bold text-primary" data-testid="split-professional">
+            {formatMoney(form.commission + form.tip)}
+          </p>
         </div>
-      </fieldset>
+        <div>
+          <p className="flex items-center gap-1 text-[11px] font-semibold uppercase tracking-wider text-muted">
+            Barbearia:
+            <span title="A divisão de comissão é calculada sobre o valor bruto do serviço." className="cursor-help">
+              <Info size={12} />
+            </span>
+          </p>
+          <p className="text-lg font-bold text-white" data-testid="split-shop">
+            {formatMoney(form.total - form.commission)}
+          </p>
+        </div>
+      </div>
     </AgendaModal>
   );
 }
