@@ -17,7 +17,7 @@ PACKAGES=(
   brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils
   # the page's texts carry emoji ("Hoje! 🎉🎂")
   fonts-noto-color-emoji
-  libx11-dev
+  libx11-dev libxtst-dev
 )
 
 missing=()
