@@ -7,6 +7,7 @@ import { cropAvatarFile } from "../avatar/crop";
 import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
 import { FIELD_CLASS } from "../common/fieldClasses";
+import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
@@ -89,7 +90,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
 
   const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
 
-  return (
+  return inWindow(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
       <form
         onSubmit={save}
