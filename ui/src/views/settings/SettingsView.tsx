@@ -19,6 +19,7 @@ import {
   ZIP_FILTER,
   type BackupStatus,
 } from "./backupStatus";
+import { businessHoursProblem } from "./businessHours";
 import { reloadPage } from "./reloadPage";
 
 /** Manual backup (export and restore through the native dialogs), business hours, and the notice. */
@@ -53,6 +54,11 @@ export default function SettingsView() {
 
   async function saveHours(event: FormEvent) {
     event.preventDefault();
+    const problem = businessHoursProblem(opening, closing);
+    if (problem) {
+      toast.error(problem);
+      return;
+    }
     try {
       await invoke("save_business_hours", { opening, closing });
       toast.success("Configurações de horários salvas com sucesso!");
