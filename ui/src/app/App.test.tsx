@@ -362,6 +362,18 @@ describe("function keys", () => {
     expect(seen.props.cash.showOpenCashModalDirectly).toBe(false);
   });
 
+  it("F5 by an admin on a client's profile closes the profile and shows the cash view at once", async () => {
+    renderApp();
+    await login(ANA);
+    press("F3");
+    expect(screen.getByTestId("view-client-profile")).toBeInTheDocument();
+    press("F5");
+    expect(screen.queryByTestId("view-client-profile")).not.toBeInTheDocument();
+    expect(screen.getByTestId("view-cash")).toBeInTheDocument();
+    expect(activeNav()).toBe("Fluxo de Caixa");
+    expect(seen.props.cash).toMatchObject({ showOpenCashModalDirectly: true });
+  });
+
   it("F5 by an admin with the register open does not ask for the form", async () => {
     cashOpen = true;
     renderApp();
