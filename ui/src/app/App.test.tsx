@@ -179,6 +179,52 @@ describe("first run and new profiles", () => {
   });
 });
 
+describe("reading the profile list", () => {
+  const tile = () => screen.queryByRole("button", { name: /Novo Perfil/ });
+
+  it.each<[string, () => void, string | null]>([
+    ["not answered yet: nothing to create", () => bridge.handle("get_users", () => new Promise(() => {})), null],
+    ["failed: nothing to create", () => bridge.handle("get_users", () => Promise.reject("database is locked")), null],
+    ["read, with an owner: a professional", () => {}, "Adicionar Novo Barbeiro"],
+    ["read, without an owner: the owner", () => (users = [{ ...RUI }]), "Cadastrar Perfil do Proprietário"],
+  ])("%s", async (_case, arrange, offered) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    arrange();
+    renderApp();
+    await waitFor(() => expect(bridge.commands()).toEqual(["get_users"]));
+    await act(async () => {});
+    if (offered === null) expect(tile()).toBeNull();
+    else expect(tile()).toHaveAttribute("title", offered);
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it("says it is reading while the list has not answered", async () => {
+    bridge.handle("get_users", () => new Promise(() => {}));
+    renderApp();
+    expect(await screen.findByText("Carregando perfis...")).toBeInTheDocument();
+  });
+
+  it("shows a failure with its text and reads again on request", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    let failing = true;
+    bridge.handle("get_users", () => {
+      if (failing) throw "database is locked";
+      return [];
+    });
+    renderApp();
+    const alert = await screen.findByRole("alert");
+    expect(alert).toHaveTextContent("Não foi possível carregar os perfis.");
+    expect(alert).toHaveTextContent("database is locked");
+    expect(error).toHaveBeenCalledWith("Erro ao listar usuários:", "database is locked");
+
+    failing = false;
+    await userEvent.click(screen.getByRole("button", { name: "Tentar novamente" }));
+    expect(await screen.findByRole("dialog", { name: "Cadastrar Proprietário" })).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(bridge.commands()).toEqual(["get_users", "get_users"]);
+  });
+});
+
 describe("PIN form", () => {
   it("drops letters at once and refuses a seventh digit", async () => {
     renderApp();

@@ -15,12 +15,14 @@ import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction } from "
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
 
-/** The profiles for the login grid; a failure only logs and keeps the list. */
+/** The profiles for the login grid; a failure keeps the list and is shown on the grid with a retry. */
 async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
+  dispatch({ type: "usersLoadStarted" });
   try {
     dispatch({ type: "usersLoaded", users: await invoke<User[]>("get_users") });
   } catch (error) {
     console.error("Erro ao listar usuários:", error);
+    dispatch({ type: "usersLoadFailed", error: errorText(error, "") });
   }
 }
 
@@ -119,9 +121,11 @@ export default function App() {
           ) : (
             <ProfileGrid
               users={users}
+              load={state.usersLoad}
               hasOwner={owner}
               onChoose={(user) => dispatch({ type: "profileChosen", user })}
               onNewProfile={() => dispatch({ type: "newProfileOpened" })}
+              onRetry={() => void loadUsers(dispatch)}
             />
           )}
         </LoginScreen>
