@@ -9,9 +9,14 @@ import App from "./App";
 import { markPageDialogOpened, resetPageDialogs } from "./pageDialogs";
 
 // Each view records the properties it was given and shows only a marker.
-const seen = vi.hoisted(() => ({ props: {} as Record<string, Record<string, unknown>> }));
+const seen = vi.hoisted(() => ({ props: {} as Record<string, Record<string, unknown>>, agendaFails: false }));
 vi.mock("../views/dashboard/DashboardView", () => ({ default: (p: object) => ((seen.props.dashboard = { ...p }), <div data-testid="view-dashboard" />) }));
-vi.mock("../views/agenda/AgendaView", () => ({ default: () => <div data-testid="view-agenda" /> }));
+vi.mock("../views/agenda/AgendaView", () => ({
+  default: () => {
+    if (seen.agendaFails) throw new Error("appointment without a start time");
+    return <div data-testid="view-agenda" />;
+  },
+}));
 vi.mock("../views/clients/ClientsView", () => ({ default: (p: object) => ((seen.props.clients = { ...p }), <div data-testid="view-clients" />) }));
 vi.mock("../views/clientProfile/ClientProfileView", () => ({
   default: (p: object) => ((seen.props.clientProfile = { ...p }), <div data-testid="view-client-profile" />),
@@ -96,6 +101,7 @@ beforeEach(() => {
   clients = [client("c-bia", "Bia"), client("c-caio", "Caio")];
   cashOpen = false;
   seen.props = {};
+  seen.agendaFails = false;
   resetPageDialogs();
   startBridge();
 });
@@ -426,6 +432,29 @@ describe("function keys", () => {
     await login(ANA);
     press("F5");
     expect(seen.props.cash).toMatchObject({ showOpenCashModalDirectly: false, cashOpen: true, cashAmount: 50 });
+  });
+});
+
+describe("a view that fails to render", () => {
+  it("shows a panel in the main area; the sidebar and the way back to the dashboard still work", async () => {
+    const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+    seen.agendaFails = true;
+    renderApp();
+    await login(ANA);
+    await userEvent.click(screen.getByRole("button", { name: /Agenda/ }));
+    expect(await screen.findByText("Não foi possível exibir esta tela")).toBeInTheDocument();
+    expect(consoleError).toHaveBeenCalledWith("Erro ao exibir a tela:", expect.any(Error), expect.any(String));
+    expect(activeNav()).toBe("Agenda");
+
+    await userEvent.click(screen.getByRole("button", { name: /Voltar ao Painel Geral/ }));
+    expect(screen.getByTestId("view-dashboard")).toBeInTheDocument();
+    expect(activeNav()).toBe("Painel Geral");
+
+    await userEvent.click(screen.getByRole("button", { name: /Agenda/ }));
+    expect(await screen.findByText("Não foi possível exibir esta tela")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: /Clientes & Galeria/ }));
+    expect(screen.getByTestId("view-clients")).toBeInTheDocument();
+    expect(screen.queryByText("Não foi possível exibir esta tela")).not.toBeInTheDocument();
   });
 });
 
