@@ -164,8 +164,20 @@ class FormsOnScreenTest : public AppTest {
         EXPECT_TRUE(box.shown_at_centre);
     }
 
-    void wait_for_no_dialog() {
+    // Sends the open form with its button; it closes once the command confirmed with its toast.
+    void save(const std::string& submit_label, const std::string& toast) {
+        web_->click(web_->find_xpath(button(submit_label)));
+        shop_->wait_for_toast(toast);
         web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
+    }
+
+    // Waits until the list shows all its `count` items; the last one's `data-` attribute.
+    std::string last_of(const std::string& css, int count, const std::string& attribute) {
+        return web_->wait_until(
+            "const items = document.querySelectorAll(arguments[0]);"
+            "return items.length === arguments[1] && items[items.length - "
+            "1].dataset[arguments[2]];",
+            10s, Json::array({css, count, attribute}));
     }
 
     std::unique_ptr<ShopSteps> shop_;
@@ -175,42 +187,30 @@ class FormsOnScreenTest : public AppTest {
 
 TEST_F(FormsOnScreenTest, ServiceFormFromTheLastCard) {
     open_view(*web_, "Gerenciar Serviços", "services");
-    web_->wait_until(
-        "return document.querySelectorAll('li[data-service-id]').length === arguments[0];", 10s,
-        Json::array({kCatalogue}));
+    const std::string last = last_of("li[data-service-id]", kCatalogue, "serviceId");
     scroll_to_end("[data-view=services]");
-    const std::string last = web_->execute(
-        "return [...document.querySelectorAll('li[data-service-id]')].pop().dataset.serviceId;");
     const std::string card = "li[data-service-id='" + last + "']";
     web_->click(
         web_->find_xpath("(//li[@data-service-id])[last()]//button[contains(., 'Editar')]"));
     expect_dialog_on_screen("Editar Serviço");
     shop_->retype("#service-name", "Pigmentação Completa");
     shot("-form");
-    web_->click(web_->find_xpath(button("Salvar Serviço")));
-    shop_->wait_for_toast("Serviço atualizado com sucesso!");
-    wait_for_no_dialog();
+    save("Salvar Serviço", "Serviço atualizado com sucesso!");
     wait_for_text(*web_, card, "Pigmentação Completa");
     shot("-saved");
 }
 
 TEST_F(FormsOnScreenTest, TeamFormFromTheLastCardAndProfileSettings) {
     open_view(*web_, "Gerenciar Equipe", "team");
-    web_->wait_until(
-        "return document.querySelectorAll('article[data-profile]').length === arguments[0];", 10s,
-        Json::array({kProfiles}));
+    const std::string last = last_of("article[data-profile]", kProfiles, "profile");
     scroll_to_end("[data-view=team]");
-    const std::string last = web_->execute(
-        "return [...document.querySelectorAll('article[data-profile]')].pop().dataset.profile;");
     web_->click(
         web_->find_xpath("(//article[@data-profile])[last()]//button[contains(., 'Editar')]"));
     // A professional's form lists a commission field for each of the 40 services.
     expect_dialog_on_screen("Editar Perfil");
     shop_->retype("#team-name", "Brisel Quental");
     shot("-form");
-    web_->click(web_->find_xpath(button("Salvar Perfil")));
-    shop_->wait_for_toast("Perfil atualizado com sucesso!");
-    wait_for_no_dialog();
+    save("Salvar Perfil", "Perfil atualizado com sucesso!");
     wait_for_text(*web_, "article[data-profile='" + last + "']", "Brisel Quental");
 
     // The logged-in profile's own settings, from the sidebar, over the scrolled team view.
@@ -218,9 +218,7 @@ TEST_F(FormsOnScreenTest, TeamFormFromTheLastCardAndProfileSettings) {
     expect_dialog_on_screen("Configurações do Perfil");
     shop_->retype("#profile-name", "Lumo Varest Filho");
     shot("-profile-settings");
-    web_->click(web_->find_xpath(button("Salvar Alterações")));
-    shop_->wait_for_toast("Dados do perfil atualizados com sucesso!");
-    wait_for_no_dialog();
+    save("Salvar Alterações", "Dados do perfil atualizados com sucesso!");
     wait_for_text(*web_, "aside", "Lumo Varest Filho");
 }
 
@@ -242,16 +240,15 @@ TEST_F(FormsOnScreenTest, PhotoFormFromTheLastVisitThenTheFullSizePhoto) {
     wait_for_text(*web_, "[data-testid=photo-drop-zone]", "Arquivo selecionado de: corte.jpg");
     web_->send_keys(web_->find("#photo-style"), "Mid Fade");
     shot("-upload-form");
-    web_->click(web_->find_xpath(button("Salvar na Galeria")));
-    shop_->wait_for_toast("Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
-    wait_for_no_dialog();
+    save("Salvar na Galeria",
+         "Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
 
     web_->click(web_->wait_for_xpath(button("Galeria de Cortes (1)"), 15s));
     web_->click(web_->wait_for("[data-testid=gallery-tile]"));
     expect_dialog_on_screen("Mid Fade");
     shot("-photo");
     web_->click(web_->find("[role=dialog] button[aria-label=Fechar]"));
-    wait_for_no_dialog();
+    web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
 }
 
 TEST_F(FormsOnScreenTest, NewClientFormAfterTheEndOfTheList) {
@@ -265,19 +262,13 @@ TEST_F(FormsOnScreenTest, NewClientFormAfterTheEndOfTheList) {
     web_->send_keys(web_->find("#new-client-name"), "Davi Reis");
     web_->send_keys(web_->find("#new-client-phone"), "(11) 97777-1234");
     shot("-form");
-    web_->click(web_->find_xpath(button("Cadastrar Cliente")));
-    shop_->wait_for_toast("Cliente cadastrado com sucesso!");
-    wait_for_no_dialog();
+    save("Cadastrar Cliente", "Cliente cadastrado com sucesso!");
     wait_for_text(*web_, "[data-view=client-profile]", "Davi Reis");
 }
 
 TEST_F(FormsOnScreenTest, BookingAndFinishingAtTheEndOfTheDay) {
     open_view(*web_, "Agenda", "agenda");
-    web_->wait_until(
-        "return document.querySelectorAll('[data-professional]').length === arguments[0];", 10s,
-        Json::array({kProfiles}));
-    const std::string professional = web_->execute(
-        "return [...document.querySelectorAll('[data-professional]')].pop().dataset.professional;");
+    const std::string professional = last_of("[data-professional]", kProfiles, "professional");
     scroll_to_end("[data-testid=agenda-grid]");
 
     web_->click(web_->find_xpath(button("Novo Agendamento")));
@@ -292,9 +283,7 @@ TEST_F(FormsOnScreenTest, BookingAndFinishingAtTheEndOfTheDay) {
     shop_->choose("#booking-slot", slot);
     web_->send_keys(web_->find("#booking-notes"), "Último horário do dia");
     shot("-booking");
-    web_->click(web_->find_xpath(button("Confirmar Agendamento")));
-    shop_->wait_for_toast("Agendamento criado com sucesso!");
-    wait_for_no_dialog();
+    save("Confirmar Agendamento", "Agendamento criado com sucesso!");
 
     // The new block sits in the last column's last row, at the grid's far end.
     scroll_to_end("[data-testid=agenda-grid]");
@@ -304,9 +293,7 @@ TEST_F(FormsOnScreenTest, BookingAndFinishingAtTheEndOfTheDay) {
     expect_dialog_on_screen(std::string("Finalizar Agendamento — ") + kRegular);
     web_->send_keys(web_->find("#finish-tip"), "5");
     shot("-finish");
-    web_->click(web_->find_xpath(button("Concluir Atendimento")));
-    shop_->wait_for_toast("Atendimento concluído e registrado com sucesso!");
-    wait_for_no_dialog();
+    save("Concluir Atendimento", "Atendimento concluído e registrado com sucesso!");
     web_->wait_for("[data-column='" + professional +
                    "'] [data-appointment][data-status=completed]");
     shot("-finished");
