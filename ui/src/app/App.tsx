@@ -14,13 +14,16 @@ import { functionKeyAction, refreshShared } from "./session";
 import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction } from "./sessionState";
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
+import ViewErrorBoundary from "./ViewErrorBoundary";
 
-/** The profiles for the login grid; a failure only logs and keeps the list. */
+/** The profiles for the login grid; a failure keeps the list and is shown on the grid with a retry. */
 async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
+  dispatch({ type: "usersLoadStarted" });
   try {
     dispatch({ type: "usersLoaded", users: await invoke<User[]>("get_users") });
   } catch (error) {
     console.error("Erro ao listar usuários:", error);
+    dispatch({ type: "usersLoadFailed", error: errorText(error, "") });
   }
 }
 
@@ -119,9 +122,11 @@ export default function App() {
           ) : (
             <ProfileGrid
               users={users}
+              load={state.usersLoad}
               hasOwner={owner}
               onChoose={(user) => dispatch({ type: "profileChosen", user })}
               onNewProfile={() => dispatch({ type: "newProfileOpened" })}
+              onRetry={() => void loadUsers(dispatch)}
             />
           )}
         </LoginScreen>
@@ -149,14 +154,19 @@ export default function App() {
         onLogout={() => dispatch({ type: "loggedOut" })}
       />
       <main className="min-w-0 flex-1 overflow-hidden">
-        <MainArea
-          currentUser={currentUser}
-          navigation={navigation}
-          users={users}
-          clients={clients}
-          metrics={metrics}
-          actions={actions}
-        />
+        <ViewErrorBoundary
+          resetKey={`${navigation.viewKey}:${navigation.selectedClient ?? ""}`}
+          onBackToDashboard={() => actions.navigate("dashboard")}
+        >
+          <MainArea
+            currentUser={currentUser}
+            navigation={navigation}
+            users={users}
+            clients={clients}
+            metrics={metrics}
+            actions={actions}
+          />
+        </ViewErrorBoundary>
       </main>
       {state.profileSettingsOpen && (
         <ProfileSettingsModal

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, Key, Lock, Scissors, User as UserIcon, UserPlus, X } from "lucide-react";
 import { invoke } from "../bridge/core";
+import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import type { User } from "../common/types";
 import { useFormSubmit } from "../common/useFormSubmit";
@@ -42,7 +43,7 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
   const fieldClass =
     "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 
-  return (
+  return inWindow(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 backdrop-blur-sm animate-fade-in">
       <div
         role="dialog"

@@ -6,6 +6,7 @@ import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../avatar/a
 import { cropAvatarFile } from "../avatar/crop";
 import { invoke } from "../bridge/core";
 import { FIELD_CLASS } from "../common/fieldClasses";
+import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
@@ -86,7 +87,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
 
   const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
 
-  return (
+  return inWindow(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
       <form
         onSubmit={save}

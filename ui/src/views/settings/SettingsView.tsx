@@ -19,6 +19,7 @@ import {
   ZIP_FILTER,
   type BackupStatus,
 } from "./backupStatus";
+import { businessHoursProblem } from "./businessHours";
 import { reloadPage } from "./reloadPage";
 
 /** Manual backup (export and restore through the native dialogs), business hours, and the notice. */
@@ -54,6 +55,11 @@ export default function SettingsView() {
 
   function saveHours(event: FormEvent) {
     event.preventDefault();
+    const problem = businessHoursProblem(opening, closing);
+    if (problem) {
+      toast.error(problem);
+      return;
+    }
     void savingHours.submit(
       () => invoke("save_business_hours", { opening, closing }),
       () => toast.success("Configurações de horários salvas com sucesso!"),
