@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, type Dispatch } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type Dispatch } from "react";
 import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
 import { hasOwner } from "../common/roles";
-import type { User } from "../common/types";
+import type { User, Visit } from "../common/types";
 import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
@@ -41,6 +41,8 @@ export default function App() {
   const [state, dispatch] = useReducer(sessionReducer, INITIAL_SESSION);
   const { currentUser, users, clients, metrics, login: loginState, navigation } = state;
   const { cashOpen } = cashState(metrics);
+  // The agenda's visits recorded without their appointment completed outlive the agenda view.
+  const [recordedVisits] = useState(() => new Map<string, Visit>());
 
   // Callbacks that outlive a render (the refresh a view calls when its command returns, the close-cash
   // confirm) ask whoever is logged in at that moment.
@@ -164,6 +166,7 @@ export default function App() {
             users={users}
             clients={clients}
             metrics={metrics}
+            recordedVisits={recordedVisits}
             actions={actions}
           />
         </ViewErrorBoundary>

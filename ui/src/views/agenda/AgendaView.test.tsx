@@ -1,7 +1,7 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Appointment, Client, Service, User } from "../../common/types";
+import type { Appointment, Client, Service, User, Visit } from "../../common/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
@@ -57,6 +57,7 @@ let bridge: FakeBridge;
 let appointments: Appointment[];
 
 beforeEach(() => {
+  recordedVisits = new Map();
   appointments = [EARLY, HIDDEN, PENDING, DONE, LATE, CLOSING, NEXT_DAY];
   bridge = installFakeBridge({
     get_business_hours: () => ["08:00", "19:00"],
@@ -75,10 +76,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+let recordedVisits = new Map<string, Visit>();
+
 async function renderAgenda() {
   render(
     <ToastProvider>
-      <AgendaView />
+      <AgendaView recordedVisits={recordedVisits} />
     </ToastProvider>,
   );
   await screen.findByTestId("agenda-grid");
@@ -113,7 +116,7 @@ describe("AgendaView loading", () => {
     });
     render(
       <ToastProvider>
-        <AgendaView />
+        <AgendaView recordedVisits={recordedVisits} />
       </ToastProvider>,
     );
     expect(screen.getByText("Carregando agenda...")).toBeInTheDocument();
@@ -452,6 +455,26 @@ describe("AgendaView finishing", () => {
     expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
     expect(args("create_visit")).toHaveLength(1);
     expect(args("complete_appointment")).toEqual([{ id: "a-pending" }, { id: "a-pending" }]);
+  });
+
+  it("after leaving the agenda and coming back, a recorded visit is only completed", async () => {
+    let completions = 0;
+    bridge.handle("complete_appointment", () => {
+      if (++completions === 1) throw "database is locked";
+      return null;
+    });
+    await openFinish();
+    await submit();
+    expect(await screen.findByText("database is locked")).toBeInTheDocument();
+
+    cleanup();
+    await renderAgenda();
+    await userEvent.click(block("a-pending")!);
+    expect(screen.getByTestId("form-locked")).toBeInTheDocument();
+    await submit();
+    expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
+    expect(args("create_visit")).toHaveLength(1);
+    expect(args("complete_appointment")).toHaveLength(2);
   });
 
   it("a double click sends one visit", async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight, Loader2, Plus, Users } from "lucide-react";
 import { invoke } from "../../bridge/core";
 import { readAmount } from "../../common/money";
@@ -25,8 +25,17 @@ import {
 
 const LOAD_ERROR_TEXT = "Erro ao carregar dados da agenda:";
 
+interface AgendaViewProps {
+  /**
+   * Visits recorded for appointments whose completion then failed, by appointment id. Held by the
+   * page root, so leaving the agenda and coming back still finishes such an appointment without
+   * recording its visit twice.
+   */
+  recordedVisits: Map<string, Visit>;
+}
+
 /** The day's agenda: one column per professional shown in the agenda, booking, cancelling, finishing. */
-export default function AgendaView() {
+export default function AgendaView({ recordedVisits }: AgendaViewProps) {
   const toast = useToast();
   const [selectedDate, setSelectedDate] = useState(todayLocal);
   const [appointments, setAppointments] = useState<Appointment[]>([]);
@@ -42,8 +51,6 @@ export default function AgendaView() {
   const [finish, setFinish] = useState<FinishForm>(EMPTY_FINISH);
   const savingBooking = useFormSubmit("Erro ao salvar agendamento.");
   const finishing = useFormSubmit("Erro ao registrar atendimento. Verifique se o caixa está aberto.");
-  // Visits recorded for appointments whose completion then failed, by appointment id.
-  const recordedVisits = useRef(new Map<string, Visit>());
 
   // Each call waits for the previous reply; the first failure ends the chain, keeping what arrived.
   useEffect(() => {
@@ -127,11 +134,11 @@ export default function AgendaView() {
   const openFinish = useCallback(
     (appointment: Appointment) => {
       const form = finishFormFor(appointment, professionals, catalogue);
-      const recorded = recordedVisits.current.get(appointment.id);
+      const recorded = recordedVisits.get(appointment.id);
       setFinish(recorded ? recordedForm(form, recorded) : form);
       setFinishOpen(true);
     },
-    [professionals, catalogue],
+    [professionals, catalogue, recordedVisits],
   );
 
   const onCancel = useCallback((appointment: Appointment) => void cancelAppointment(appointment), [cancelAppointment]);
@@ -150,10 +157,10 @@ export default function AgendaView() {
     void finishing.submit(
       async () => {
         try {
-          await recordAndComplete(invoke, appointment.id, args, recordedVisits.current);
+          await recordAndComplete(invoke, appointment.id, args, recordedVisits);
         } catch (error) {
           // The visit may be in the register already: from now on the form shows it and only completes.
-          const recorded = recordedVisits.current.get(appointment.id);
+          const recorded = recordedVisits.get(appointment.id);
           if (recorded) setFinish((form) => (form.appointment === appointment ? recordedForm(form, recorded) : form));
           throw error;
         }
