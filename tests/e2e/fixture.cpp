@@ -32,11 +32,13 @@ const std::string& shared_display() {
     static std::unique_ptr<Process> xvfb;
     static std::string name;
     if (!name.empty()) return name;
-    // -displayfd picks a free display and writes its number to standard output.
+    // -displayfd picks a free display and writes its number to standard output. -noreset: by
+    // default the server resets when its last client leaves, and a client connecting during that
+    // reset is refused; the tests open and close short connections while the program starts.
     const auto out = folder.path() / "display";
     xvfb = std::make_unique<Process>(ProcessOptions{
         .argv = {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
-                 "tcp"},
+                 "tcp", "-noreset"},
         .env = {},
         .stdout_file = out,
         .stderr_file = folder.path() / "xvfb.log",
