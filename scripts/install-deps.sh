@@ -18,6 +18,8 @@ PACKAGES=(
   # the page's texts carry emoji ("Hoje! 🎉🎂")
   fonts-noto-color-emoji
   libx11-dev
+  # the frame benchmark: real input and the screen's pixels and damage
+  libxtst-dev libxdamage-dev libxext-dev
 )
 
 missing=()

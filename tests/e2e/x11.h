@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace e2e {
 
 // The captions (_NET_WM_NAME, else WM_NAME) of every window on `display`.
@@ -14,6 +16,9 @@ std::vector<std::string> window_titles(const std::string& display);
 // Waits until a window with this caption exists.
 bool wait_for_window(const std::string& display, const std::string& title,
                      std::chrono::milliseconds timeout);
+
+// The first window with this caption on an open display connection, or 0 (an Xlib Window).
+unsigned long find_window(_XDisplay* display, const std::string& title);
 
 // Asks the window with this caption to close, as a window manager does (WM_DELETE_WINDOW).
 bool close_window(const std::string& display, const std::string& title);
