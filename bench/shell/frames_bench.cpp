@@ -7,7 +7,7 @@
 //
 // frames_bench [program [pictures-folder]]: another build of the program can be measured on the
 // same machine, alternately with this one, as the figures move with the machine's load.
-// FRAMES_ONLY=forms|views|search|idle runs one part.
+// FRAMES_ONLY=forms,views,search,idle (any of them) runs those parts alone.
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -33,8 +33,9 @@ constexpr int kRounds = 5;  // each after one warm-up
 constexpr auto kQuiet = std::chrono::milliseconds(500);
 constexpr auto kTimeout = std::chrono::seconds(10);
 constexpr const char* kPin = "2468";
-// Where the pointer rests between inputs: the window's top right corner, over no control.
-constexpr Rect kAside{kWidth - 2, 2, 1, 1};
+// Where the pointer rests between inputs: the top of the views' margin, beside the sidebar, over no
+// control and no scroll bar.
+constexpr Rect kAside{264, 4, 1, 1};
 // A form (with its dimmed backdrop), a view or a redrawn list changes far more than this; a focus
 // ring, a pressed button or the caret far less.
 constexpr size_t kAnswerPixels = 5000;
@@ -138,12 +139,29 @@ void close_form(WebDriver& web) {
     web.wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
 }
 
+// The page's own part of the next input: from the event, as the page receives it, to the document
+// changed by it (the script's work, without painting).
+constexpr const char* kArmPageWork = R"JS(
+    const [event] = arguments;
+    window.benchPageWork = null;
+    let start = null;
+    const observer = new MutationObserver(() => {
+      if (start === null) return;
+      window.benchPageWork = performance.now() - start;
+      observer.disconnect();
+    });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+    document.addEventListener(event, () => { start = performance.now(); }, { capture: true, once: true });
+    return null;
+)JS";
+
 struct Figures {
-    std::vector<double> first, last, longest;
-    void add(const ScreenChange& change) {
+    std::vector<double> first, last, longest, page;
+    void add(const ScreenChange& change, const Json& page_work) {
         first.push_back(change.first_ms);
         last.push_back(change.last_ms);
         longest.push_back(change.longest_frame_ms);
+        if (page_work.is_number()) page.push_back(page_work.get<double>());
     }
 };
 
@@ -174,6 +192,7 @@ class FramesBench {
         const Frame before = at_rest(restless(Rect{}));
         const Rect target = rect_of(web_, xpath);
         const std::vector<Rect> ignore = restless(target);
+        web_.execute(kArmPageWork, Json::array({"click"}));
         screen_.move_pointer(target.x + target.width / 2, target.y + target.height / 2);
         const Clock::time_point down = screen_.click();
         const ScreenChange change =
@@ -190,7 +209,7 @@ class FramesBench {
             set_up();
             const ScreenChange change = click(xpath);
             web_.wait_for("[role=dialog]");
-            if (round > 0) figures.add(change);
+            if (round > 0) figures.add(change, page_work());
             if (round == kRounds) picture("form-" + name);
             close_form(web_);
         }
@@ -203,7 +222,7 @@ class FramesBench {
             for (const std::string& label : labels) {
                 const ScreenChange change = click(sidebar(label));
                 wait_for_text(web_, "aside nav button[aria-current=page]", label);
-                if (round > 0) figures[label].add(change);
+                if (round > 0) figures[label].add(change, page_work());
             }
         }
         for (const std::string& label : labels) report("view " + label, figures[label]);
@@ -226,12 +245,13 @@ class FramesBench {
             // list.
             for (unsigned long key : {XK_5, XK_5, XK_BackSpace, XK_BackSpace}) {
                 const Frame before = at_rest(ignore);
+                web_.execute(kArmPageWork, Json::array({"keydown"}));
                 const Clock::time_point down = screen_.key(key);
                 const ScreenChange change =
                     screen_.follow(before, down, ignore, kListPixels, kQuiet, kTimeout);
                 if (change.frames == 0)
                     throw std::runtime_error("the list did not change after a key press");
-                if (round > 0) figures.add(change);
+                if (round > 0) figures.add(change, page_work());
             }
         }
         report("search key, " + std::to_string(kClients) + " clients", figures);
@@ -260,7 +280,7 @@ class FramesBench {
   private:
     // The page at rest, then the screen too: the last frame shown.
     Frame at_rest(const std::vector<Rect>& ignore) {
-        web_.execute_async(kPageAtRest, Json::array(), kTimeout);
+        web_.execute_async(kPageAtRest, Json::array(), std::chrono::seconds(60));
         return screen_.settle(ignore, kQuiet, kTimeout);
     }
 
@@ -278,10 +298,13 @@ class FramesBench {
         at_rest(restless(Rect{})).save_ppm(pictures_ / (name + ".ppm"));
     }
 
+    Json page_work() { return web_.execute("return window.benchPageWork;"); }
+
     void report(const std::string& name, const Figures& f) {
         std::cout << "  " << pad(name) << "first changed frame " << median(f.first) << " ms (worst "
-                  << max_of(f.first) << "), longest frame after it " << median(f.longest)
-                  << " ms, settled " << median(f.last) << " ms\n";
+                  << max_of(f.first) << "; the page's script "
+                  << (f.page.empty() ? 0.0 : median(f.page)) << "), longest frame after it "
+                  << median(f.longest) << " ms, settled " << median(f.last) << " ms\n";
     }
 
     WebDriver& web_;
@@ -337,8 +360,9 @@ int main(int argc, char** argv) {
             "Gerenciar Equipe", "Gerenciar Serviços", "Configurações & Backup",
             "Painel Geral"};
         const char* only = std::getenv("FRAMES_ONLY");
-        const auto section = [only](const char* name) {
-            return only == nullptr || std::string(only) == name;
+        const auto section = [only](const std::string& name) {
+            return only == nullptr ||
+                   ("," + std::string(only) + ",").find("," + name + ",") != std::string::npos;
         };
         if (section("forms")) {
             bench.idle("login");
