@@ -1,5 +1,6 @@
 // Visit photos: the command body on three generated pictures next to ImageMagick's convert doing
-// the same steps, lossless WebP effort settings, and parsing a 12 MB byte array argument.
+// the same steps, strips of extreme proportions, lossless WebP effort settings, and parsing a
+// 12 MB byte array argument.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -22,6 +23,7 @@
 #include "host/args.h"
 #include "host/call.h"
 #include "imaging/photo_codec.h"
+#include "tests/support/png_chunks.h"
 
 namespace {
 
@@ -240,6 +242,59 @@ void BM_DecodeFillCrop(benchmark::State& st) {
     for (auto _ : st) benchmark::DoNotOptimize(imaging::decode_fill_crop(f.bytes, kPhotoSide));
 }
 BENCHMARK(BM_DecodeFillCrop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Strips of one pixel by millions, the kept square far down: read whole, row by row. Files that
+// make libpng warn about an ancillary chunk, or about data after the compressed stream, read the
+// same way as clean ones.
+struct Strip {
+    const char* name;
+    std::vector<uint8_t> png;
+};
+
+const std::vector<Strip>& strips() {
+    static const std::vector<Strip> list = [] {
+        world();  // starts vips
+        const auto strip = [](int height) {
+            return encode((VImage::xyz(1, height)[1] >= height / 2)
+                              .ifthenelse(220, 30)
+                              .cast(VIPS_FORMAT_UCHAR),
+                          ".png");
+        };
+        const std::vector<uint8_t> tall = strip(4000000);
+        const std::vector<uint8_t> tallest = strip(9999999);
+        using namespace png_chunks;
+        const Chunk bad_text = with_wrong_crc(text_chunk("Comment", "corte"));
+        return std::vector<Strip>{
+            {"1x4000000 clean", tall},
+            {"1x4000000 text chunk with a bad CRC", with_chunk_before_image(tall, bad_text)},
+            {"1x4000000 zero gamma", with_chunk_before_image(tall, gamma_chunk(0))},
+            {"1x4000000 data after the stream", with_data_after_stream(tall, {1, 2, 3, 4})},
+            {"1x9999999 clean", tallest},
+            {"1x9999999 data after the stream", with_data_after_stream(tallest, {1, 2, 3, 4})},
+        };
+    }();
+    return list;
+}
+
+void BM_DecodeFillCropStrip(benchmark::State& st) {
+    const Strip& strip = strips()[st.range(0)];
+    st.SetLabel(strip.name);
+    for (auto _ : st) {
+        auto square = imaging::decode_fill_crop(strip.png, kPhotoSide);
+        if (!square) {
+            st.SkipWithError(square.error().c_str());
+            break;
+        }
+    }
+    st.counters["file_kib"] = static_cast<double>(strip.png.size()) / 1024.0;
+}
+BENCHMARK(BM_DecodeFillCropStrip)
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 // Lossless effort: method x quality, time and size, on the squares of the JPEG and the PNG.
 void BM_WebpEffort(benchmark::State& st) {

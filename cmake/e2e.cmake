@@ -6,7 +6,7 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 
 add_library(quirovana_e2e_support STATIC
   tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/process.cpp tests/e2e/webdriver.cpp
@@ -23,7 +23,7 @@ add_dependencies(quirovana_e2e_support quirovana quirovana-e2e)
 
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS tests/e2e/*_test.cpp)
 add_executable(e2e_tests ${E2E_TEST_SOURCES})
-target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main)
+target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main PkgConfig::SQLITE3)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The shell's figures: start-up time, idle memory, round trip (run by `make bench`).

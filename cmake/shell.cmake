@@ -16,6 +16,7 @@ add_library(quirovana_shell_core STATIC
   src/assets/assets.cpp
   src/shell/bridge_script.cpp
   src/shell/call_router.cpp
+  src/shell/dialog_choice.cpp
   src/shell/event_listeners.cpp
   ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
 target_link_libraries(quirovana_shell_core PUBLIC quirovana_core PkgConfig::BROTLIDEC)

@@ -93,7 +93,7 @@ int main() {
 
         // Log in through the page, which now lists the profile.
         web.execute("window.benchOldPage = true; location.reload(); return null;");
-        // The grid holds the new-profile tile alone until the profiles have been read.
+        // The grid shows its tiles (the profile and the new-profile tile) once the profiles are read.
         web.wait_until(
             "return !window.benchOldPage && document.querySelectorAll('.grid > button').length === 2;",
             std::chrono::seconds(15));

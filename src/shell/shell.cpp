@@ -52,6 +52,12 @@ class GtkShell final : public Shell, public app::AppHandle {
           }) {}
 
     int run() override {
+        // The UI context stays this thread's from here until the process ends, also once the
+        // loop has ended: an answer that a task sends after the window has gone then waits in it,
+        // never run, instead of running on the task's worker thread.
+        if (!g_main_context_acquire(g_main_context_default())) {
+            fail_start("Failed to setup app: the UI context belongs to another thread");
+        }
         g_idle_add_full(G_PRIORITY_HIGH, first_event, this, nullptr);
         gtk_main();
         return 0;

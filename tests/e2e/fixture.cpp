@@ -88,7 +88,11 @@ void AppTest::SetUp() {
     });
     web_ = std::make_unique<WebDriver>(port);
     web_->wait_ready();
-    web_->new_session(test_binary());
+    start_program(test_binary());
+}
+
+void AppTest::start_program(const std::filesystem::path& binary) {
+    web_->new_session(binary);
     // The page is up once its document has loaded with the bridge in it. (Its markup belongs to
     // the page, so nothing here depends on it.)
     const auto deadline = std::chrono::steady_clock::now() + 15s;

@@ -216,6 +216,10 @@ BridgeOutcome WebDriver::invoke(const std::string& command, const Json& args,
     return BridgeOutcome{result.at("ok").get<bool>(), result.at("value")};
 }
 
+void WebDriver::set_window_size(int width, int height) {
+    session_call("POST", "/window/rect", {{"width", width}, {"height", height}});
+}
+
 std::string WebDriver::alert_text() {
     return session_call("GET", "/alert/text").get<std::string>();
 }

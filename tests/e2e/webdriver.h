@@ -69,6 +69,8 @@ class WebDriver {
                          std::chrono::milliseconds timeout = 30s);
 
     void screenshot(const std::filesystem::path& png);
+    // Resizes the program's window (its outer size; the window has no decorations under Xvfb).
+    void set_window_size(int width, int height);
 
     // The open alert or confirm dialog of the page.
     std::string alert_text();

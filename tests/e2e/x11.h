@@ -40,3 +40,12 @@ bool focus_window(const std::string& display, const std::string& title);
 bool focus_elsewhere(const std::string& display);
 
 }  // namespace e2e
+
+namespace e2e {
+
+// A hurried double click: two presses of the first mouse button at (x, y) of the window with
+// this caption, sent through the X server's test extension with no pause between them, so they
+// reach the program back to back as a user's do (false when there is no such window).
+bool double_click_in_window(const std::string& display, const std::string& title, int x, int y);
+
+}  // namespace e2e
