@@ -43,3 +43,9 @@ target_link_libraries(views_bench PRIVATE quirovana_e2e_support)
 # The agenda of a busy shop through the real window: first paint and day change (run by `make bench`).
 add_executable(agenda_bench bench/shell/agenda_bench.cpp)
 target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)
+
+# What reaches the screen: forms, view changes, the clients search, and idle cores per view, from
+# real input on the X display to the first changed frame (run by `make bench`).
+pkg_check_modules(X11_WATCH REQUIRED IMPORTED_TARGET xtst xdamage xext)
+add_executable(frames_bench bench/shell/frames_bench.cpp bench/shell/screen_watch.cpp)
+target_link_libraries(frames_bench PRIVATE quirovana_e2e_support PkgConfig::X11_WATCH)

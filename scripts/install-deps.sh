@@ -17,7 +17,9 @@ PACKAGES=(
   brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils sqlite3
   # the page's texts carry emoji ("Hoje! 🎉🎂")
   fonts-noto-color-emoji
-  libx11-dev libxtst-dev
+  libx11-dev
+  # the frame benchmark: real input and the screen's pixels and damage
+  libxtst-dev libxdamage-dev libxext-dev
 )
 
 missing=()

@@ -84,13 +84,7 @@ int main() {
                 << client["id"].get<std::string>() << "', '" << name << "', 'Degradê', '2026-03-01T10:"
                 << (10 + i) << ":00-03:00');\n";
         }
-        sql << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-            << kClients
-            << ") INSERT INTO clients (id, name, phone, birthday, notes, created_at, updated_at) "
-               "SELECT 'c' || i, 'Cliente ' || printf('%05d', i), '(11) 9' || printf('%04d', i) "
-               "|| '-0000', '1990-' || (i % 12 + 1) || '-' || (i % 28 + 1), CASE WHEN i % 4 = 0 "
-               "THEN 'Prefere tesoura no topo.' END, '2026-03-01T10:00:00-03:00', "
-               "'2026-03-01T10:00:00-03:00' FROM n;\nCOMMIT;\n";
+        sql << many_clients_sql(kClients) << "COMMIT;\n";
         sql.close();
         run({"/bin/sh", "-c",
              "/usr/bin/sqlite3 '" + (home.app_data() / "quirovana.db").string() + "' < '" +

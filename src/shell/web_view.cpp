@@ -97,7 +97,11 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-javascript", app.web_view.scripts_enabled,
         "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", FALSE,
-        "zoom-text-only", FALSE, nullptr);
+        "zoom-text-only", FALSE,
+        // Painted on the processor, redrawing only what changed. The shop's machines often have no
+        // graphics acceleration (or run over a remote desktop): there the compositor redraws the
+        // whole window for any change, a blinking dot or a pressed key, at 40 ms to 120 ms a frame.
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 
     auto* widget =
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(),

@@ -117,8 +117,13 @@ void AppTest::TearDown() {
     driver_.reset();
 }
 
+// Taken from the X server: WebDriver's screenshot waits for a repaint that a page painted without
+// the compositor does not make while nothing changes.
 void AppTest::save_screenshot(const std::string& suffix) {
-    web_->screenshot(artifacts_dir() / (test_name() + suffix + ".png"));
+    const auto png = artifacts_dir() / (test_name() + suffix + ".png");
+    if (!save_window_picture(shared_display(), kWindowTitle, png)) {
+        throw std::runtime_error("no picture of the window for " + png.string());
+    }
 }
 
 void AppTest::shot(const std::string& suffix) {

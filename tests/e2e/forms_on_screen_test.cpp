@@ -150,6 +150,10 @@ class FormsOnScreenTest : public AppTest {
     // The open form lies wholly inside the window and is what the window shows there.
     void expect_dialog_on_screen(const std::string& heading) {
         wait_for_text(*web_, "[role=dialog]", heading);
+        // The layer fades in from 8 px lower: measure it once its animation has ended.
+        web_->wait_until(
+            "return document.getAnimations().every((a) => a.playState !== 'running' || "
+            "a.effect.getComputedTiming().iterations === Infinity);");
         const DialogBox box = dialog_box();
         SCOPED_TRACE(heading + ": box " + std::to_string(box.left) + ", " +
                      std::to_string(box.top) + " to " + std::to_string(box.right) + ", " +

@@ -5,9 +5,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "process.h"
 
 namespace e2e {
 namespace {
@@ -88,6 +91,25 @@ Window find_window(Display* display, const std::string& title) {
         if (target == 0 && caption(display, window) == title) target = window;
     });
     return target;
+}
+
+bool save_window_picture(const std::string& name, const std::string& title,
+                         const std::filesystem::path& png) {
+    XSetErrorHandler(ignore_errors);
+    DisplayPtr display = open(name);
+    if (!display) return false;
+    const Window target = find_window(display.get(), title);
+    if (target == 0) return false;
+    std::filesystem::create_directories(png.parent_path());
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", target);
+    Process import(ProcessOptions{
+        .argv = {"/usr/bin/import", "-display", name, "-window", id, png.string()},
+        .env = {},
+        .stdout_file = {},
+        .stderr_file = {},
+    });
+    return import.wait_for(std::chrono::seconds(20)) == 0;
 }
 
 bool close_window(const std::string& name, const std::string& title) {

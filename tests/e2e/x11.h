@@ -3,8 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+struct _XDisplay;  // Xlib's Display
 
 namespace e2e {
 
@@ -14,6 +17,14 @@ std::vector<std::string> window_titles(const std::string& display);
 // Waits until a window with this caption exists.
 bool wait_for_window(const std::string& display, const std::string& title,
                      std::chrono::milliseconds timeout);
+
+// The first window with this caption on an open display connection, or 0 (an Xlib Window).
+unsigned long find_window(_XDisplay* display, const std::string& title);
+
+// Saves the window with this caption as the X server shows it, as a PNG file (false when there is
+// no such window or the picture could not be taken).
+bool save_window_picture(const std::string& display, const std::string& title,
+                         const std::filesystem::path& png);
 
 // Asks the window with this caption to close, as a window manager does (WM_DELETE_WINDOW).
 bool close_window(const std::string& display, const std::string& title);

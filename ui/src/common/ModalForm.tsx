@@ -26,7 +26,7 @@ interface ModalFormProps {
 /** The page's modal layer: a dimmed, blurred backdrop holding one form panel announced as a dialog. */
 export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
   return inWindow(
-    <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 backdrop-blur-sm animate-fade-in`}>
+    <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 modal-backdrop animate-fade-in`}>
       <form
         onSubmit={onSubmit}
         role="dialog"

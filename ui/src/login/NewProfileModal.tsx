@@ -44,7 +44,7 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
     "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 
   return inWindow(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 backdrop-blur-sm animate-fade-in">
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 modal-backdrop animate-fade-in">
       <div
         role="dialog"
         aria-modal="true"

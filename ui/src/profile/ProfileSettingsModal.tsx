@@ -88,7 +88,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
 
   return inWindow(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
       <form
         onSubmit={save}
         role="dialog"
