@@ -14,6 +14,18 @@ std::string join_path(const char* base, std::string_view identifier, std::string
                                          std::string(leaf).c_str(), nullptr));
 }
 
+// The policy's verdict on a navigation WebKit announces; `uri` is set to the address it goes to.
+NavigationVerdict judge_action(WebKitNavigationAction* action, bool new_window,
+                               std::string_view page_origin, const char*& uri) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    return judge_navigation(
+        {.uri = uri != nullptr ? uri : "",
+         .new_window = new_window,
+         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE},
+        page_origin);
+}
+
 // One open file chooser: the page's request, answered when the dialog closes.
 struct FileChooserRun {
     GObjectPtr<WebKitFileChooserRequest> request;
@@ -91,6 +103,8 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     const std::string signal = "script-message-with-reply-received::" + handler_name;
     g_signal_connect(self->content_.get(), signal.c_str(), G_CALLBACK(handle_message), self.get());
 
+    // Without the user's click, WebKit's own popup blocker stops window.open before the policy
+    // below sees it.
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-javascript", app.web_view.scripts_enabled,
         "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE,
@@ -185,14 +199,9 @@ gboolean WebView::handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     auto* view = static_cast<WebView*>(self);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    const Navigation navigation{
-        .uri = uri != nullptr ? uri : "",
-        .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-        .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-    };
-    switch (judge_navigation(navigation, view->page_origin_)) {
+    const char* uri = nullptr;
+    switch (judge_action(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                         view->page_origin_, uri)) {
         case NavigationVerdict::load:
             webkit_policy_decision_use(decision);
             return TRUE;
@@ -210,14 +219,8 @@ gboolean WebView::handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
 // requests are; no view is ever created.
 GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     auto* view = static_cast<WebView*>(self);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    const Navigation navigation{
-        .uri = uri != nullptr ? uri : "",
-        .new_window = true,
-        .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-    };
-    if (judge_navigation(navigation, view->page_origin_) == NavigationVerdict::open_in_browser) {
+    const char* uri = nullptr;
+    if (judge_action(action, true, view->page_origin_, uri) == NavigationVerdict::open_in_browser) {
         view->open_in_browser(uri);
     }
     return nullptr;
