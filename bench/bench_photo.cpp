@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "commands/photos.h"
-#include "common/base64.h"
 #include "db/db.h"
 #include "host/args.h"
 #include "host/call.h"
 #include "imaging/photo_codec.h"
+#include "shell/scheme_call.h"
 #include "tests/support/png_chunks.h"
 
 namespace {
@@ -370,30 +370,32 @@ const std::string& args_text() {
     return text;
 }
 
-// The same 12 MB as the bridge sends them: the JSON text with the key left null, and the bytes in
-// Base64 beside it; parsed, decoded and read as the call router and the command table do.
+// The same 12 MB as the bridge sends them: the body of a request on the page's scheme, the JSON
+// text with the key left null and then the bytes; read as the IPC bridge, the call router and the
+// command table do.
 void BM_ParseBytesArgument(benchmark::State& st) {
     std::mt19937 random(7);
-    std::vector<uint8_t> picture(12u * 1024 * 1024);
-    for (uint8_t& byte : picture) byte = static_cast<uint8_t>(random() & 0xFF);
     const std::string text = R"({"clientId":"c","visitId":"v","imageBytes":null})";
-    const std::string beside = base64::encode(picture);
-    picture = {};
+    std::vector<uint8_t> body(text.begin(), text.end());
+    const size_t picture_size = 12u * 1024 * 1024;
+    for (size_t i = 0; i < picture_size; ++i) body.push_back(static_cast<uint8_t>(random() & 0xFF));
     const auto run = [&] {
-        auto args = host::parse_call_args(text);
-        (*args)["imageBytes"] = nlohmann::json::binary(*base64::decode(beside));
+        shell::SchemeRequest request{"/ipc/process_and_save_photo", "key", std::nullopt,
+                                     "imageBytes=" + std::to_string(picture_size), body};
+        shell::IncomingCall call = shell::call_from_request(request, true);
+        auto args = host::parse_call_args(call.args_json);
+        (*args)["imageBytes"] = nlohmann::json::binary(std::move(call.byte_args[0].second));
         auto bytes = host::read_arg<host::BytesKind>(host::CallArgs(std::move(*args)),
                                                      "process_and_save_photo", "imageBytes");
         benchmark::DoNotOptimize(bytes);
     };
     for (auto _ : st) run();
-    st.counters["base64_mib"] = static_cast<double>(beside.size()) / (1024.0 * 1024.0);
     st.counters["peak_mib"] = peak_mib(run);
 }
 BENCHMARK(BM_ParseBytesArgument)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The same bytes as one JSON array of about 40 MB through nlohmann's parser, for comparison: what
-// the bridge would send without the Base64 path.
+// the bridge would send without the byte path.
 void BM_ParseBytesArgumentPlainDom(benchmark::State& st) {
     const std::string& text = args_text();
     const auto run = [&] {

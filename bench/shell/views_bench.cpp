@@ -36,9 +36,20 @@ constexpr const char* kArm = R"JS(
     return null;
 )JS";
 
+// The page's policy allows no script made from text, so what `ready` tests is named, not sent.
 constexpr const char* kWait = R"JS(
-    const ready = new Function(arguments[0]);
+    const [what, count] = arguments;
     const done = arguments[arguments.length - 1];
+    const tests = {
+        cards: () => document.querySelectorAll('[data-testid=client-card]').length > 0,
+        gallery: () => {
+            const imgs = [...document.querySelectorAll('[data-testid=gallery-tile] img')];
+            return imgs.length === count && imgs.filter((i) => i.getBoundingClientRect().top < innerHeight)
+                .every((i) => i.complete && i.naturalWidth === 800);
+        },
+        painted: () => true,
+    };
+    const ready = tests[what];
     const poll = () => {
         if (window.benchStart !== null && ready()) {
             requestAnimationFrame(() => setTimeout(() => {
@@ -111,26 +122,18 @@ int main() {
             const auto reset = [&] { web.execute("window.benchStart = null; return null;"); };
             reset();
             web.click(web.find_xpath(clients_entry));
-            const double first = web.execute_async(
-                kWait, Json::array({"return document.querySelectorAll('[data-testid=client-card]').length > 0;"}));
+            const double first = web.execute_async(kWait, Json::array({"cards"}));
             reset();
             web.click(web.find("[data-testid=client-card]"));
-            const double profile = web.execute_async(
-                kWait,
-                Json::array({"const imgs = [...document.querySelectorAll('[data-testid=gallery-tile] "
-                             "img')]; return imgs.length === " +
-                             std::to_string(kPhotos) +
-                             " && imgs.filter((i) => i.getBoundingClientRect().top < innerHeight)"
-                             ".every((i) => i.complete && i.naturalWidth === 800);"}),
-                std::chrono::seconds(60));
+            const double profile = web.execute_async(kWait, Json::array({"gallery", kPhotos}),
+                                                     std::chrono::seconds(60));
             web.click(web.find_xpath(clients_entry));
             web.wait_for("input[aria-label='Buscar cliente']");
             const std::string field = web.find("input[aria-label='Buscar cliente']");
             for (const char* key : {"1", "2", "\uE003", "\uE003"}) {
                 reset();
                 web.send_keys(field, key);
-                keys.push_back(web.execute_async(
-                    kWait, Json::array({"return true;"})));
+                keys.push_back(web.execute_async(kWait, Json::array({"painted"})));
             }
             web.click(web.find_xpath(dashboard_entry));
             if (round == 0) continue;  // warm-up

@@ -102,7 +102,7 @@ class GtkShell final : public Shell, public app::AppHandle {
         window_ = std::move(*window);
         auto view = WebView::create(WebViewOptions{
             .context = &context_,
-            .bridge_script = bridge_script(key_),
+            .bridge_script = bridge_script(embedded_bridge_source(), key_),
             .page_origin = page_origin(),
             .automation = automation_,
             .open_external_uri = hooks_.open_external_uri,
@@ -114,7 +114,10 @@ class GtkShell final : public Shell, public app::AppHandle {
         window_->on_destroyed([] { gtk_main_quit(); });
         window_->on_focus_changed(
             [this](bool active) { emit(active ? kFocusEvent : kBlurEvent, "null"); });
-        view_->on_document_committed([this] { listeners_.clear(); });
+        view_->on_document_committed([this] {
+            listeners_.clear();
+            if (ipc_) ipc_->forget_document();
+        });
         view_->on_close_requested([this] { window_->close(); });
         add_operations();
         ipc_ = std::make_unique<IpcBridge>(*view_, router_);
