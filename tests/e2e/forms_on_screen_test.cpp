@@ -33,6 +33,7 @@ struct DialogBox {
     double window_width, window_height;
     bool backdrop_covers_window;  // the fixed layer under the dialog spans the whole window
     bool shown_at_centre;         // the window shows the dialog itself at the dialog's centre
+    std::string layer;            // the fixed layer's box, for the failure message
 };
 
 class FormsOnScreenTest : public AppTest {
@@ -136,15 +137,19 @@ class FormsOnScreenTest : public AppTest {
             while (layer && getComputedStyle(layer).position !== 'fixed') layer = layer.parentElement;
             // Measured where the opening animation ends (the backdrop fades in from 8 px lower).
             const moving = (layer || dialog).getAnimations({ subtree: true });
-            if (moving.some((a) => a.playState === 'running')) return null;
+            if (moving.some((a) => a.playState === 'running' || a.pending)) return null;
             const r = dialog.getBoundingClientRect();
             const b = layer ? layer.getBoundingClientRect() : { left: NaN, top: NaN, width: 0, height: 0 };
+            // Taken when two reads in a row agree: a loaded picture or a late style still moves it.
+            const seen = JSON.stringify([r, b]);
+            if (window.__lastDialogBox !== seen) { window.__lastDialogBox = seen; return null; }
+            delete window.__lastDialogBox;
             const atCentre = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
             return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight,
                     b.left === 0 && b.top === 0 && b.width === innerWidth && b.height === innerHeight,
-                    dialog.contains(atCentre)];
+                    dialog.contains(atCentre), JSON.stringify(b)];
         )JS");
-        return {box[0], box[1], box[2], box[3], box[4], box[5], box[6], box[7]};
+        return {box[0], box[1], box[2], box[3], box[4], box[5], box[6], box[7], box[8]};
     }
 
     // The open form lies wholly inside the window and is what the window shows there.
@@ -157,7 +162,7 @@ class FormsOnScreenTest : public AppTest {
         const DialogBox box = dialog_box();
         SCOPED_TRACE(heading + ": box " + std::to_string(box.left) + ", " +
                      std::to_string(box.top) + " to " + std::to_string(box.right) + ", " +
-                     std::to_string(box.bottom));
+                     std::to_string(box.bottom) + "; layer " + box.layer);
         EXPECT_EQ(box.window_width, kWidth);
         EXPECT_EQ(box.window_height, kHeight);
         EXPECT_GE(box.left, 0);
