@@ -3,7 +3,7 @@
 // answered by the test build's queue.
 #include <ctime>
 
-#include "settings_steps.h"
+#include "dialog_answers.h"
 
 namespace e2e {
 namespace {
