@@ -1,4 +1,4 @@
-// The backup archive (export and the logged run). The restore, the database copies, the probe
+// The backup archive (export and the logged run). The restore, the room it checks, the probe
 // and the staging files each have a file of their own beside this one.
 #include "commands/backup.h"
 
@@ -11,9 +11,10 @@
 #include <thread>
 
 #include "archive/zip_writer.h"
-#include "commands/backup_database.h"
 #include "commands/backup_files.h"
+#include "commands/backup_probe.h"
 #include "common/text.h"
+#include "db/database_copy.h"
 #include "db/db.h"
 #include "runtime/runtime.h"
 
@@ -119,8 +120,7 @@ Status create_backup_zip(const fs::path& db_path, const fs::path& media_dir,
 
     std::vector<archive::EntrySource> entries;
     if (something_exists(db_path)) {
-        entries.push_back(
-            {"quirovana.db", [db_path] { return backup_internal::snapshot_database(db_path); }});
+        entries.push_back({"quirovana.db", [db_path] { return db::snapshot_database(db_path); }});
     }
     if (something_exists(media_dir)) QV_TRY(add_media_entries(media_dir, entries));
 
@@ -195,7 +195,7 @@ Deferred<BackupResult> perform_backup(const AppState& state, const std::string& 
         }
         // The probe and the wait after an answer run on the runtime's timer, giving the worker
         // thread back meanwhile.
-        backup_internal::probe_connectivity(
+        backup_probe::probe_connectivity(
             settings.probe_url, settings.probe_timeout,
             [&state, result, backup_type, done, wait = settings.online_wait](bool online) mutable {
                 result.success = true;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,29 +59,3 @@ Deferred<BackupResult> perform_backup(const AppState& state, const std::string& 
 void remove_backup_leftovers(const std::filesystem::path& db_path,
                              const std::filesystem::path& media_dir,
                              const std::filesystem::path& backup_dir);
-
-namespace backup_internal {
-
-// Calls `done` with true when any HTTP response arrives from `url` within `timeout`. The
-// transfer advances in short non-blocking steps on the runtime's timer.
-void probe_connectivity(const std::string& url, std::chrono::milliseconds timeout,
-                        std::function<void(bool)> done);
-
-// The sizes an archive's central directory declares for one entry.
-struct DeclaredSize {
-    uint64_t size = 0;
-    uint64_t compressed = 0;
-};
-
-// Refuses entries that declare more than a thousand times their compressed size, or together
-// more than a thousand times the archive's size, and entries that together with `extra_bytes`
-// would leave less than a safety margin of `free_bytes`.
-Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t archive_bytes,
-                            uint64_t extra_bytes, uint64_t free_bytes);
-
-// The room that replacing a live database of `live_bytes` with one of `restored_bytes` needs
-// beside the staged files: the .bak copy and the rollback journal, each about the live size,
-// and the live file's growth.
-uint64_t database_overhead(uint64_t live_bytes, uint64_t restored_bytes);
-
-}  // namespace backup_internal

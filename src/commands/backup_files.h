@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/os.h"
 #include "common/result.h"
 
 namespace backup_files {
-
-std::string system_text(int error);
 
 // "Something exists there" as far as the file system can tell (symbolic links followed).
 bool something_exists(const std::filesystem::path& path);
@@ -57,7 +56,7 @@ class StagingFile {
     // a new file takes `existing`'s place; the error is the system's message.
     static Result<StagingFile> link_beside(const std::filesystem::path& existing);
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
     // Flushes the data to disk and closes the file.
@@ -73,7 +72,7 @@ class StagingFile {
 
     std::filesystem::path path_;
     std::filesystem::path record_;
-    int fd_ = -1;
+    os::UniqueFd fd_;
 };
 
 // Reads a regular file whole, without following a link and without waiting on anything that is

@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/backup.h"
+#include "commands/backup_probe.h"
 #include "runtime/runtime.h"
 
-namespace backup_internal {
+namespace backup_probe {
 namespace {
 
 // One probe in flight: the transfer advances in non-blocking steps.
@@ -83,4 +83,4 @@ void probe_connectivity(const std::string& url, std::chrono::milliseconds timeou
     advance(probe);
 }
 
-}  // namespace backup_internal
+}  // namespace backup_probe

@@ -30,9 +30,9 @@ Status ensure_media_folder(const std::filesystem::path& folder) {
 
 // Encodes the square onto the file; the file holds every byte once this succeeds.
 Status write_webp(const std::filesystem::path& path, const imaging::Square& square) {
-    auto created = BufferedFileWriter::create(path);
+    auto created = os::BufferedFileWriter::create(path);
     if (!created) return Error{"Erro ao criar arquivo de destino: " + created.error()};
-    BufferedFileWriter& file = *created;
+    os::BufferedFileWriter& file = *created;
     std::optional<Error> write_failure;
     const imaging::ByteSink sink = [&](const uint8_t* data, size_t size) {
         Status written = file.write(data, size);
