@@ -109,11 +109,10 @@ void print_to_pdf(WebKitWebView* view, std::string pdf_path) {
     g_signal_connect_data(content, signal.c_str(), G_CALLBACK(handle_print_message),
                           new PrintTarget{view, std::move(pdf_path)}, delete_target,
                           GConnectFlags(0));
-    WebKitUserScript* script =
+    const auto script = UserScriptPtr::adopt(
         webkit_user_script_new(kPrintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 }  // namespace shell::automation
