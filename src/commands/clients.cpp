@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "common/base64.h"
+#include "common/os.h"
 #include "db/db.h"
 
 void to_json(Json& j, const Client& client) {
@@ -59,19 +58,6 @@ bool is_bare_file_name(std::string_view name) {
     if (name.empty() || name == ".") return false;
     if (name.find("..") != std::string_view::npos) return false;
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
-}
-
-// Fills `buffer` from `fd` until it is full or the file ends; nothing on a read error.
-std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity) {
-    size_t filled = 0;
-    while (filled < capacity) {
-        const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        filled += static_cast<size_t>(got);
-    }
-    return filled;
 }
 
 }  // namespace
@@ -138,24 +124,17 @@ Result<ClientProfile> read_profile_rows(const AppState& state, const std::string
 // are never held twice; never follows a link out of the folder, and never waits on a pipe that
 // only looks like a photo. False, with `out` possibly grown, when it cannot be opened or read.
 bool append_file_base64(std::string& out, const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool done = false;
+    const os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        unsigned char chunk[kChunkBytes];
-        for (;;) {
-            const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
-            if (!got) break;
-            base64::append(out, std::span<const uint8_t>(chunk, *got));
-            if (*got < sizeof chunk) {
-                done = true;
-                break;
-            }
-        }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    unsigned char chunk[kChunkBytes];
+    for (;;) {
+        const Result<size_t> got = os::read_full(fd.get(), chunk, sizeof chunk);
+        if (!got.ok()) return false;
+        base64::append(out, std::span<const uint8_t>(chunk, *got));
+        if (*got < sizeof chunk) return true;
     }
-    ::close(fd);
-    return done;
 }
 
 // Room the reply of one photo's file may need: its Base64, or its path escaped.
@@ -168,8 +147,9 @@ size_t photo_size_hint(const std::filesystem::path& media_dir, const std::string
     return 2 * full_path.native().size() + 2;
 }
 
-}  // namespace
-
+// What a profile sends for a stored photo name: "data:image/webp;base64," and the file's bytes
+// when `stored_name` is a bare file name of a readable regular file in `media_dir`, otherwise
+// the joined path as text.
 std::string photo_reply_text(const std::filesystem::path& media_dir,
                              const std::string& stored_name) {
     const std::filesystem::path full_path = media_dir / stored_name;
@@ -179,6 +159,8 @@ std::string photo_reply_text(const std::filesystem::path& media_dir,
     }
     return full_path.string();
 }
+
+}  // namespace
 
 Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id) {
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
@@ -192,7 +174,8 @@ Result<JsonText> get_client_profile_reply(const AppState& state, const std::stri
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
     std::vector<std::string> stored_names;
     stored_names.reserve(profile.photos.size());
-    for (VisitPhoto& photo : profile.photos) stored_names.push_back(std::exchange(photo.file_path, ""));
+    for (VisitPhoto& photo : profile.photos)
+        stored_names.push_back(std::exchange(photo.file_path, ""));
 
     // Each photo record written with an empty `file_path`, to be cut where the value goes. A
     // key cannot occur inside a written string value: its quotes would be escaped there.

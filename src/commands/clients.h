@@ -50,9 +50,3 @@ Result<ClientProfile> get_client_profile(const AppState& state, const std::strin
 // written in one pass into one buffer with each photo's Base64 encoded straight into it: the
 // photos are most of the reply, and building them as a JSON tree first costs more than reading.
 Result<JsonText> get_client_profile_reply(const AppState& state, const std::string& client_id);
-
-// What a profile sends for a stored photo name: "data:image/webp;base64," and the file's bytes
-// when `stored_name` is a bare file name of a readable regular file in `media_dir`, otherwise
-// the joined path as text. Exposed for tests.
-std::string photo_reply_text(const std::filesystem::path& media_dir,
-                             const std::string& stored_name);

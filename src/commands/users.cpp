@@ -33,10 +33,9 @@ bool role_ok(const std::string& role) {
     return role == "barber" || role == "admin";
 }
 
-}  // namespace
-
+// PIN storage: a salted Argon2id string; the unsalted SHA-256 hex of older databases still
+// verifies.
 namespace pin_hash {
-namespace {
 
 // Interactive limits keep one login well under the 150 ms a person notices.
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -60,8 +59,6 @@ bool is_legacy(const std::string& stored) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string legacy_sha256_hex(const std::string& pin) {
     ensure_sodium();
@@ -91,6 +88,7 @@ bool verify(const std::string& stored, const std::string& pin) {
     return crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0;
 }
 
+// True when `stored` is in an older form that should be replaced after a successful login.
 bool needs_upgrade(const std::string& stored) {
     ensure_sodium();
     if (is_legacy(stored)) return true;
@@ -98,6 +96,8 @@ bool needs_upgrade(const std::string& stored) {
 }
 
 }  // namespace pin_hash
+
+}  // namespace
 
 namespace {
 

@@ -32,13 +32,3 @@ Result<User> login_by_pin(const AppState& state, const std::string& user_id,
                           const std::string& pin);
 Result<Nothing> update_user_commissions(const AppState& state, const std::string& id,
                                         const std::string& service_commissions);
-
-// PIN storage: a salted Argon2id string; the unsalted SHA-256 hex of older databases still
-// verifies. Exposed for tests.
-namespace pin_hash {
-std::string hash(const std::string& pin);
-bool verify(const std::string& stored, const std::string& pin);
-// True when `stored` is in an older form that should be replaced after a successful login.
-bool needs_upgrade(const std::string& stored);
-std::string legacy_sha256_hex(const std::string& pin);
-}  // namespace pin_hash
