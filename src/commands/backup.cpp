@@ -99,7 +99,7 @@ void clear_running(const AppState& state) {
     }
 }
 
-// Steps 8 to 10 of a run: the flag, the log row, the reply.
+// Ends a run: clears the running flag, then logs the run, then replies.
 void finish_run(const AppState& state, const BackupResult& result, const std::string& backup_type,
                 const Deferred<BackupResult>::Completion& done) {
     clear_running(state);

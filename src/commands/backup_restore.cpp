@@ -155,8 +155,8 @@ Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan,
                                               static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize);
 }
 
-// Streams an entry's data into `out` through an 8 KiB buffer, reading until the end so that the
-// reader checks the CRC-32; the data must have exactly the declared size.
+// Streams an entry's data into `out` through an 8 KiB buffer, to its end (where the reader checks
+// the CRC-32); the data must have exactly the declared size.
 Status copy_entry(archive::ZipEntryReader& entry, int out, uint64_t declared_size) {
     std::array<char, kCopyBuffer> buffer;
     uint64_t copied = 0;
@@ -171,8 +171,8 @@ Status copy_entry(archive::ZipEntryReader& entry, int out, uint64_t declared_siz
     return ok_status();
 }
 
-// Whether `path` is a regular file already holding exactly the entry's bytes, read to the end so
-// that the reader checks the CRC-32. Restoring a folder's own backup then rewrites none of its
+// Whether `path` is a regular file already holding exactly the entry's bytes, the entry read to its
+// end as copy_entry reads it. Restoring a folder's own backup then rewrites none of its
 // photos: replacing a file frees the old one's blocks, which costs a device round trip per file on
 // a disk that trims them.
 // `read_from_entry` tells whether the entry was read from (and must be opened again to be copied).
