@@ -49,13 +49,13 @@ void handle_failed(WebKitPrintOperation*, GError* error, gpointer data) {
 
 // Ends the job; drops the reference that kept the operation alive while it printed.
 void handle_finished(WebKitPrintOperation* operation, gpointer data) {
+    const auto kept_alive = GObjectPtr<WebKitPrintOperation>::adopt(operation);
     auto* job = static_cast<PdfJob*>(data);
     if (job->failed) {
         std::remove(job->partial_path.c_str());
     } else if (std::rename(job->partial_path.c_str(), job->final_path.c_str()) != 0) {
         g_printerr("cannot move the printout to %s\n", job->final_path.c_str());
     }
-    g_object_unref(operation);
 }
 
 // Prints the view to the PDF file through GTK's "Print to File" printer, without a dialog.
