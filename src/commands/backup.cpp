@@ -18,6 +18,8 @@
 #include "db/db.h"
 #include "runtime/runtime.h"
 
+namespace commands {
+
 namespace fs = std::filesystem;
 using backup_files::something_exists;
 using backup_files::StagingFile;
@@ -91,7 +93,7 @@ std::string archive_file_name() {
     return std::string("backup_quirovana_") + stamp + ".zip";
 }
 
-void clear_running(const AppState& state) {
+void clear_running(const app::AppState& state) {
     try {
         state.backup_running.clear();
     } catch (const std::system_error&) {
@@ -100,8 +102,8 @@ void clear_running(const AppState& state) {
 }
 
 // Ends a run: clears the running flag, then logs the run, then replies.
-void finish_run(const AppState& state, const BackupResult& result, const std::string& backup_type,
-                const Deferred<BackupResult>::Completion& done) {
+void finish_run(const app::AppState& state, const BackupResult& result,
+                const std::string& backup_type, const Deferred<BackupResult>::Completion& done) {
     clear_running(state);
     log_backup(state.db_path, result, backup_type);
     done(result);
@@ -151,7 +153,8 @@ void log_backup(const fs::path& db_path, const BackupResult& result,
         result.filepath, result.provider, result.error_msg);
 }
 
-Result<std::string> export_backup_to_path(const AppState& state, const std::string& target_path) {
+Result<std::string> export_backup_to_path(const app::AppState& state,
+                                          const std::string& target_path) {
     const fs::path target(target_path);
     const fs::path parent = target.parent_path();
     if (!parent.empty() && !something_exists(parent)) {
@@ -163,7 +166,7 @@ Result<std::string> export_backup_to_path(const AppState& state, const std::stri
     return target_path;
 }
 
-Deferred<BackupResult> perform_backup(const AppState& state, const std::string& backup_type,
+Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
                                       const std::string& provider, RunSettings settings) {
     return Deferred<BackupResult>([&state, backup_type, provider, settings = std::move(settings)](
                                       Deferred<BackupResult>::Completion done) {
@@ -218,3 +221,5 @@ void remove_backup_leftovers(const fs::path& db_path, const fs::path& media_dir,
         backup_files::remove_staging_leftovers(folder);
     }
 }
+
+}  // namespace commands

@@ -13,6 +13,8 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace commands {
+
 struct BackupResult {
     bool success = false;
     std::string filename;
@@ -43,14 +45,16 @@ Status create_backup_zip(const std::filesystem::path& db_path,
 void log_backup(const std::filesystem::path& db_path, const BackupResult& result,
                 const std::string& backup_type);
 
-Result<std::string> export_backup_to_path(const AppState& state, const std::string& target_path);
+Result<std::string> export_backup_to_path(const app::AppState& state,
+                                          const std::string& target_path);
 
 // Checks the whole archive and extracts every taken entry first; only then puts them in place,
 // the database first, so that a bad archive, or a failure while they go in, changes nothing.
-Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path);
+Result<std::string> import_backup_from_path(const app::AppState& state,
+                                            const std::string& zip_path);
 
 // Finishes after the connectivity probe (and the wait that follows an answer).
-Deferred<BackupResult> perform_backup(const AppState& state, const std::string& backup_type,
+Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
                                       const std::string& provider, RunSettings settings);
 
 // Removes the staging files that an export, a restore or a run cut off midway left in the
@@ -59,3 +63,5 @@ Deferred<BackupResult> perform_backup(const AppState& state, const std::string& 
 void remove_backup_leftovers(const std::filesystem::path& db_path,
                              const std::filesystem::path& media_dir,
                              const std::filesystem::path& backup_dir);
+
+}  // namespace commands

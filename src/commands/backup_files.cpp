@@ -12,6 +12,8 @@
 #include "common/os.h"
 #include "db/db.h"
 
+namespace commands {
+
 namespace fs = std::filesystem;
 
 namespace backup_files {
@@ -239,3 +241,5 @@ Result<std::vector<uint8_t>> read_whole_file(const fs::path& path) {
 }
 
 }  // namespace backup_files
+
+}  // namespace commands

@@ -11,6 +11,8 @@
 #include "common/os.h"
 #include "common/result.h"
 
+namespace commands {
+
 namespace backup_files {
 
 // "Something exists there" as far as the file system can tell (symbolic links followed).
@@ -80,3 +82,5 @@ class StagingFile {
 Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace backup_files
+
+}  // namespace commands

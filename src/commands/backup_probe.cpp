@@ -9,6 +9,8 @@
 #include "commands/backup_probe.h"
 #include "runtime/runtime.h"
 
+namespace commands {
+
 namespace backup_probe {
 namespace {
 
@@ -84,3 +86,5 @@ void probe_connectivity(const std::string& url, std::chrono::milliseconds timeou
 }
 
 }  // namespace backup_probe
+
+}  // namespace commands

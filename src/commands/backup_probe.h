@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace commands {
+
 namespace backup_probe {
 
 // Calls `done` with true when any HTTP response arrives from `url` within `timeout`. The
@@ -13,3 +15,5 @@ void probe_connectivity(const std::string& url, std::chrono::milliseconds timeou
                         std::function<void(bool)> done);
 
 }  // namespace backup_probe
+
+}  // namespace commands

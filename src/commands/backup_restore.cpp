@@ -24,6 +24,8 @@
 #include "db/database_copy.h"
 #include "db/schema_match.h"
 
+namespace commands {
+
 namespace fs = std::filesystem;
 using backup_files::StagingFile;
 using os::error_text;
@@ -129,7 +131,7 @@ uint64_t file_size_or_zero(const fs::path& path) {
 
 // Refuses, before anything is written, an archive that declares far more than it holds or that
 // could fill the data folder's disk.
-Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan,
+Status check_room(const app::AppState& state, const std::vector<PlannedEntry>& plan,
                   uint64_t archive_bytes) {
     std::vector<restore_room::DeclaredSize> taken;
     std::optional<uint64_t> restored_database;
@@ -334,7 +336,7 @@ Result<InstalledDatabase> install_database(Replacement database, const fs::path&
 
 // Everything staged goes live: the files the photos replace are kept aside first, then the
 // database goes in, then the photos. A failure undoes what was done before it.
-Status install(const AppState& state, std::vector<Replacement>& media,
+Status install(const app::AppState& state, std::vector<Replacement>& media,
                std::optional<Replacement>& database) {
     for (Replacement& photo : media) QV_TRY(photo.keep_previous());
     std::optional<InstalledDatabase> installed;
@@ -355,7 +357,8 @@ Status install(const AppState& state, std::vector<Replacement>& media,
 
 }  // namespace
 
-Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path) {
+Result<std::string> import_backup_from_path(const app::AppState& state,
+                                            const std::string& zip_path) {
     if (!backup_files::something_exists(zip_path)) return Error{kZipMissing};
     QV_TRY_ASSIGN(os::UniqueFd fd, open_source(zip_path));
     QV_TRY_ASSIGN(archive::ZipReader reader, archive::ZipReader::open(std::move(fd), kInvalidZip));
@@ -415,3 +418,5 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     QV_TRY(install(state, media, database));
     return std::string(kRestored);
 }
+
+}  // namespace commands

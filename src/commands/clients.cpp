@@ -10,6 +10,8 @@
 #include "common/os.h"
 #include "db/db.h"
 
+namespace commands {
+
 void to_json(Json& j, const Client& client) {
     j = Json{{"id", client.id},
              {"name", client.name},
@@ -62,14 +64,14 @@ bool is_bare_file_name(std::string_view name) {
 
 }  // namespace
 
-Result<std::vector<Client>> get_clients(const AppState& state) {
+Result<std::vector<Client>> get_clients(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     return db::query_all<Client>(
         conn, "SELECT id, name, phone, birthday, notes, created_at FROM clients ORDER BY name ASC",
         read_client);
 }
 
-Result<Client> create_client(const AppState& state, const std::string& name,
+Result<Client> create_client(const app::AppState& state, const std::string& name,
                              const std::string& phone, const std::optional<std::string>& birthday,
                              const std::optional<std::string>& notes) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -84,7 +86,7 @@ Result<Client> create_client(const AppState& state, const std::string& name,
 namespace {
 
 // The client, its visits and its photo rows, each photo's `file_path` still the stored name.
-Result<ClientProfile> read_profile_rows(const AppState& state, const std::string& client_id) {
+Result<ClientProfile> read_profile_rows(const app::AppState& state, const std::string& client_id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     ClientProfile profile;
     {
@@ -162,7 +164,7 @@ std::string photo_reply_text(const std::filesystem::path& media_dir,
 
 }  // namespace
 
-Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id) {
+Result<ClientProfile> get_client_profile(const app::AppState& state, const std::string& client_id) {
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
     for (VisitPhoto& photo : profile.photos) {
         photo.file_path = photo_reply_text(state.media_dir, photo.file_path);
@@ -170,7 +172,8 @@ Result<ClientProfile> get_client_profile(const AppState& state, const std::strin
     return profile;
 }
 
-Result<JsonText> get_client_profile_reply(const AppState& state, const std::string& client_id) {
+Result<JsonText> get_client_profile_reply(const app::AppState& state,
+                                          const std::string& client_id) {
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
     std::vector<std::string> stored_names;
     stored_names.reserve(profile.photos.size());
@@ -212,3 +215,5 @@ Result<JsonText> get_client_profile_reply(const AppState& state, const std::stri
     out += "]}";
     return JsonText{std::move(out)};
 }
+
+}  // namespace commands

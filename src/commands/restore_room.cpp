@@ -1,5 +1,7 @@
 #include "commands/restore_room.h"
 
+namespace commands {
+
 namespace restore_room {
 namespace {
 
@@ -37,3 +39,5 @@ Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t a
 }
 
 }  // namespace restore_room
+
+}  // namespace commands

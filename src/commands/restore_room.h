@@ -7,6 +7,8 @@
 
 #include "common/result.h"
 
+namespace commands {
+
 namespace restore_room {
 
 // The sizes an archive's central directory declares for one entry.
@@ -27,3 +29,5 @@ Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t a
 uint64_t database_overhead(uint64_t live_bytes, uint64_t restored_bytes);
 
 }  // namespace restore_room
+
+}  // namespace commands

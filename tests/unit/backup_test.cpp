@@ -34,6 +34,8 @@
 #include "host/setup.h"
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -358,7 +360,7 @@ TEST_F(BackupTest, MissingDatabaseOrMediaFolderLeavesTheirEntriesOut) {
 
     const fs::path other = data() / "other";
     fs::create_directories(other);
-    const AppState no_media{other / "quirovana.db", other / "medias", other / "backups", {}};
+    const app::AppState no_media{other / "quirovana.db", other / "medias", other / "backups", {}};
     ::testing::internal::CaptureStdout();
     const Status migrated = db::init_db((other / "quirovana.db").string());
     ::testing::internal::GetCapturedStdout();
@@ -1514,7 +1516,7 @@ class BackupCommandTest : public BackupTest {
   protected:
     void SetUp() override {
         BackupTest::SetUp();
-        auto state = std::make_unique<AppState>();
+        auto state = std::make_unique<app::AppState>();
         state->db_path = state_.db_path;
         state->media_dir = state_.media_dir;
         state->backup_dir = state_.backup_dir;
@@ -1544,7 +1546,7 @@ class BackupCommandTest : public BackupTest {
     }
 
     app::StateRegistry registry_;
-    const AppState* shared_ = nullptr;
+    const app::AppState* shared_ = nullptr;
 };
 
 TEST_F(BackupCommandTest, ExportAndImportThroughTheTable) {

@@ -9,6 +9,8 @@
 #include "host/command_table.h"
 #include "shop_test_support.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 using testing_support::expect_error;

@@ -5,6 +5,8 @@
 #include "commands/users.h"
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 using namespace testing_support;
 
 namespace {
