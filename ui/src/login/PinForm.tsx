@@ -2,7 +2,7 @@ import type { FormEvent } from "react";
 import { Eye, EyeOff, Key } from "lucide-react";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
-import type { User } from "../common/types";
+import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
 
 interface PinFormProps {

@@ -2,7 +2,7 @@ import { LoaderCircle, Plus, RotateCw } from "lucide-react";
 import type { UsersLoad } from "../app/sessionState";
 import Avatar from "../avatar/Avatar";
 import { isAdmin } from "../common/roles";
-import type { User } from "../common/types";
+import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
 
 interface ProfileGridProps {

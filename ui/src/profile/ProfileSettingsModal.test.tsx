@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AVATAR_PRESETS } from "../avatar/avatars";
-import type { User } from "../common/types";
+import type { User } from "../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { ToastProvider } from "../toast/ToastProvider";
 import { consumeReturnFromPageDialog, resetPageDialogs } from "../app/pageDialogs";

@@ -4,12 +4,11 @@ import { openFileChooser } from "../app/pageDialogs";
 import Avatar from "../avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../avatar/avatars";
 import { cropAvatarFile } from "../avatar/crop";
-import { invoke } from "../bridge/core";
 import { FIELD_CLASS } from "../common/fieldClasses";
 import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
-import type { User } from "../common/types";
+import { updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
@@ -76,7 +75,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
       return;
     }
     void saving.submit(
-      () => invoke<User>("update_user", profileUpdateArgs(currentUser, name, pin, avatar)),
+      () => updateUser(profileUpdateArgs(currentUser, name, pin, avatar)),
       (updated) => {
         toast.success("Dados do perfil atualizados com sucesso!");
         onUpdateSuccess(updated);

@@ -1,4 +1,4 @@
-import type { Client, Service, User } from "../../common/types";
+import type { Client, Service, User } from "../../common/api";
 import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
 import type { BookingFields } from "./booking";
 import SelectField from "../../common/SelectField";

@@ -1,6 +1,6 @@
 import { Check, Info } from "lucide-react";
 import { formatMoney } from "../../common/money";
-import type { PaymentMethod, Service, User } from "../../common/types";
+import type { PaymentMethod, Service, User } from "../../common/api";
 import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
 import SelectField from "../../common/SelectField";

@@ -1,6 +1,6 @@
 // The day grid's arithmetic: quarter-hour rows between opening and closing, and where each
 // appointment's block sits. Kept apart from the component so the pixel figures can be checked alone.
-import type { Appointment } from "../../common/types";
+import type { Appointment } from "../../common/api";
 
 export const SLOT_MINUTES = 15;
 export const ROW_HEIGHT_PX = 64;

@@ -1,12 +1,11 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { User } from "../../common/types";
+import type { CashDebit, CommissionSummary, CustomReport, User } from "../../common/api";
 import { consumeReturnFromPageDialog, resetPageDialogs } from "../../app/pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../toast/ToastProvider";
 import CashFlowView, { type CashFlowViewProps } from "./CashFlowView";
-import type { CashDebit, CommissionSummary, CustomReport } from "./types";
 
 const ADMIN: User = { id: "u-admin", name: "Lumo Varest", role: "admin", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
 const BARBER: User = { id: "u-rui", name: "Rui Lima", role: "barber", avatar_url: null, service_commissions: null, show_in_agenda: 1 };

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { CircleArrowDown, CircleArrowUp, Clock } from "lucide-react";
-import type { TransactionType, User } from "../../common/types";
+import type { TransactionType, User } from "../../common/api";
 import { movementTexts } from "./cashRules";
 import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "./ModalFrame";
 

@@ -3,7 +3,7 @@ import Avatar from "../../avatar/Avatar";
 import { COMPACT_FIELD_CLASS, LABEL_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
-import type { Service } from "../../common/types";
+import type { Service } from "../../common/api";
 import { applyOverrideField, overrideFieldText } from "./commissionOverrides";
 import { TEAM_AVATARS, type ProfileFields } from "./teamForm";
 import SelectField from "../../common/SelectField";

@@ -1,6 +1,6 @@
 import type { FormEvent, ReactNode } from "react";
 import { ChevronDown } from "lucide-react";
-import type { User } from "../../../common/types";
+import type { User } from "../../../common/api";
 import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "../ModalFrame";
 import { REPORT_PERIODS, type ReportPeriod } from "./reportBounds";
 import type { CashReportState } from "./useCashReport";

@@ -1,10 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { withPageDialog } from "../../../app/pageDialogs";
-import { invoke } from "../../../bridge/core";
 import { errorText } from "../../../common/errors";
-import type { User } from "../../../common/types";
+import { getCustomReport, type CustomReport, type User } from "../../../common/api";
 import { useToast } from "../../../toast/ToastProvider";
-import type { CustomReport } from "../types";
 import { localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
 
 export type ReportScope = "individual" | "todos";
@@ -51,7 +49,7 @@ export function useCashReport(currentUser: User) {
     setGenerating(true);
     try {
       const bounds = reportBounds(period, new Date(), firstDay, lastDay);
-      const reply = await invoke<CustomReport>("get_custom_report", {
+      const reply = await getCustomReport({
         filterUserId: scope === "individual" ? professional : null,
         ...bounds,
       });
