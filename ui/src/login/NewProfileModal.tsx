@@ -5,7 +5,7 @@ import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import type { User } from "../common/types";
 import { useFormSubmit } from "../common/useFormSubmit";
-import { useToast } from "../toast/ToastProvider";
+import { useToast } from "../common/toast/ToastProvider";
 import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
 
 interface NewProfileModalProps {

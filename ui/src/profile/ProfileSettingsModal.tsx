@@ -1,9 +1,9 @@
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { Camera, Check, Key, Link, Upload, User as UserIcon, X } from "lucide-react";
-import { openFileChooser } from "../app/pageDialogs";
-import Avatar from "../avatar/Avatar";
-import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../avatar/avatars";
-import { cropAvatarFile } from "../avatar/crop";
+import { openFileChooser } from "../common/pageDialogs";
+import Avatar from "../common/avatar/Avatar";
+import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
+import { cropAvatarFile } from "../common/avatar/crop";
 import { invoke } from "../bridge/core";
 import { FIELD_CLASS } from "../common/fieldClasses";
 import { inWindow } from "../common/ModalForm";
@@ -11,7 +11,7 @@ import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
 import { useFormSubmit } from "../common/useFormSubmit";
-import { useToast } from "../toast/ToastProvider";
+import { useToast } from "../common/toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
 
 type AvatarTab = "presets" | "upload" | "url";

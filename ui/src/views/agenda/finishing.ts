@@ -2,7 +2,7 @@
 // visit and then mark the appointment completed.
 import { acceptedAmount } from "../../common/money";
 import type { Appointment, PaymentMethod, Service, User, Visit } from "../../common/types";
-import { serviceNames } from "../clientProfile/profile";
+import { serviceNames } from "../../common/visitServices";
 import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
 
 export const PAYMENT_METHODS: { value: PaymentMethod; label: string }[] = [

@@ -4,7 +4,7 @@ import { invoke } from "../../bridge/core";
 import { acceptedAmount, formatMoney } from "../../common/money";
 import type { TransactionType, User } from "../../common/types";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import {
   debitStatusFilter,
   MOVEMENT_AMOUNT_TEXT,

@@ -5,6 +5,7 @@ import { formatDateBR, formatTimeBR } from "../../common/dates";
 import { errorText } from "../../common/errors";
 import { formatMoney } from "../../common/money";
 import type { User } from "../../common/types";
+import { serviceNames } from "../../common/visitServices";
 import PhotoUploadModal from "./PhotoUploadModal";
 import PhotoViewer from "./PhotoViewer";
 import {
@@ -12,7 +13,6 @@ import {
   automaticVisitArgs,
   birthdayText,
   resolvePhotoUrl,
-  serviceNames,
   whatsappUrl,
   type ClientProfile,
   type Visit,

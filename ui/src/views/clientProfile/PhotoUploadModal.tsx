@@ -1,11 +1,11 @@
 import { useRef, useState, type ChangeEvent, type DragEvent, type FormEvent } from "react";
 import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload } from "lucide-react";
-import { openFileChooser } from "../../app/pageDialogs";
+import { openFileChooser } from "../../common/pageDialogs";
 import { invoke } from "../../bridge/core";
 import { FIELD_CLASS } from "../../common/fieldClasses";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import { byteArray, photoArgs } from "./profile";
 
 export interface PhotoUploadModalProps {

@@ -4,7 +4,7 @@ import { invoke } from "../../bridge/core";
 import { formatDateBR } from "../../common/dates";
 import type { Client } from "../../common/types";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import NewClientModal from "./NewClientModal";
 import {
   CARD_HEIGHT,

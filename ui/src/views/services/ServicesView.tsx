@@ -6,7 +6,7 @@ import { CAPS_LABEL_CLASS, FIELD_CLASS, SUBMIT_BUTTON_CLASS } from "../../common
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { formatMoney } from "../../common/money";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import { checkServiceForm, EMPTY_SERVICE_FORM, formatRate, formFromService, type Service, type ServiceForm } from "./serviceForm";
 
 const REMOVE_CONFIRM =

@@ -3,7 +3,7 @@ import { CircleCheckBig, Clock, Download, HardDrive, TriangleAlert, Upload } fro
 import { invoke } from "../../bridge/core";
 import { openFileDialog, saveFileDialog } from "../../common/fileDialogs";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import {
   EXPORT_RUNNING,
   exportFailed,

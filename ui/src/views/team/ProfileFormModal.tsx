@@ -1,10 +1,10 @@
 import { Check, Scissors } from "lucide-react";
-import Avatar from "../../avatar/Avatar";
+import Avatar from "../../common/avatar/Avatar";
 import { COMPACT_FIELD_CLASS, LABEL_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
 import type { Service } from "../../common/types";
-import { applyOverrideField, overrideFieldText } from "./commissionOverrides";
+import { applyOverrideField, overrideFieldText } from "../../common/commissionOverrides";
 import { TEAM_AVATARS, type ProfileFields } from "./teamForm";
 import SelectField from "../../common/SelectField";
 

@@ -4,7 +4,7 @@ import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
 import type { Service, User } from "../../common/types";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import ProfileFormModal from "./ProfileFormModal";
 import { checkProfile, fieldsFromProfile, NEW_PROFILE_FIELDS, savedProfileText, sendProfile, type ProfileFields } from "./teamForm";
 

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { withPageDialog } from "../../../app/pageDialogs";
+import { withPageDialog } from "../../../common/pageDialogs";
 import { invoke } from "../../../bridge/core";
 import { errorText } from "../../../common/errors";
 import type { User } from "../../../common/types";
-import { useToast } from "../../../toast/ToastProvider";
+import { useToast } from "../../../common/toast/ToastProvider";
 import type { CustomReport } from "../types";
 import { localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
 
