@@ -75,17 +75,23 @@ function props(over: Partial<CashFlowViewProps> = {}): CashFlowViewProps {
 
 function renderView(over: Partial<CashFlowViewProps> = {}) {
   const p = props(over);
+  let shown = p;
   const view = render(
     <ToastProvider>
       <CashFlowView {...p} />
     </ToastProvider>,
   );
-  const rerender = (more: Partial<CashFlowViewProps>) =>
+  const rerender = (more: Partial<CashFlowViewProps>) => {
+    shown = { ...shown, ...more };
     view.rerender(
       <ToastProvider>
-        <CashFlowView {...p} {...more} />
+        <CashFlowView {...shown} />
       </ToastProvider>,
     );
+  };
+  // As the root does, a form's close lowers the request flag that showed it.
+  vi.mocked(p.onCloseOpenCashModalDirectly).mockImplementation(() => rerender({ showOpenCashModalDirectly: false }));
+  vi.mocked(p.onCloseTransactionModalDirectly).mockImplementation(() => rerender({ showTransactionModalDirectly: false }));
   return { props: p, rerender };
 }
 
