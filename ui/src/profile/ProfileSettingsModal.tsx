@@ -1,11 +1,11 @@
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { Camera, Check, Key, Link, Upload, User as UserIcon, X } from "lucide-react";
+import { GroupCaption, Label, TextInput } from "../common/Field";
 import { openFileChooser } from "../common/pageDialogs";
 import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
 import { invoke } from "../bridge/core";
-import { FIELD_CLASS } from "../common/fieldClasses";
 import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
@@ -85,7 +85,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
     );
   }
 
-  const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
+  const pinLook = "text-center font-mono tracking-[0.4em]";
 
   return inWindow(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
@@ -187,14 +187,14 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                   <div className="flex gap-2">
                     <div className="relative flex-1">
                       <Link size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
-                      <input
+                      <TextInput
                         type="text"
                         inputMode="url"
                         aria-label="Link URL"
                         value={link}
                         placeholder="https://exemplo.com/minha-foto.jpg"
                         onChange={(e) => setLink(e.target.value)}
-                        className={`${FIELD_CLASS} pl-9`}
+                        className="pl-9"
                       />
                     </div>
                     <button
@@ -213,21 +213,20 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
 
           <section className="grid grid-cols-2 gap-4">
             <div>
-              <label htmlFor="profile-name" className="mb-1.5 block text-xs font-semibold text-muted">
+              <Label htmlFor="profile-name">
                 Nome de Exibição
-              </label>
-              <input
+              </Label>
+              <TextInput
                 id="profile-name"
                 type="text"
                 required
                 value={name}
                 placeholder="Seu nome profissional"
                 onChange={(e) => setName(e.target.value)}
-                className={FIELD_CLASS}
               />
             </div>
             <div>
-              <span className="mb-1.5 block text-xs font-semibold text-muted">Nível de Acesso</span>
+              <GroupCaption>Nível de Acesso</GroupCaption>
               <div className="rounded-xl border border-border bg-background/30 px-4 py-2.5 text-sm text-muted">
                 {isAdmin(currentUser) ? "Administrador do Sistema" : "Profissional / Barbeiro"}
               </div>
@@ -240,10 +239,10 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
             </h3>
             <div className="grid grid-cols-2 gap-4">
               <div>
-                <label htmlFor="profile-pin" className="mb-1.5 block text-xs font-semibold text-muted">
+                <Label htmlFor="profile-pin">
                   Novo PIN (4 a 6 dígitos)
-                </label>
-                <input
+                </Label>
+                <TextInput
                   id="profile-pin"
                   type="password"
                   inputMode="numeric"
@@ -251,14 +250,14 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                   value={pin}
                   placeholder="••••"
                   onChange={(e) => setPin(filterPinInput(e.target.value))}
-                  className={pinClass}
+                  className={pinLook}
                 />
               </div>
               <div>
-                <label htmlFor="profile-pin-confirm" className="mb-1.5 block text-xs font-semibold text-muted">
+                <Label htmlFor="profile-pin-confirm">
                   Confirmar Novo PIN
-                </label>
-                <input
+                </Label>
+                <TextInput
                   id="profile-pin-confirm"
                   type="password"
                   inputMode="numeric"
@@ -266,7 +265,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                   value={confirmation}
                   placeholder="••••"
                   onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
-                  className={pinClass}
+                  className={pinLook}
                 />
               </div>
             </div>
