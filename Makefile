@@ -5,7 +5,7 @@ BUILD := build
 TEST_BUILD := build-asan
 GEN := -G Ninja
 
-.PHONY: all deps ui build run test layers unit-test ui-test e2e-test bench package clean
+.PHONY: all deps ui build run test layers test-build unit-test command-replies ui-test e2e-test bench package clean
 
 all: build
 
@@ -29,13 +29,24 @@ run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/quirovana; \
 	else xvfb-run -a -s "-screen 0 1920x1080x24" ./$(BUILD)/quirovana; fi
 
-unit-test: deps
+# The unit tests' build (ASan/UBSan).
+test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQUIROVANA_SANITIZE=ON -DQUIROVANA_BUILD_TESTS=ON -DQUIROVANA_BUILD_APP=OFF
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+unit-test: test-build
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-ui-test: ui
-	cd ui && npm run lint && npx vitest run
+# The host's side of the page's contract: the CommandReplies unit test calls every command and
+# writes their arguments and replies, which the page's contract test then requires and checks.
+COMMAND_REPLIES := $(CURDIR)/$(TEST_BUILD)/command-replies.json
+
+command-replies: test-build
+	rm -f $(COMMAND_REPLIES)
+	cd $(TEST_BUILD) && ctest --output-on-failure -R '^CommandReplies\.'
+
+ui-test: ui command-replies
+	cd ui && npm run lint && QUIROVANA_COMMAND_REPLIES=$(COMMAND_REPLIES) npx vitest run
 
 # The real program in a real window under Xvfb, driven through WebDriver (non-sanitized build).
 e2e-test: build

@@ -1,5 +1,6 @@
-// Argument kinds of the command interface and their readers. Each reader either yields the value
-// or the reason text of the refusal, worded as the command interface promises.
+// Argument kinds of the command interface, each with the name the page's declarations use, and
+// their readers. Each reader either yields the value or the reason text of the refusal, worded as
+// the command interface promises.
 #pragma once
 
 #include <cstdint>
@@ -15,24 +16,31 @@ namespace host {
 
 struct TextKind {
     using value_type = std::string;
+    static constexpr std::string_view name = "text";
 };
 struct OptionalTextKind {
     using value_type = std::optional<std::string>;
+    static constexpr std::string_view name = "optional_text";
 };
 struct NumberKind {
     using value_type = double;
+    static constexpr std::string_view name = "number";
 };
 struct IntegerKind {
     using value_type = int32_t;
+    static constexpr std::string_view name = "integer";
 };
 struct OptionalIntegerKind {
     using value_type = std::optional<int32_t>;
+    static constexpr std::string_view name = "optional_integer";
 };
 struct TextListKind {
     using value_type = std::vector<std::string>;
+    static constexpr std::string_view name = "text_list";
 };
 struct BytesKind {
     using value_type = std::vector<uint8_t>;
+    static constexpr std::string_view name = "bytes";
 };
 
 // Describes a JSON value the way the refusal texts name what was found: "string \"x\"",

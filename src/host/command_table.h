@@ -19,9 +19,17 @@ namespace host {
 
 enum class Runs { ui, task };
 
+// One argument as the command decodes it: its key and its kind's name.
+struct ParamInfo {
+    std::string_view key;
+    std::string_view kind;
+};
+
 struct CommandEntry {
     std::string_view name;
     Runs runs;
+    // The arguments in decoding order, so that the page's declarations can be checked against them.
+    std::vector<ParamInfo> params;
     // Decodes the arguments, runs the body and answers through the responder with its outcome:
     // before returning, or later for a body that returns a Deferred.
     std::function<void(const AppState&, const CallArgs&, const Responder&)> run;
@@ -156,7 +164,9 @@ void decode_and_run(const AppState& state, const CallArgs& args, std::string_vie
 // A body returns Result<T>, or Deferred<T> when it finishes later.
 template <class Body, class... Kinds>
 CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>... params) {
-    return CommandEntry{name, runs,
+    return CommandEntry{name,
+                        runs,
+                        {ParamInfo{params.key, Kinds::name}...},
                         [name, body, params...](const AppState& state, const CallArgs& args,
                                                 const Responder& respond) {
                             detail::decode_and_run(state, args, name, body, respond, std::tuple<>{},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "app/state_registry.h"
 #include "common/deferred.h"
@@ -72,7 +73,12 @@ class DeferredCommandTest : public ::testing::Test {
             ADD_FAILURE() << "no answer for " << name;
             return {};
         }
-        std::this_thread::sleep_for(20ms);  // time for a wrong second answer to show
+        // No second answer can come once every copy of the responder is gone.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (answer.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(answer.use_count(), 1) << "the responder of " << name << " is still held";
         EXPECT_EQ(answer->answers.load(), 1);
         return future.get();
     }

@@ -17,9 +17,9 @@ const BORDERS = {
   // Shared by every screen; reaches nothing above itself.
   common: ["bridge"],
   // The screens: the login, the profile settings, and each view under views/ (a folder of its own).
-  login: ["common", "bridge"],
-  profile: ["common", "bridge"],
-  views: ["common", "bridge"],
+  login: ["common"],
+  profile: ["common"],
+  views: ["common"],
   // Test helpers: fakes of the host and records, only for tests.
   test: ["bridge", "common"],
 };

@@ -29,6 +29,7 @@ tester.run("folder-borders", folderBorders.rules["folder-borders"], {
     bad("views/agenda/commissionSplit.ts", 'import { r } from "../team/commissionOverrides";', "crossed"),
     bad("views/cash/report/useCashReport.ts", 'import { w } from "../../../app/pageDialogs";', "crossed"),
     bad("common/fileDialogs.ts", 'import { w } from "../app/pageDialogs";', "crossed"),
+    bad("views/settings/SettingsView.tsx", 'import { invoke } from "../../bridge/core";', "crossed"),
     bad("common/useFormSubmit.test.tsx", 'import V from "../views/clients/ClientsView";', "crossed"),
     bad("bridge/core.ts", 'export { x } from "../common/money";', "crossed"),
     bad("login/ProfileGrid.tsx", 'import type { UsersLoad } from "../app/sessionState";', "crossed"),

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Client, Role, User } from "../common/types";
+import type { Client, Role, User } from "../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { testClient as client, testUser } from "../test/records";
 import { ToastProvider } from "../common/toast/ToastProvider";

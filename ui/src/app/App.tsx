@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type Dispatch } from "react";
-import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
 import { hasOwner } from "../common/roles";
-import type { User, Visit } from "../common/types";
+import { getUsers, loginByPin, type User, type Visit } from "../common/api";
 import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
@@ -20,7 +19,7 @@ import ViewErrorBoundary from "./ViewErrorBoundary";
 async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
   dispatch({ type: "usersLoadStarted" });
   try {
-    dispatch({ type: "usersLoaded", users: await invoke<User[]>("get_users") });
+    dispatch({ type: "usersLoaded", users: await getUsers() });
   } catch (error) {
     console.error("Erro ao listar usuários:", error);
     dispatch({ type: "usersLoadFailed", error: errorText(error, "") });
@@ -30,7 +29,7 @@ async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
 async function login(profile: User, pin: string, dispatch: Dispatch<SessionAction>): Promise<void> {
   dispatch({ type: "loginStarted" });
   try {
-    const user = await invoke<User>("login_by_pin", { userId: profile.id, pin });
+    const user = await loginByPin({ userId: profile.id, pin });
     dispatch({ type: "loginSucceeded", user });
   } catch (error) {
     dispatch({ type: "loginFailed", error: errorText(error, "PIN Incorreto") });
@@ -53,7 +52,7 @@ export default function App() {
 
   const refresh = useCallback(async () => {
     if (!currentUserRef.current) return;
-    await refreshShared(invoke, {
+    await refreshShared({
       setMetrics: (reply) => dispatch({ type: "metricsLoaded", metrics: reply }),
       setClients: (reply) => dispatch({ type: "clientsLoaded", clients: reply }),
     });
@@ -93,7 +92,6 @@ export default function App() {
       closeMovement: () => dispatch({ type: "requestClosed", request: "movement" }),
       closeCash: () =>
         void closeCashRegister(currentUserRef.current, {
-          invoke,
           confirm: (message) => window.confirm(message),
           alert: (message) => window.alert(message),
           refresh,

@@ -1,4 +1,5 @@
-import type { Client, DashboardMetrics, TransactionType, User, ViewKey, Visit } from "../common/types";
+import type { Client, DashboardMetrics, TransactionType, User, Visit } from "../common/api";
+import type { ViewKey } from "../common/types";
 import AgendaView from "../views/agenda/AgendaView";
 import CashFlowView from "../views/cash/CashFlowView";
 import ClientProfileView from "../views/clientProfile/ClientProfileView";

@@ -1,7 +1,8 @@
 import { Calendar, DollarSign, LogOut, Scissors, Settings, Shield, TrendingUp, Users, type LucideIcon } from "lucide-react";
 import Avatar from "../common/avatar/Avatar";
 import { isAdmin } from "../common/roles";
-import type { User, ViewKey } from "../common/types";
+import type { User } from "../common/api";
+import type { ViewKey } from "../common/types";
 
 interface NavEntry {
   label: string;

@@ -1,17 +1,21 @@
-import { describe, expect, it, vi } from "vitest";
-import type { User } from "../common/types";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { User } from "../common/api";
+import { installFakeBridge, removeFakeBridge } from "../test/fakeBridge";
 import { closeCashRegister } from "./closeCash";
 
 const admin: User = { id: "u1", name: "Ana", role: "admin", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
 
-function deps(confirmed: boolean, reply: () => Promise<unknown>) {
+/** The dependencies, and the host answering the close with `reply` (a throw is its refusal). */
+function deps(confirmed: boolean, reply: () => unknown) {
   const order: string[] = [];
+  installFakeBridge({
+    close_cash_register: (args) => {
+      order.push(`close_cash_register ${JSON.stringify(args)}`);
+      return reply();
+    },
+  });
   return {
     order,
-    invoke: vi.fn((cmd: string, args?: Record<string, unknown>) => {
-      order.push(`${cmd} ${JSON.stringify(args)}`);
-      return reply();
-    }) as never,
     confirm: vi.fn((m: string) => (order.push(`confirm ${m}`), confirmed)),
     alert: vi.fn((m: string) => void order.push(`alert ${m}`)),
     refresh: vi.fn(() => void order.push("refresh")),
@@ -19,14 +23,16 @@ function deps(confirmed: boolean, reply: () => Promise<unknown>) {
 }
 
 describe("closeCashRegister", () => {
+  afterEach(() => removeFakeBridge());
+
   it("calls nothing when the confirm is cancelled", async () => {
-    const d = deps(false, async () => 0);
+    const d = deps(false, () => 0);
     await closeCashRegister(admin, d);
     expect(d.order).toEqual(["confirm Tem certeza que deseja fechar o caixa de hoje?"]);
   });
 
   it("reports the final balance and refreshes after the alert", async () => {
-    const d = deps(true, async () => 152.5);
+    const d = deps(true, () => 152.5);
     await closeCashRegister(admin, d);
     expect(d.order).toEqual([
       "confirm Tem certeza que deseja fechar o caixa de hoje?",
@@ -37,14 +43,16 @@ describe("closeCashRegister", () => {
   });
 
   it("shows the command's refusal and does not refresh", async () => {
-    const d = deps(true, () => Promise.reject("Nenhum caixa está aberto no momento."));
+    const d = deps(true, () => {
+      throw "Nenhum caixa está aberto no momento.";
+    });
     await closeCashRegister(admin, d);
     expect(d.alert).toHaveBeenCalledWith("Nenhum caixa está aberto no momento.");
     expect(d.refresh).not.toHaveBeenCalled();
   });
 
   it("does nothing without a logged-in user", async () => {
-    const d = deps(true, async () => 0);
+    const d = deps(true, () => 0);
     await closeCashRegister(null, d);
     expect(d.order).toEqual([]);
   });

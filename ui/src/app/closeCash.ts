@@ -1,11 +1,9 @@
 import { errorText } from "../common/errors";
 import { formatMoney } from "../common/money";
-import type { User } from "../common/types";
-
-type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+import * as api from "../common/api";
+import type { User } from "../common/api";
 
 export interface CloseCashDeps {
-  invoke: Invoke;
   confirm(message: string): boolean;
   alert(message: string): void;
   refresh(): void | Promise<void>;
@@ -17,7 +15,7 @@ export async function closeCashRegister(currentUser: User | null, deps: CloseCas
   if (!deps.confirm("Tem certeza que deseja fechar o caixa de hoje?")) return;
   let finalAmount: number;
   try {
-    finalAmount = await deps.invoke<number>("close_cash_register", { closedBy: currentUser.id });
+    finalAmount = await api.closeCashRegister({ closedBy: currentUser.id });
   } catch (error) {
     deps.alert(errorText(error, "Erro ao fechar o caixa."));
     return;

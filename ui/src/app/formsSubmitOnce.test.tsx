@@ -12,13 +12,12 @@ import { ToastProvider } from "../common/toast/ToastProvider";
 import { todayLocal } from "../views/agenda/agendaDate";
 import AgendaView from "../views/agenda/AgendaView";
 import CashFlowView, { type CashFlowViewProps } from "../views/cash/CashFlowView";
-import type { CashDebit } from "../views/cash/types";
 import PhotoUploadModal from "../views/clientProfile/PhotoUploadModal";
 import ClientsView from "../views/clients/ClientsView";
 import ServicesView from "../views/services/ServicesView";
 import SettingsView from "../views/settings/SettingsView";
 import TeamView from "../views/team/TeamView";
-import type { Appointment, Service, User } from "../common/types";
+import type { Appointment, CashDebit, Service, User } from "../common/api";
 
 vi.setConfig({ testTimeout: 20_000 });
 

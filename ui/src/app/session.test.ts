@@ -1,4 +1,5 @@
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeBridge, removeFakeBridge } from "../test/fakeBridge";
 import { testClient as client, testUser as user } from "../test/records";
 import { canSeeView, functionKeyAction, refreshShared } from "./session";
 
@@ -33,28 +34,31 @@ describe("functionKeyAction", () => {
 
 describe("refreshShared", () => {
   const metrics = { visits_count: 2, total_revenue: 80, active_cash_open: true, cash_amount: 130 };
+  afterEach(() => removeFakeBridge());
 
   it("asks for the clients only after the figures arrived", async () => {
     const order: string[] = [];
-    const invoke = vi.fn(async (cmd: string) => {
-      order.push(cmd);
-      return cmd === "get_dashboard_metrics" ? metrics : [client("c1")];
+    installFakeBridge({
+      get_dashboard_metrics: () => (order.push("get_dashboard_metrics"), metrics),
+      get_clients: () => (order.push("get_clients"), [client("c1")]),
     });
     const setMetrics = vi.fn(() => order.push("setMetrics"));
     const setClients = vi.fn(() => order.push("setClients"));
-    await refreshShared(invoke as never, { setMetrics, setClients });
+    await refreshShared({ setMetrics, setClients });
     expect(order).toEqual(["get_dashboard_metrics", "setMetrics", "get_clients", "setClients"]);
     expect(setMetrics).toHaveBeenCalledWith(metrics);
   });
 
   it("a failure of the figures skips the clients and only logs", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    const invoke = vi.fn(async () => {
-      throw "database is locked";
+    const bridge = installFakeBridge({
+      get_dashboard_metrics: () => {
+        throw "database is locked";
+      },
     });
     const setClients = vi.fn();
-    await refreshShared(invoke as never, { setMetrics: vi.fn(), setClients });
-    expect(invoke).toHaveBeenCalledTimes(1);
+    await refreshShared({ setMetrics: vi.fn(), setClients });
+    expect(bridge.commands()).toEqual(["get_dashboard_metrics"]);
     expect(setClients).not.toHaveBeenCalled();
     expect(error).toHaveBeenCalled();
     error.mockRestore();

@@ -1,5 +1,6 @@
 import { isAdmin } from "../common/roles";
-import type { Client, DashboardMetrics, User, ViewKey } from "../common/types";
+import { getClients, getDashboardMetrics, type Client, type DashboardMetrics, type User } from "../common/api";
+import type { ViewKey } from "../common/types";
 
 /** The views that only administrators may see; other roles get an empty main area there. */
 export const ADMIN_ONLY_VIEWS: readonly ViewKey[] = ["team", "services", "settings"];
@@ -43,19 +44,17 @@ export function functionKeyAction(key: string, context: KeyContext): KeyAction |
   }
 }
 
-type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
-
 export interface RefreshTarget {
   setMetrics(metrics: DashboardMetrics): void;
   setClients(clients: Client[]): void;
 }
 
 /** The figures first, the clients after their reply; one failure skips the rest. */
-export async function refreshShared(invoke: Invoke, target: RefreshTarget): Promise<void> {
+export async function refreshShared(target: RefreshTarget): Promise<void> {
   try {
-    const metrics = await invoke<DashboardMetrics>("get_dashboard_metrics");
+    const metrics = await getDashboardMetrics();
     target.setMetrics(metrics);
-    const clients = await invoke<Client[]>("get_clients");
+    const clients = await getClients();
     target.setClients(clients);
   } catch (error) {
     console.error("Erro ao atualizar dados:", error);

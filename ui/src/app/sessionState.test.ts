@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Role, User } from "../common/types";
+import type { Role, User } from "../common/api";
 import { testClient as client, testUser } from "../test/records";
 import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction, type SessionState } from "./sessionState";
 

@@ -1,7 +1,8 @@
 // The page root's state in one place: the login screen, the session, what the main area shows and the
 // data that several views share. Everything the root does to it is one of the actions below, so the
 // transitions can be read and tested without rendering anything.
-import type { Client, DashboardMetrics, TransactionType, User, ViewKey } from "../common/types";
+import type { Client, DashboardMetrics, TransactionType, User } from "../common/api";
+import type { ViewKey } from "../common/types";
 import type { KeyAction } from "./session";
 import type { UsersLoad } from "../login/ProfileGrid";
 

@@ -1,4 +1,4 @@
-import type { User } from "./types";
+import type { User } from "./api";
 
 export function isAdmin(user: User | null | undefined): boolean {
   return user?.role === "admin";

@@ -1,10 +1,9 @@
 import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, Key, Lock, Scissors, User as UserIcon, UserPlus, X } from "lucide-react";
-import { invoke } from "../bridge/core";
 import { Label } from "../common/Field";
 import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
-import type { User } from "../common/types";
+import { createUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
@@ -32,7 +31,7 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
       return;
     }
     void saving.submit(
-      () => invoke<User>("create_user", { name: name.trim(), pin: pin.trim(), role: roleForNewProfile(hasOwner), avatarUrl: null }),
+      () => createUser({ name: name.trim(), pin: pin.trim(), role: roleForNewProfile(hasOwner), avatarUrl: null }),
       (created) => {
         toast.success(texts.success);
         onSuccess(created);

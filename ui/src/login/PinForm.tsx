@@ -3,7 +3,7 @@ import { Eye, EyeOff, Key } from "lucide-react";
 import { Label } from "../common/Field";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
-import type { User } from "../common/types";
+import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
 
 interface PinFormProps {

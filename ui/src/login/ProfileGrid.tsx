@@ -1,7 +1,7 @@
 import { LoaderCircle, Plus, RotateCw } from "lucide-react";
 import Avatar from "../common/avatar/Avatar";
 import { isAdmin } from "../common/roles";
-import type { User } from "../common/types";
+import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
 
 /**

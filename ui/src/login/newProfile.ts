@@ -1,5 +1,5 @@
 import { isPinLengthValid } from "../common/pin";
-import type { Role } from "../common/types";
+import type { Role } from "../common/api";
 
 /** Texts of the new-profile form: the owner variant while no administrator exists. */
 export interface NewProfileTexts {

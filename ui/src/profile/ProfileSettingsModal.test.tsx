@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { User } from "../common/api";
 import { AVATAR_PRESETS } from "../common/avatar/avatars";
-import type { User } from "../common/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { ToastProvider } from "../common/toast/ToastProvider";
 import { consumeReturnFromPageDialog } from "../common/pageDialogs";

@@ -5,11 +5,10 @@ import { openFileChooser } from "../common/pageDialogs";
 import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
-import { invoke } from "../bridge/core";
 import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
-import type { User } from "../common/types";
+import { updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
@@ -76,7 +75,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
       return;
     }
     void saving.submit(
-      () => invoke<User>("update_user", profileUpdateArgs(currentUser, name, pin, avatar)),
+      () => updateUser(profileUpdateArgs(currentUser, name, pin, avatar)),
       (updated) => {
         toast.success("Dados do perfil atualizados com sucesso!");
         onUpdateSuccess(updated);

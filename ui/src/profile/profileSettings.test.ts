@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { User } from "../common/types";
+import type { User } from "../common/api";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
 
 describe("checkProfileSettings", () => {

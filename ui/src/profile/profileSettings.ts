@@ -1,5 +1,5 @@
 import { isPinLengthValid } from "../common/pin";
-import type { User } from "../common/types";
+import type { Args, updateUser, User } from "../common/api";
 
 /** The form's own checks, in order; null when the input may be saved. */
 export function checkProfileSettings(name: string, pin: string, confirmation: string): string | null {
@@ -12,7 +12,7 @@ export function checkProfileSettings(name: string, pin: string, confirmation: st
 }
 
 /** Arguments of `update_user`: the role and the agenda flag stay as they are. */
-export function profileUpdateArgs(user: User, name: string, pin: string, avatar: string): Record<string, unknown> {
+export function profileUpdateArgs(user: User, name: string, pin: string, avatar: string): Args<typeof updateUser> {
   return {
     id: user.id,
     name: name.trim(),

@@ -1,5 +1,5 @@
 // Stored records for the page's tests, with only what a test cares about filled in.
-import type { Client, Role, User } from "../common/types";
+import type { Client, Role, User } from "../common/api";
 
 /** A profile; its id defaults to its role and its name to its id. */
 export function testUser(role: Role, id: string = role, name: string = id): User {

@@ -1,6 +1,6 @@
 import { memo } from "react";
 import { X } from "lucide-react";
-import type { Appointment, User } from "../../common/types";
+import type { Appointment, User } from "../../common/api";
 import {
   initials,
   MIN_COLUMN_PX,

@@ -1,8 +1,21 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight, Loader2, Plus, Users } from "lucide-react";
-import { invoke } from "../../bridge/core";
 import { readAmount } from "../../common/money";
-import type { Appointment, Client, PaymentMethod, Service, User, Visit } from "../../common/types";
+import {
+  createAppointment,
+  deleteAppointment,
+  getAppointments,
+  getBusinessHours,
+  getClients,
+  getServices,
+  getUsers,
+  type Appointment,
+  type Client,
+  type PaymentMethod,
+  type Service,
+  type User,
+  type Visit,
+} from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
@@ -59,20 +72,20 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
     async function load() {
       setLoading(true);
       try {
-        const [open, close] = await invoke<[string, string]>("get_business_hours");
+        const [open, close] = await getBusinessHours();
         if (!active) return;
         setOpening(open);
         setClosing(close);
-        const users = await invoke<User[]>("get_users");
+        const users = await getUsers();
         if (!active) return;
         setProfessionals(users.filter((user) => user.show_in_agenda !== 0));
-        const services = await invoke<Service[]>("get_services");
+        const services = await getServices();
         if (!active) return;
         setCatalogue(services);
-        const clientList = await invoke<Client[]>("get_clients");
+        const clientList = await getClients();
         if (!active) return;
         setClients(clientList);
-        const list = await invoke<Appointment[]>("get_appointments");
+        const list = await getAppointments();
         if (!active) return;
         setAppointments(list);
       } catch (error) {
@@ -90,7 +103,7 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
   // After a booking, a cancellation or a finished appointment only the appointments change.
   const reloadAppointments = useCallback(async () => {
     try {
-      setAppointments(await invoke<Appointment[]>("get_appointments"));
+      setAppointments(await getAppointments());
     } catch (error) {
       console.error(LOAD_ERROR_TEXT, error);
     }
@@ -106,7 +119,7 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
       return;
     }
     void savingBooking.submit(
-      () => invoke<Appointment>("create_appointment", { ...check.args }),
+      () => createAppointment({ ...check.args }),
       async () => {
         setBooking(EMPTY_BOOKING);
         setBookingOpen(false);
@@ -120,7 +133,7 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
     async (appointment: Appointment) => {
       if (!window.confirm("Deseja realmente cancelar este agendamento?")) return;
       try {
-        await invoke("delete_appointment", { id: appointment.id });
+        await deleteAppointment({ id: appointment.id });
       } catch (error) {
         console.error("Erro ao excluir agendamento:", error);
         toast.error("Erro ao excluir agendamento.");
@@ -158,7 +171,7 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
     void finishing.submit(
       async () => {
         try {
-          await recordAndComplete(invoke, appointment.id, args, recordedVisits);
+          await recordAndComplete(appointment.id, args, recordedVisits);
         } catch (error) {
           // The visit may be in the register already: from now on the form shows it and only completes.
           const recorded = recordedVisits.get(appointment.id);

@@ -1,5 +1,5 @@
+import type { Client, Service, User } from "../../common/api";
 import { Label, Select, TextArea, TextInput } from "../../common/Field";
-import type { Client, Service, User } from "../../common/types";
 import AgendaModal from "./AgendaModal";
 import type { BookingFields } from "./booking";
 

@@ -1,7 +1,7 @@
 import { Check, Info } from "lucide-react";
 import { GroupCaption, Label, Select, TextArea, TextInput } from "../../common/Field";
 import { formatMoney } from "../../common/money";
-import type { PaymentMethod, Service, User } from "../../common/types";
+import type { PaymentMethod, Service, User } from "../../common/api";
 import AgendaModal from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Appointment } from "../../common/types";
+import type { Appointment } from "../../common/api";
 import { BAD_DURATION_TEXT, checkBooking, CONFLICT_TEXT, EMPTY_BOOKING, hasConflict, MISSING_FIELDS_TEXT, readLocalStart } from "./booking";
 
 const appointment = (user_id: string, start_time: string, duration: number, status = "pending") =>

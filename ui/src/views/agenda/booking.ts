@@ -1,6 +1,6 @@
 // Booking checks made before the command is called, in the order the form reports them, and the
 // page's own overlap test against every loaded appointment of the professional.
-import type { Appointment } from "../../common/types";
+import type { Appointment } from "../../common/api";
 import { SLOT_MINUTES } from "../../common/timeSlots";
 
 export const MISSING_FIELDS_TEXT = "Todos os campos obrigatórios devem ser preenchidos.";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { Service } from "../../common/types";
+import type { Service } from "../../common/api";
 import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
 
 const service = (id: string, name: string, price: number, commission_rate: number): Service => ({

@@ -1,7 +1,7 @@
 // The money of a finished appointment: what the professional earns on the services done, and the
 // per-service detail stored with the visit. Every cash and report figure is built on these numbers,
 // so they are kept as plain doubles in exactly the order of operations below.
-import type { Service } from "../../common/types";
+import type { Service } from "../../common/api";
 import { overrideRate, readCommissionOverrides, type CommissionOverrides } from "../../common/commissionOverrides";
 
 export interface CommissionSplit {

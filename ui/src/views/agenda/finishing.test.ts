@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
-import type { Appointment, Service, User, Visit } from "../../common/types";
+import { afterEach, describe, expect, it } from "vitest";
+import type { Appointment, Args, createVisit, Service, User, Visit } from "../../common/api";
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { finishFormFor, recordAndComplete, resplit, toggleService, visitArgs } from "./finishing";
 
 const CATALOGUE: Service[] = [
@@ -61,41 +62,47 @@ describe("the finish form", () => {
 });
 
 describe("recording and completing", () => {
+  const ARGS = {} as Args<typeof createVisit>;
+  let bridge: FakeBridge;
+  afterEach(() => removeFakeBridge());
+
   function host(failCompletions: number) {
-    const calls: string[] = [];
     let left = failCompletions;
-    const invoke = async <T,>(cmd: string): Promise<T> => {
-      calls.push(cmd);
-      if (cmd === "complete_appointment" && left-- > 0) throw "database is locked";
-      return (cmd === "create_visit" ? ({ id: "v1" } as Visit) : null) as T;
-    };
-    return { calls, invoke };
+    bridge = installFakeBridge({
+      create_visit: () => ({ id: "v1" }),
+      complete_appointment: () => {
+        if (left-- > 0) throw "database is locked";
+        return null;
+      },
+    });
   }
 
   it("records once and completes", async () => {
-    const { calls, invoke } = host(0);
+    host(0);
     const recorded = new Map<string, Visit>();
-    await recordAndComplete(invoke, "a1", {}, recorded);
-    expect(calls).toEqual(["create_visit", "complete_appointment"]);
+    await recordAndComplete("a1", ARGS, recorded);
+    expect(bridge.commands()).toEqual(["create_visit", "complete_appointment"]);
     expect(recorded.size).toBe(0);
   });
 
   it("after a failed completion a second submit retries only the completion", async () => {
-    const { calls, invoke } = host(1);
+    host(1);
     const recorded = new Map<string, Visit>();
-    await expect(recordAndComplete(invoke, "a1", {}, recorded)).rejects.toBe("database is locked");
+    await expect(recordAndComplete("a1", ARGS, recorded)).rejects.toBe("database is locked");
     expect(recorded.get("a1")).toEqual({ id: "v1" });
-    await recordAndComplete(invoke, "a1", {}, recorded);
-    expect(calls).toEqual(["create_visit", "complete_appointment", "complete_appointment"]);
+    await recordAndComplete("a1", ARGS, recorded);
+    expect(bridge.commands()).toEqual(["create_visit", "complete_appointment", "complete_appointment"]);
     expect(recorded.size).toBe(0);
   });
 
   it("a failed visit leaves nothing remembered, so the next submit records it", async () => {
+    installFakeBridge({
+      create_visit: () => {
+        throw "Não é possível registrar atendimento sem um caixa aberto. Abra o caixa primeiro.";
+      },
+    });
     const recorded = new Map<string, Visit>();
-    const failing = async <T,>(): Promise<T> => {
-      throw "Não é possível registrar atendimento sem um caixa aberto. Abra o caixa primeiro.";
-    };
-    await expect(recordAndComplete(failing, "a1", {}, recorded)).rejects.toMatch(/caixa aberto/);
+    await expect(recordAndComplete("a1", ARGS, recorded)).rejects.toMatch(/caixa aberto/);
     expect(recorded.size).toBe(0);
   });
 });

@@ -1,7 +1,16 @@
 // Finishing an appointment: the form set from the appointment, and the two calls that record the
 // visit and then mark the appointment completed.
 import { acceptedAmount } from "../../common/money";
-import type { Appointment, PaymentMethod, Service, User, Visit } from "../../common/types";
+import {
+  completeAppointment,
+  createVisit,
+  type Appointment,
+  type Args,
+  type PaymentMethod,
+  type Service,
+  type User,
+  type Visit,
+} from "../../common/api";
 import { serviceNames } from "../../common/visitServices";
 import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
 
@@ -127,22 +136,19 @@ export function visitArgs(form: FinishForm, appointment: Appointment, profession
   };
 }
 
-type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
-
 /**
  * Records the visit, then completes the appointment. A visit already recorded for this appointment
  * (its completion failed before) is not recorded again: only the completion is retried, so a second
  * submit cannot put the same sale into the cash register twice.
  */
 export async function recordAndComplete(
-  invoke: Invoke,
   appointmentId: string,
-  args: Record<string, unknown>,
+  args: Args<typeof createVisit>,
   recorded: Map<string, Visit>,
 ): Promise<void> {
   if (!recorded.has(appointmentId)) {
-    recorded.set(appointmentId, await invoke<Visit>("create_visit", args));
+    recorded.set(appointmentId, await createVisit(args));
   }
-  await invoke("complete_appointment", { id: appointmentId });
+  await completeAppointment({ id: appointmentId });
   recorded.delete(appointmentId);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Appointment } from "../../common/types";
+import type { Appointment } from "../../common/api";
 import { buildTimeSlots } from "../../common/timeSlots";
 import { appointmentsOfDay, initials, placeBlock, ROW_HEIGHT_PX, rowLine } from "./gridLayout";
 

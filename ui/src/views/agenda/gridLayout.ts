@@ -1,7 +1,7 @@
 // The day grid's layout: row heights and lines, and where each appointment's block sits. Kept
 // apart from the component so the pixel figures can be checked alone.
+import type { Appointment } from "../../common/api";
 import { SLOT_MINUTES, toMinutes } from "../../common/timeSlots";
-import type { Appointment } from "../../common/types";
 
 export const ROW_HEIGHT_PX = 64;
 export const TIME_COLUMN_PX = 100;

@@ -1,13 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { User } from "../../common/types";
+import type { CashDebit, CommissionSummary, CustomReport, User } from "../../common/api";
 import { consumeReturnFromPageDialog } from "../../common/pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import CashFlowView, { type CashFlowViewProps } from "./CashFlowView";
 import { PRINT_DELAY_MS } from "./report/useCashReport";
-import type { CashDebit, CommissionSummary, CustomReport } from "./types";
 import { forgetPageDialogs } from "../../test/pageDialogs";
 
 const ADMIN: User = { id: "u-admin", name: "Lumo Varest", role: "admin", avatar_url: null, service_commissions: null, show_in_agenda: 1 };

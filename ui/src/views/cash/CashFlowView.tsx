@@ -1,8 +1,19 @@
 import { useCallback, useEffect, useState } from "react";
 import { Award, CircleArrowDown, CircleArrowUp, DollarSign, Play, Printer } from "lucide-react";
-import { invoke } from "../../bridge/core";
 import { acceptedAmount, formatMoney } from "../../common/money";
-import type { TransactionType, User } from "../../common/types";
+import {
+  createCashTransaction,
+  getCashDebits,
+  getCashStatus,
+  getCommissionSummary,
+  getUsers,
+  openCashRegister,
+  settleCashDebit,
+  type CashDebit,
+  type CommissionSummary,
+  type TransactionType,
+  type User,
+} from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
 import {
@@ -20,7 +31,6 @@ import OpenCashForm from "./OpenCashForm";
 import PrintedReport, { PRINT_STYLES } from "./report/PrintedReport";
 import ReportForm from "./report/ReportForm";
 import { useCashReport } from "./report/useCashReport";
-import type { CashDebit, CommissionSummary } from "./types";
 
 export interface CashFlowViewProps {
   cashOpen: boolean;
@@ -78,7 +88,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
   // Each load applies its reply when it arrives; a failure only reaches the console.
   const loadSummary = useCallback(
     () =>
-      invoke<CommissionSummary>("get_commission_summary", { filterUserId }).then(setSummary, (error) =>
+      getCommissionSummary({ filterUserId }).then(setSummary, (error) =>
         console.error("Erro ao carregar comissões:", error),
       ),
     [filterUserId],
@@ -86,7 +96,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
 
   const loadDebits = useCallback(
     () =>
-      invoke<CashDebit[]>("get_cash_debits", { filterUserId, filterStatus: debitStatusFilter(debitFilter) }).then(
+      getCashDebits({ filterUserId, filterStatus: debitStatusFilter(debitFilter) }).then(
         setDebits,
         (error) => console.error("Erro ao carregar débitos:", error),
       ),
@@ -94,7 +104,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
   );
 
   const loadUsers = useCallback(
-    () => invoke<User[]>("get_users").then(setUsers, (error) => console.error("Erro ao carregar barbeiros:", error)),
+    () => getUsers().then(setUsers, (error) => console.error("Erro ao carregar barbeiros:", error)),
     [],
   );
 
@@ -129,7 +139,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
       return;
     }
     void opening.submit(
-      () => invoke("open_cash_register", { openedBy: currentUser.id, initialAmount }),
+      () => openCashRegister({ openedBy: currentUser.id, initialAmount }),
       () => {
         toast.success("Caixa aberto com sucesso!");
         closeOpenForm();
@@ -148,9 +158,9 @@ export default function CashFlowView(props: CashFlowViewProps) {
     const type = movementType;
     void recording.submit(
       async () => {
-        const registerId = await invoke<string | null>("get_cash_status");
+        const registerId = await getCashStatus();
         if (registerId == null) return false;
-        await invoke("create_cash_transaction", {
+        await createCashTransaction({
           registerId,
           transactionType: type,
           amount,
@@ -177,7 +187,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
 
   function settle(debit: CashDebit) {
     void settling.submit(
-      () => invoke("settle_cash_debit", { debitId: debit.id, settledBy: currentUser.id }),
+      () => settleCashDebit({ debitId: debit.id, settledBy: currentUser.id }),
       () => {
         toast.success("Débito baixado com sucesso!");
         void loadDebits();

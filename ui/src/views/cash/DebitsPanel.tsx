@@ -1,7 +1,7 @@
 import { CircleCheckBig, Clock, DollarSign } from "lucide-react";
 import { formatMoney } from "../../common/money";
 import { DEBIT_FILTERS, EMPTY_DEBITS_TEXT, formatStamp, type DebitFilter } from "./cashRules";
-import type { CashDebit } from "./types";
+import type { CashDebit } from "../../common/api";
 
 interface DebitsPanelProps {
   debits: CashDebit[];

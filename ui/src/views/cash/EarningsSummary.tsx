@@ -1,7 +1,7 @@
 import { Calendar, Scissors, TrendingUp } from "lucide-react";
 import { formatMoney } from "../../common/money";
 import { amountToReceive, earningsLabels, periodFigures, type SummaryPeriod } from "./cashRules";
-import type { CommissionSummary } from "./types";
+import type { CommissionSummary } from "../../common/api";
 
 const PERIODS: readonly { key: SummaryPeriod; title: string }[] = [
   { key: "today", title: " Hoje" },

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { CircleArrowDown, CircleArrowUp, Clock } from "lucide-react";
+import type { TransactionType, User } from "../../common/api";
 import { GroupCaption, Label, TextInput } from "../../common/Field";
-import type { TransactionType, User } from "../../common/types";
 import { movementTexts } from "./cashRules";
 import ModalFrame from "./ModalFrame";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Role } from "../../common/types";
+import type { Role } from "../../common/api";
 import { testUser } from "../../test/records";
 import { restoreZoneAfterEach, setZone } from "../../test/timeZone";
 import { amountToReceive, debitStatusFilter, formatStamp, movementTexts, userFilter } from "./cashRules";

@@ -1,5 +1,4 @@
-import type { TransactionType, User } from "../../common/types";
-import type { CommissionSummary } from "./types";
+import type { CommissionSummary, TransactionType, User } from "../../common/api";
 
 /** Whose figures and debits the view loads: the whole shop for an administrator, else the user's own. */
 export function userFilter(user: User): string | null {

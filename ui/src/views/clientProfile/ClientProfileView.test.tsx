@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { User } from "../../common/types";
+import type { ClientProfile, User, Visit, VisitPhoto } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import ClientProfileView from "./ClientProfileView";
 import PhotoUploadModal from "./PhotoUploadModal";
-import { byteArray, resolvePhotoUrl, whatsappUrl, type ClientProfile, type Visit, type VisitPhoto } from "./profile";
+import { byteArray, resolvePhotoUrl, whatsappUrl } from "./profile";
 
 // jsdom's Blob has no arrayBuffer(); the web view's has. Read through FileReader instead here.
 if (!Blob.prototype.arrayBuffer) {

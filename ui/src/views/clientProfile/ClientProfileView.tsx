@@ -1,10 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Calendar, CalendarDays, FileText, Image as ImageIcon, Loader2, MessageSquare, Phone, Plus } from "lucide-react";
-import { invoke } from "../../bridge/core";
 import { formatDateBR, formatTimeBR } from "../../common/dates";
 import { errorText } from "../../common/errors";
 import { formatMoney } from "../../common/money";
-import type { User } from "../../common/types";
+import { createVisit, getClientProfile, type ClientProfile, type User, type Visit, type VisitPhoto } from "../../common/api";
 import { serviceNames } from "../../common/visitServices";
 import PhotoUploadModal from "./PhotoUploadModal";
 import PhotoViewer from "./PhotoViewer";
@@ -14,9 +13,6 @@ import {
   birthdayText,
   resolvePhotoUrl,
   whatsappUrl,
-  type ClientProfile,
-  type Visit,
-  type VisitPhoto,
 } from "./profile";
 
 export interface ClientProfileViewProps {
@@ -103,7 +99,7 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   // Reads the profile; the screen changes only once the reply is in.
   const fetchProfile = useCallback(() => {
     const ticket = ++latestLoad.current;
-    return invoke<ClientProfile>("get_client_profile", { clientId }).then(
+    return getClientProfile({ clientId }).then(
       (reply) => {
         if (ticket !== latestLoad.current) return;
         setProfile(reply);
@@ -149,7 +145,7 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
     setLoading(true);
     let visit: Visit;
     try {
-      visit = await invoke<Visit>("create_visit", automaticVisitArgs(clientId, currentUser.id));
+      visit = await createVisit(automaticVisitArgs(clientId, currentUser.id));
     } catch (failure) {
       setLoading(false);
       window.alert(AUTOMATIC_VISIT_FAILURE + errorText(failure, ""));

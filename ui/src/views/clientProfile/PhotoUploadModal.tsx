@@ -1,8 +1,8 @@
 import { useRef, useState, type ChangeEvent, type DragEvent, type FormEvent } from "react";
 import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload } from "lucide-react";
+import { processAndSavePhoto } from "../../common/api";
 import { Label, TextInput } from "../../common/Field";
 import { openFileChooser } from "../../common/pageDialogs";
-import { invoke } from "../../bridge/core";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
@@ -63,7 +63,7 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
     }
     // The submission holds until the modal closes, so no second photo goes out meanwhile.
     void upload.submit(
-      () => invoke<string>("process_and_save_photo", photoArgs(clientId, visitId, bytes, style, tools, products)),
+      () => processAndSavePhoto(photoArgs(clientId, visitId, bytes, style, tools, products)),
       async (photoId) => {
         toast.success("Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
         setSaved(true);

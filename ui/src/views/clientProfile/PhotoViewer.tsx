@@ -1,7 +1,8 @@
 import { Calendar, Check, SlidersVertical, Sparkles, X } from "lucide-react";
 import { formatDateBR } from "../../common/dates";
 import { inWindow } from "../../common/ModalForm";
-import { resolvePhotoUrl, type VisitPhoto } from "./profile";
+import type { VisitPhoto } from "../../common/api";
+import { resolvePhotoUrl } from "./profile";
 
 interface PhotoViewerProps {
   photo: VisitPhoto;

@@ -1,23 +1,4 @@
-import type { Client, Visit } from "../../common/types";
-
-export type { Visit };
-
-export interface VisitPhoto {
-  id: string;
-  visit_id: string;
-  client_id: string;
-  file_path: string;
-  style_name: string | null;
-  tools_used: string | null;
-  products_used: string | null;
-  created_at: string | null;
-}
-
-export interface ClientProfile {
-  client: Client;
-  visits: Visit[];
-  photos: VisitPhoto[];
-}
+import type { Args, Client, createVisit } from "../../common/api";
 
 /** The shell's scheme for local files. It serves nothing here, so such a photo shows as broken. */
 const LOCAL_FILE_ORIGIN = "asset://localhost/";
@@ -42,7 +23,7 @@ export function whatsappUrl(client: Pick<Client, "name" | "phone">): string {
 }
 
 /** The arguments of the visit made for a client who has none, so that a photo has one to belong to. */
-export function automaticVisitArgs(clientId: string, userId: string) {
+export function automaticVisitArgs(clientId: string, userId: string): Args<typeof createVisit> {
   return {
     clientId,
     userId,

@@ -1,8 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { ChevronRight, Plus, Search, Users } from "lucide-react";
-import { invoke } from "../../bridge/core";
 import { formatDateBR } from "../../common/dates";
-import type { Client } from "../../common/types";
+import { createClient, type Client } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
 import NewClientModal from "./NewClientModal";
@@ -131,7 +130,7 @@ export default function ClientsView(props: ClientsViewProps) {
       return;
     }
     void registering.submit(
-      () => invoke<Client>("create_client", createClientArgs(values)),
+      () => createClient(createClientArgs(values)),
       (created) => {
         setValues(EMPTY_NEW_CLIENT);
         closeForm();

@@ -1,4 +1,4 @@
-import type { Client } from "../../common/types";
+import type { Client } from "../../common/api";
 
 /**
  * The clients a search shows, in list order: the name matched without regard to case, the phone

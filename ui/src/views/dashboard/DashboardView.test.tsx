@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { Client, DashboardMetrics } from "../../common/types";
+import type { Client, DashboardMetrics } from "../../common/api";
 import DashboardView, { type DashboardViewProps } from "./DashboardView";
 
 const ZERO: DashboardMetrics = { visits_count: 0, total_revenue: 0, active_cash_open: false, cash_amount: 0 };

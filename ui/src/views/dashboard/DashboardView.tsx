@@ -12,7 +12,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { formatMoney } from "../../common/money";
-import type { Client, DashboardMetrics } from "../../common/types";
+import type { Client, DashboardMetrics } from "../../common/api";
 import { upcomingBirthdays, whenLabel } from "./birthdays";
 
 export interface DashboardViewProps {

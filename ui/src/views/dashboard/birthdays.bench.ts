@@ -1,7 +1,7 @@
 // `npx vitest bench`: the birthday table over a shop of ten thousand clients, a third of them
 // without a birthday.
 import { bench } from "vitest";
-import type { Client } from "../../common/types";
+import type { Client } from "../../common/api";
 import { upcomingBirthdays } from "./birthdays";
 
 const clients: Client[] = Array.from({ length: 10_000 }, (_, i) => ({

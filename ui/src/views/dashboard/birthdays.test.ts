@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Client } from "../../common/types";
+import type { Client } from "../../common/api";
 import { upcomingBirthdays, whenLabel } from "./birthdays";
 
 const client = (name: string, birthday: string | null): Client => ({

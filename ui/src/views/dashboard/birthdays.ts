@@ -1,4 +1,4 @@
-import type { Client } from "../../common/types";
+import type { Client } from "../../common/api";
 
 export interface BirthdayRow {
   client: Client;

@@ -1,6 +1,6 @@
 import { Fragment, useCallback, useEffect, useState, type FormEvent } from "react";
 import { Clock, LoaderCircle, Pencil, Percent, Plus, Scissors, Trash2 } from "lucide-react";
-import { invoke } from "../../bridge/core";
+import { createService, deleteService, getServices, updateService } from "../../common/api";
 import { errorText } from "../../common/errors";
 import { Label, SubmitButton, TextInput } from "../../common/Field";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
@@ -40,7 +40,7 @@ export default function ServicesView() {
   // Loading starts on; the effect's first load and every later one end it when the reply arrives.
   const fetchServices = useCallback(
     () =>
-      invoke<Service[]>("get_services")
+      getServices()
         .then(
           (list) => {
             setServices(list);
@@ -82,7 +82,7 @@ export default function ServicesView() {
     }
     const values = { name: form.name, ...check.values };
     void saving.submit(
-      () => (editing ? invoke("update_service", { id: editing.id, ...values }) : invoke("create_service", values)),
+      () => (editing ? updateService({ id: editing.id, ...values }) : createService(values)),
       () => {
         toast.success(editing ? "Serviço atualizado com sucesso!" : "Novo serviço adicionado com sucesso!");
         closeForm();
@@ -94,7 +94,7 @@ export default function ServicesView() {
   async function remove(service: Service) {
     if (!window.confirm(REMOVE_CONFIRM)) return;
     try {
-      await invoke("delete_service", { id: service.id });
+      await deleteService({ id: service.id });
       toast.success("Serviço removido com sucesso!");
       reload();
     } catch (error) {

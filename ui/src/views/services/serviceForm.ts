@@ -1,7 +1,7 @@
 // The services form's own rules: its starting values, the checks the page makes before it sends,
 // and how a service reads on its card.
 
-import type { Service } from "../../common/types";
+import type { Service } from "../../common/api";
 
 export type { Service };
 

@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { CircleCheckBig, Clock, Download, HardDrive, TriangleAlert, Upload } from "lucide-react";
-import { invoke } from "../../bridge/core";
+import { exportBackupToPath, getBusinessHours, importBackupFromPath, saveBusinessHours } from "../../common/api";
 import { Label, TextInput } from "../../common/Field";
 import { openFileDialog, saveFileDialog } from "../../common/fileDialogs";
 import { useFormSubmit } from "../../common/useFormSubmit";
@@ -34,7 +34,7 @@ export default function SettingsView() {
 
   useEffect(() => {
     let shown = true;
-    invoke<[string, string]>("get_business_hours")
+    getBusinessHours()
       .then(
         ([open, close]) => {
           if (!shown) return;
@@ -62,7 +62,7 @@ export default function SettingsView() {
       return;
     }
     void savingHours.submit(
-      () => invoke("save_business_hours", { opening, closing }),
+      () => saveBusinessHours({ opening, closing }),
       () => toast.success("Configurações de horários salvas com sucesso!"),
     );
   }
@@ -72,7 +72,7 @@ export default function SettingsView() {
       const path = await saveFileDialog({ filters: [ZIP_FILTER], defaultPath: suggestedExportName(new Date()) });
       if (!path) return;
       setStatus(EXPORT_RUNNING);
-      const savedAt = await invoke<string>("export_backup_to_path", { targetPath: path });
+      const savedAt = await exportBackupToPath({ targetPath: path });
       setStatus(exportSucceeded(savedAt));
     } catch (error) {
       setStatus(exportFailed(error));
@@ -85,7 +85,7 @@ export default function SettingsView() {
       const path = await openFileDialog({ filters: [ZIP_FILTER], multiple: false });
       if (!path) return;
       setStatus(RESTORE_RUNNING);
-      const reply = await invoke<string>("import_backup_from_path", { zipPath: path });
+      const reply = await importBackupFromPath({ zipPath: path });
       setStatus(restoreSucceeded(reply));
       // Every loaded list and the session now describe data that is gone: start the page again.
       setTimeout(reloadPage, RELOAD_AFTER_RESTORE_MS);

@@ -3,7 +3,7 @@ import Avatar from "../../common/avatar/Avatar";
 import { GroupCaption, Label, Select, SubmitButton, TextInput } from "../../common/Field";
 import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
-import type { Service } from "../../common/types";
+import type { Service } from "../../common/api";
 import { applyOverrideField, overrideFieldText } from "../../common/commissionOverrides";
 import { TEAM_AVATARS, type ProfileFields } from "./teamForm";
 

@@ -1,8 +1,7 @@
 import { useEffect, useState } from "react";
 import { Pencil, Plus, Trash2 } from "lucide-react";
-import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
-import type { Service, User } from "../../common/types";
+import { deleteUser, getServices, type Service, type User } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
 import ProfileFormModal from "./ProfileFormModal";
@@ -25,7 +24,7 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
   // The catalogue for the overrides panel: on arrival and again whenever the form opens or closes.
   useEffect(() => {
     let active = true;
-    invoke<Service[]>("get_services").then(
+    getServices().then(
       (list) => {
         if (active) setServices(list);
       },
@@ -61,7 +60,7 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
       return;
     }
     void saving.submit(
-      () => sendProfile(invoke, fields, editing),
+      () => sendProfile(fields, editing),
       () => {
         setFields(NEW_PROFILE_FIELDS);
         setEditing(null);
@@ -75,7 +74,7 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
   async function remove(user: User) {
     if (!window.confirm("Tem certeza que deseja remover este profissional?")) return;
     try {
-      await invoke("delete_user", { id: user.id });
+      await deleteUser({ id: user.id });
     } catch (error) {
       toast.error(errorText(error, "Erro ao remover usuário."));
       return;

@@ -1,5 +1,5 @@
 // The team form's values, how they come from a profile, and the save sequence with its texts.
-import type { User } from "../../common/types";
+import { createUser, updateUser, updateUserCommissions, type User } from "../../common/api";
 import { readCommissionOverrides, writeCommissionOverrides, type CommissionOverrides } from "../../common/commissionOverrides";
 
 export const TEAM_AVATARS = [
@@ -47,8 +47,6 @@ export function fieldsFromProfile(user: User): ProfileFields {
 export const NAME_REQUIRED_TEXT = "O nome é obrigatório.";
 export const PIN_REQUIRED_TEXT = "O PIN é obrigatório para novos usuários.";
 
-type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
-
 /** The form's own checks; the refusal's text, or null when the form may be sent. */
 export function checkProfile(fields: ProfileFields, editing: User | null): string | null {
   if (fields.name === "") return NAME_REQUIRED_TEXT;
@@ -66,10 +64,10 @@ export function savedProfileText(editing: User | null): string {
  * replied. A new profile is always created visible in the agenda; when the box was unticked it is
  * hidden with one update right after. The first failure rejects with the command's error.
  */
-export async function sendProfile(invoke: Invoke, fields: ProfileFields, editing: User | null): Promise<void> {
+export async function sendProfile(fields: ProfileFields, editing: User | null): Promise<void> {
   const avatarUrl = fields.avatar === "" ? null : fields.avatar;
   const update = (id: string, pin: string | null) =>
-    invoke<User>("update_user", {
+    updateUser({
       id,
       name: fields.name,
       pin,
@@ -81,10 +79,10 @@ export async function sendProfile(invoke: Invoke, fields: ProfileFields, editing
   if (editing) {
     saved = await update(editing.id, fields.pin === "" ? null : fields.pin);
   } else {
-    saved = await invoke<User>("create_user", { name: fields.name, pin: fields.pin, role: fields.role, avatarUrl });
+    saved = await createUser({ name: fields.name, pin: fields.pin, role: fields.role, avatarUrl });
     if (!fields.showInAgenda) saved = await update(saved.id, null);
   }
-  await invoke("update_user_commissions", {
+  await updateUserCommissions({
     id: saved.id,
     serviceCommissions: writeCommissionOverrides(fields.overrides),
   });

@@ -1,7 +1,7 @@
 import { createPortal } from "react-dom";
 import { formatMoney } from "../../../common/money";
 import { amountToReceive } from "../cashRules";
-import type { CustomReport } from "../types";
+import type { CustomReport } from "../../../common/api";
 import { boundDayText } from "./reportBounds";
 
 export const PRINT_PORTAL_ID = "print-portal-root";

@@ -1,6 +1,6 @@
 import type { FormEvent } from "react";
+import type { User } from "../../../common/api";
 import { GroupCaption, Label, Select, TextInput } from "../../../common/Field";
-import type { User } from "../../../common/types";
 import ModalFrame from "../ModalFrame";
 import { REPORT_PERIODS, type ReportPeriod } from "./reportBounds";
 import type { CashReportState } from "./useCashReport";

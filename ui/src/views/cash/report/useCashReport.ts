@@ -1,9 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { getCustomReport, type CustomReport, type User } from "../../../common/api";
 import { withPageDialog } from "../../../common/pageDialogs";
-import { invoke } from "../../../bridge/core";
-import type { User } from "../../../common/types";
 import { useFormSubmit } from "../../../common/useFormSubmit";
-import type { CustomReport } from "../types";
 import { localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
 
 export type ReportScope = "individual" | "todos";
@@ -49,7 +47,7 @@ export function useCashReport(currentUser: User) {
     () =>
       submit(
         () =>
-          invoke<CustomReport>("get_custom_report", {
+          getCustomReport({
             filterUserId: scope === "individual" ? professional : null,
             ...reportBounds(period, new Date(), firstDay, lastDay),
           }),
