@@ -32,7 +32,7 @@ struct CommandEntry {
     std::vector<ParamInfo> params;
     // Decodes the arguments, runs the body and answers through the responder with its outcome:
     // before returning, or later for a body that returns a Deferred.
-    std::function<void(const AppState&, const CallArgs&, const Responder&)> run;
+    std::function<void(const app::AppState&, const CallArgs&, const Responder&)> run;
 };
 
 using CommandTable = std::vector<CommandEntry>;
@@ -140,7 +140,7 @@ void answer(Outcome&& outcome, const Responder& respond) {
 }
 
 template <class Body, class Done>
-void decode_and_run(const AppState& state, const CallArgs&, std::string_view, const Body& body,
+void decode_and_run(const app::AppState& state, const CallArgs&, std::string_view, const Body& body,
                     const Responder& respond, Done&& done) {
     answer(std::apply([&](auto&&... values) { return body(state, std::move(values)...); },
                       std::move(done)),
@@ -149,7 +149,7 @@ void decode_and_run(const AppState& state, const CallArgs&, std::string_view, co
 
 // Decodes the arguments in order; the first refusal answers the call and nothing else is read.
 template <class Body, class Done, class Kind, class... Rest>
-void decode_and_run(const AppState& state, const CallArgs& args, std::string_view name,
+void decode_and_run(const app::AppState& state, const CallArgs& args, std::string_view name,
                     const Body& body, const Responder& respond, Done&& done, Param<Kind> param,
                     Param<Rest>... rest) {
     auto value = read_arg<Kind>(args, name, param.key);
@@ -167,7 +167,7 @@ CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>..
     return CommandEntry{name,
                         runs,
                         {ParamInfo{params.key, Kinds::name}...},
-                        [name, body, params...](const AppState& state, const CallArgs& args,
+                        [name, body, params...](const app::AppState& state, const CallArgs& args,
                                                 const Responder& respond) {
                             detail::decode_and_run(state, args, name, body, respond, std::tuple<>{},
                                                    params...);

@@ -26,7 +26,7 @@ const CommandEntry* match(const CommandTable& table, std::string_view name) {
 
 void run_entry(const CommandEntry& entry, const CallArgs& args, const app::StateRegistry& states,
                const Responder& responder) {
-    const AppState* state = states.get<AppState>();
+    const app::AppState* state = states.get<app::AppState>();
     if (state == nullptr) {
         return responder(failure_reply("state not managed for field `state` on command `" +
                                        std::string(entry.name) +

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 std::atomic<int> body_runs{0};
 
 // Answers after a timer, or at once with an error for a negative number.
-Deferred<std::string> later(const AppState&, const std::string& word, int32_t delay_ms) {
+Deferred<std::string> later(const app::AppState&, const std::string& word, int32_t delay_ms) {
     ++body_runs;
     if (delay_ms < 0) return Deferred<std::string>::ready(Error{"atraso negativo"});
     return Deferred<std::string>([word, delay_ms](Deferred<std::string>::Completion done) {
@@ -30,7 +30,7 @@ Deferred<std::string> later(const AppState&, const std::string& word, int32_t de
     });
 }
 
-Result<std::string> sync_echo(const AppState&, const std::string& word, int32_t) {
+Result<std::string> sync_echo(const app::AppState&, const std::string& word, int32_t) {
     ++body_runs;
     return word;
 }
@@ -54,7 +54,7 @@ struct Answer {
 class DeferredCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        registry_.manage(std::make_unique<AppState>());
+        registry_.manage(std::make_unique<app::AppState>());
         body_runs = 0;
     }
 
