@@ -1,6 +1,7 @@
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
+import folderBorders from "./eslint/folderBorders.js";
 
 export default tseslint.config(
   { ignores: ["dist/", "dist-bridge/", "node_modules/"] },
@@ -12,5 +13,10 @@ export default tseslint.config(
       // that is there for its place in a signature.
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
+  },
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    plugins: { page: folderBorders },
+    rules: { "page/folder-borders": "error" },
   },
 );

@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import App from "./app/App";
-import { ToastProvider } from "./toast/ToastProvider";
+import { ToastProvider } from "./common/toast/ToastProvider";
 import "./theme/fonts.css";
 import "./index.css";
 

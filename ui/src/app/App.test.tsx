@@ -4,9 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Client, Role, User } from "../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { testClient as client, testUser } from "../test/records";
-import { ToastProvider } from "../toast/ToastProvider";
+import { ToastProvider } from "../common/toast/ToastProvider";
 import App from "./App";
-import { markPageDialogOpened, resetPageDialogs } from "./pageDialogs";
+import { markPageDialogOpened } from "../common/pageDialogs";
+import { forgetPageDialogs } from "../test/pageDialogs";
 
 // Each view records the properties it was given and shows only a marker.
 const seen = vi.hoisted(() => ({ props: {} as Record<string, Record<string, unknown>>, agendaFails: false }));
@@ -102,12 +103,13 @@ beforeEach(() => {
   cashOpen = false;
   seen.props = {};
   seen.agendaFails = false;
-  resetPageDialogs();
+  forgetPageDialogs();
   startBridge();
 });
 afterEach(() => {
   cleanup();
   removeFakeBridge();
+  vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
@@ -312,10 +314,12 @@ describe("main layout", () => {
     const before = bridge.commands().length;
     await userEvent.click(screen.getByRole("button", { name: /Clientes & Galeria/ }));
     await waitFor(() => expect(bridge.commands().slice(before)).toEqual(["get_dashboard_metrics", "get_clients"]));
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     act(() => (seen.props.clients.onSelectClient as (id: string) => void)("c-caio"));
     expect(screen.getByTestId("view-client-profile")).toBeInTheDocument();
     expect(seen.props.clientProfile).toMatchObject({ clientId: "c-caio", currentUser: ANA });
-    await new Promise((r) => setTimeout(r, 20));
+    // Whatever the choice set going, replies and timers included, has had its turn.
+    await act(() => vi.runOnlyPendingTimersAsync());
     expect(bridge.commands().slice(before)).toHaveLength(2);
   });
 

@@ -1,5 +1,5 @@
 import { Calendar, DollarSign, LogOut, Scissors, Settings, Shield, TrendingUp, Users, type LucideIcon } from "lucide-react";
-import Avatar from "../avatar/Avatar";
+import Avatar from "../common/avatar/Avatar";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
 import type { ViewKey } from "../common/types";

@@ -4,6 +4,7 @@
 import type { Client, DashboardMetrics, TransactionType, User } from "../common/api";
 import type { ViewKey } from "../common/types";
 import type { KeyAction } from "./session";
+import type { UsersLoad } from "../login/ProfileGrid";
 
 export const EMPTY_METRICS: DashboardMetrics = {
   visits_count: 0,
@@ -35,13 +36,6 @@ export interface NavigationState {
   movementRequested: boolean;
   movementType: TransactionType;
 }
-
-/**
- * Where the reading of the profiles stands. Until a list was read, whether an owner exists is
- * unknown, so the login offers no new profile: an owner form offered then would hand the
- * administrator's rights to whoever sits at the screen.
- */
-export type UsersLoad = { status: "loading" } | { status: "loaded" } | { status: "failed"; error: string };
 
 export interface SessionState {
   /** The profiles, in the order of `get_users`. */

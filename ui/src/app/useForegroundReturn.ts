@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef } from "react";
-import { consumeReturnFromPageDialog } from "./pageDialogs";
+import { consumeReturnFromPageDialog } from "../common/pageDialogs";
 
 /**
  * Calls `onReturn` when the page becomes visible again or the shell reports that the window gained

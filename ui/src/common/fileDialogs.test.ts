@@ -1,13 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { consumeReturnFromPageDialog, resetPageDialogs } from "../app/pageDialogs";
+import { consumeReturnFromPageDialog } from "./pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { openFileDialog, saveFileDialog } from "./fileDialogs";
+import { forgetPageDialogs } from "../test/pageDialogs";
 
 let bridge: FakeBridge;
 let focusDuringDialog: boolean[];
 
 beforeEach(() => {
-  resetPageDialogs();
+  forgetPageDialogs();
   focusDuringDialog = [];
   bridge = installFakeBridge({
     // A focus return while the dialog is up belongs to the dialog, not to the user.
@@ -23,7 +24,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   removeFakeBridge();
-  resetPageDialogs();
+  forgetPageDialogs();
 });
 
 describe("file dialogs", () => {

@@ -1,7 +1,9 @@
 // The page's file dialogs: the shell's native save and open dialogs, marked as the page's own so
 // that the focus they hand back is not taken for the user returning to the window.
-import { withPageDialog } from "../app/pageDialogs";
+import { withPageDialog } from "./pageDialogs";
 import { open, save, type OpenDialogOptions, type SaveDialogOptions } from "../bridge/dialog";
+
+export type { DialogFilter } from "../bridge/dialog";
 
 /** Shows the native save dialog; the chosen path, or null when the user cancels. */
 export function saveFileDialog(options: SaveDialogOptions): Promise<string | null> {

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useToast } from "../toast/ToastProvider";
+import { useToast } from "./toast/ToastProvider";
 import { errorText } from "./errors";
 
 export interface FormSubmit {

@@ -1,10 +1,11 @@
 import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, Key, Lock, Scissors, User as UserIcon, UserPlus, X } from "lucide-react";
+import { Label } from "../common/Field";
 import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { createUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
-import { useToast } from "../toast/ToastProvider";
+import { useToast } from "../common/toast/ToastProvider";
 import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
 
 interface NewProfileModalProps {
@@ -71,9 +72,9 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
 
         <form onSubmit={submit} className="space-y-4">
           <div>
-            <label htmlFor="new-profile-name" className="mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted">
+            <Label look="withIcon" htmlFor="new-profile-name">
               <UserIcon size={13} /> {texts.nameLabel}
-            </label>
+            </Label>
             <input
               id="new-profile-name"
               type="text"
@@ -87,9 +88,9 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
 
           <div className="grid grid-cols-2 gap-4">
             <div>
-              <label htmlFor="new-profile-pin" className="mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted">
+              <Label look="withIcon" htmlFor="new-profile-pin">
                 <Lock size={13} /> PIN (4 a 6 dígitos)
-              </label>
+              </Label>
               <div className="relative">
                 <input
                   id="new-profile-pin"
@@ -112,9 +113,9 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
               </div>
             </div>
             <div>
-              <label htmlFor="new-profile-confirm" className="mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted">
+              <Label look="withIcon" htmlFor="new-profile-confirm">
                 <Lock size={13} /> Confirmar PIN
-              </label>
+              </Label>
               <input
                 id="new-profile-confirm"
                 type={pinType}

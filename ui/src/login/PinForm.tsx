@@ -1,5 +1,6 @@
 import type { FormEvent } from "react";
 import { Eye, EyeOff, Key } from "lucide-react";
+import { Label } from "../common/Field";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
@@ -47,9 +48,9 @@ export default function PinForm(props: PinFormProps) {
       )}
 
       <div>
-        <label htmlFor="login-pin" className="mb-1.5 block text-xs font-semibold text-muted">
+        <Label htmlFor="login-pin">
           PIN de Acesso
-        </label>
+        </Label>
         <div className="relative">
           <input
             id="login-pin"

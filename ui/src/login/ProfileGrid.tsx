@@ -1,9 +1,15 @@
 import { LoaderCircle, Plus, RotateCw } from "lucide-react";
-import type { UsersLoad } from "../app/sessionState";
-import Avatar from "../avatar/Avatar";
+import Avatar from "../common/avatar/Avatar";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
+
+/**
+ * Where the reading of the profiles stands. Until a list was read, whether an owner exists is
+ * unknown, so the login offers no new profile: an owner form offered then would hand the
+ * administrator's rights to whoever sits at the screen.
+ */
+export type UsersLoad = { status: "loading" } | { status: "loaded" } | { status: "failed"; error: string };
 
 interface ProfileGridProps {
   users: User[];

@@ -1,16 +1,17 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AVATAR_PRESETS } from "../avatar/avatars";
 import type { User } from "../common/api";
+import { AVATAR_PRESETS } from "../common/avatar/avatars";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
-import { ToastProvider } from "../toast/ToastProvider";
-import { consumeReturnFromPageDialog, resetPageDialogs } from "../app/pageDialogs";
+import { ToastProvider } from "../common/toast/ToastProvider";
+import { consumeReturnFromPageDialog } from "../common/pageDialogs";
 import ProfileSettingsModal from "./ProfileSettingsModal";
+import { forgetPageDialogs } from "../test/pageDialogs";
 
 const crop = vi.hoisted(() => ({ result: Promise.resolve("data:image/jpeg;base64,CROP") as Promise<string> }));
-vi.mock("../avatar/crop", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../avatar/crop")>()),
+vi.mock("../common/avatar/crop", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../common/avatar/crop")>()),
   cropAvatarFile: () => crop.result,
 }));
 
@@ -135,7 +136,7 @@ describe("ProfileSettingsModal", () => {
   });
 
   it("an uploaded photo becomes the avatar once cropped; the chooser counts as a page dialog", async () => {
-    resetPageDialogs();
+    forgetPageDialogs();
     const input = screen.getByTestId("avatar-file") as HTMLInputElement;
     const click = vi.spyOn(input, "click").mockImplementation(() => {});
     await userEvent.click(screen.getByTitle("Alterar Foto"));

@@ -1,16 +1,16 @@
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { Camera, Check, Key, Link, Upload, User as UserIcon, X } from "lucide-react";
-import { openFileChooser } from "../app/pageDialogs";
-import Avatar from "../avatar/Avatar";
-import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../avatar/avatars";
-import { cropAvatarFile } from "../avatar/crop";
-import { FIELD_CLASS } from "../common/fieldClasses";
+import { GroupCaption, Label, TextInput } from "../common/Field";
+import { openFileChooser } from "../common/pageDialogs";
+import Avatar from "../common/avatar/Avatar";
+import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
+import { cropAvatarFile } from "../common/avatar/crop";
 import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import { updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
-import { useToast } from "../toast/ToastProvider";
+import { useToast } from "../common/toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
 
 type AvatarTab = "presets" | "upload" | "url";
@@ -84,7 +84,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
     );
   }
 
-  const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
+  const pinLook = "text-center font-mono tracking-[0.4em]";
 
   return inWindow(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
@@ -186,14 +186,14 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                   <div className="flex gap-2">
                     <div className="relative flex-1">
                       <Link size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
-                      <input
+                      <TextInput
                         type="text"
                         inputMode="url"
                         aria-label="Link URL"
                         value={link}
                         placeholder="https://exemplo.com/minha-foto.jpg"
                         onChange={(e) => setLink(e.target.value)}
-                        className={`${FIELD_CLASS} pl-9`}
+                        className="pl-9"
                       />
                     </div>
                     <button
@@ -212,21 +212,20 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
 
           <section className="grid grid-cols-2 gap-4">
             <div>
-              <label htmlFor="profile-name" className="mb-1.5 block text-xs font-semibold text-muted">
+              <Label htmlFor="profile-name">
                 Nome de Exibição
-              </label>
-              <input
+              </Label>
+              <TextInput
                 id="profile-name"
                 type="text"
                 required
                 value={name}
                 placeholder="Seu nome profissional"
                 onChange={(e) => setName(e.target.value)}
-                className={FIELD_CLASS}
               />
             </div>
             <div>
-              <span className="mb-1.5 block text-xs font-semibold text-muted">Nível de Acesso</span>
+              <GroupCaption>Nível de Acesso</GroupCaption>
               <div className="rounded-xl border border-border bg-background/30 px-4 py-2.5 text-sm text-muted">
                 {isAdmin(currentUser) ? "Administrador do Sistema" : "Profissional / Barbeiro"}
               </div>
@@ -239,10 +238,10 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
             </h3>
             <div className="grid grid-cols-2 gap-4">
               <div>
-                <label htmlFor="profile-pin" className="mb-1.5 block text-xs font-semibold text-muted">
+                <Label htmlFor="profile-pin">
                   Novo PIN (4 a 6 dígitos)
-                </label>
-                <input
+                </Label>
+                <TextInput
                   id="profile-pin"
                   type="password"
                   inputMode="numeric"
@@ -250,14 +249,14 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                   value={pin}
                   placeholder="••••"
                   onChange={(e) => setPin(filterPinInput(e.target.value))}
-                  className={pinClass}
+                  className={pinLook}
                 />
               </div>
               <div>
-                <label htmlFor="profile-pin-confirm" className="mb-1.5 block text-xs font-semibold text-muted">
+                <Label htmlFor="profile-pin-confirm">
                   Confirmar Novo PIN
-                </label>
-                <input
+                </Label>
+                <TextInput
                   id="profile-pin-confirm"
                   type="password"
                   inputMode="numeric"
@@ -265,7 +264,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
                   value={confirmation}
                   placeholder="••••"
                   onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
-                  className={pinClass}
+                  className={pinLook}
                 />
               </div>
             </div>

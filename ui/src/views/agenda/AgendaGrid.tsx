@@ -10,7 +10,7 @@ import {
   rowLine,
   TIME_COLUMN_PX,
   type RowLine,
-} from "./agendaGrid";
+} from "./gridLayout";
 
 interface AgendaGridProps {
   professionals: User[];

@@ -1,10 +1,6 @@
 import type { ReactNode } from "react";
-import { COMPACT_FIELD_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
+import { SubmitButton } from "../../common/Field";
 import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
-
-export { LABEL_CLASS } from "../../common/fieldClasses";
-/** The agenda's fields take numbers too: without the spin buttons the number reads as in a text field. */
-export const FIELD_CLASS = `${COMPACT_FIELD_CLASS} [appearance:textfield] [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none`;
 
 interface AgendaModalProps {
   title: string;
@@ -44,9 +40,7 @@ export default function AgendaModal({ title, label, submitLabel, busy, lockedNot
         </fieldset>
       </div>
       <footer className="border-t border-border px-6 py-4">
-        <button type="submit" disabled={busy} className={SUBMIT_BUTTON_CLASS}>
-          {submitLabel}
-        </button>
+        <SubmitButton busy={busy}>{submitLabel}</SubmitButton>
       </footer>
     </ModalForm>
   );

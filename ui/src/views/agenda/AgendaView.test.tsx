@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Appointment, Client, Service, User, Visit } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { ToastProvider } from "../../toast/ToastProvider";
+import { ToastProvider } from "../../common/toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
 import AgendaView from "./AgendaView";
 

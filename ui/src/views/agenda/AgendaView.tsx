@@ -17,10 +17,11 @@ import {
   type Visit,
 } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
 import AgendaGrid from "./AgendaGrid";
-import { appointmentsOfDay, buildTimeSlots, DEFAULT_CLOSING, DEFAULT_OPENING } from "./agendaGrid";
+import { buildTimeSlots } from "../../common/timeSlots";
+import { appointmentsOfDay, DEFAULT_CLOSING, DEFAULT_OPENING } from "./gridLayout";
 import { checkBooking, EMPTY_BOOKING, type BookingFields } from "./booking";
 import BookingModal from "./BookingModal";
 import FinishModal from "./FinishModal";

@@ -1,7 +1,7 @@
 import type { Client, Service, User } from "../../common/api";
-import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
+import { Label, Select, TextArea, TextInput } from "../../common/Field";
+import AgendaModal from "./AgendaModal";
 import type { BookingFields } from "./booking";
-import SelectField from "../../common/SelectField";
 
 interface BookingModalProps {
   fields: BookingFields;
@@ -33,63 +33,65 @@ export default function BookingModal({ fields, clients, professionals, catalogue
       onClose={onClose}
     >
       <div>
-        <label htmlFor="booking-client" className={LABEL_CLASS}>
+        <Label htmlFor="booking-client">
           Cliente *
-        </label>
-        <SelectField id="booking-client" required value={fields.clientId} onChange={(e) => set({ clientId: e.target.value })} className={FIELD_CLASS}>
+        </Label>
+        <Select density="compact" spinButtons={false} id="booking-client" required value={fields.clientId} onChange={(e) => set({ clientId: e.target.value })}>
           <option value="">Selecione o Cliente</option>
           {clients.map((client) => (
             <option key={client.id} value={client.id}>
               {client.name} {client.phone ? `(${client.phone})` : ""}
             </option>
           ))}
-        </SelectField>
+        </Select>
       </div>
       <div>
-        <label htmlFor="booking-professional" className={LABEL_CLASS}>
+        <Label htmlFor="booking-professional">
           Barbeiro / Colaborador *
-        </label>
-        <SelectField id="booking-professional" required value={fields.userId} onChange={(e) => set({ userId: e.target.value })} className={FIELD_CLASS}>
+        </Label>
+        <Select density="compact" spinButtons={false} id="booking-professional" required value={fields.userId} onChange={(e) => set({ userId: e.target.value })}>
           <option value="">Selecione o Barbeiro</option>
           {professionals.map((professional) => (
             <option key={professional.id} value={professional.id}>
               {professional.name}
             </option>
           ))}
-        </SelectField>
+        </Select>
       </div>
       <div>
-        <label htmlFor="booking-service" className={LABEL_CLASS}>
+        <Label htmlFor="booking-service">
           Serviço *
-        </label>
-        <SelectField id="booking-service" required value={fields.serviceId} onChange={(e) => chooseService(e.target.value)} className={FIELD_CLASS}>
+        </Label>
+        <Select density="compact" spinButtons={false} id="booking-service" required value={fields.serviceId} onChange={(e) => chooseService(e.target.value)}>
           <option value="">Selecione o Serviço</option>
           {catalogue.map((service) => (
             <option key={service.id} value={service.id}>
               {service.name} - R$ {service.price.toFixed(2)} ({service.duration} min)
             </option>
           ))}
-        </SelectField>
+        </Select>
       </div>
       <div className="grid grid-cols-2 gap-4">
         <div>
-          <label htmlFor="booking-slot" className={LABEL_CLASS}>
+          <Label htmlFor="booking-slot">
             Horário de Início *
-          </label>
-          <SelectField id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })} className={FIELD_CLASS}>
+          </Label>
+          <Select density="compact" spinButtons={false} id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })}>
             <option value="">Selecione</option>
             {slots.map((slot) => (
               <option key={slot} value={slot}>
                 {slot}
               </option>
             ))}
-          </SelectField>
+          </Select>
         </div>
         <div>
-          <label htmlFor="booking-duration" className={LABEL_CLASS}>
+          <Label htmlFor="booking-duration">
             Duração (minutos) *
-          </label>
-          <input
+          </Label>
+          <TextInput
+            density="compact"
+            spinButtons={false}
             id="booking-duration"
             type="number"
             required
@@ -97,21 +99,22 @@ export default function BookingModal({ fields, clients, professionals, catalogue
             step={15}
             value={fields.durationText}
             onChange={(e) => set({ durationText: e.target.value })}
-            className={FIELD_CLASS}
           />
         </div>
       </div>
       <div>
-        <label htmlFor="booking-notes" className={LABEL_CLASS}>
+        <Label htmlFor="booking-notes">
           Observações (opcional)
-        </label>
-        <textarea
+        </Label>
+        <TextArea
+          density="compact"
+          spinButtons={false}
           id="booking-notes"
           rows={2}
           value={fields.notes}
           placeholder="Ex: Cliente tem preferência por corte na tesoura"
           onChange={(e) => set({ notes: e.target.value })}
-          className={`${FIELD_CLASS} resize-none`}
+          className="resize-none"
         />
       </div>
     </AgendaModal>

@@ -1,9 +1,9 @@
 import { Check, Info } from "lucide-react";
+import { GroupCaption, Label, Select, TextArea, TextInput } from "../../common/Field";
 import { formatMoney } from "../../common/money";
 import type { PaymentMethod, Service, User } from "../../common/api";
-import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
+import AgendaModal from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
-import SelectField from "../../common/SelectField";
 
 const RECORDED_NOTICE =
   "Este atendimento já foi registrado no caixa com os valores abaixo, que não podem mais ser alterados. Falta apenas concluir o agendamento.";
@@ -36,7 +36,7 @@ export default function FinishModal(props: FinishModalProps) {
       onClose={props.onClose}
     >
       <div>
-        <span className={LABEL_CLASS}>Serviços Feitos</span>
+        <GroupCaption>Serviços Feitos</GroupCaption>
         <div className="grid grid-cols-2 gap-2">
           {catalogue.map((service) => {
             const selected = form.services.includes(service.name);
@@ -62,76 +62,81 @@ export default function FinishModal(props: FinishModalProps) {
       </div>
 
       <div>
-        <label htmlFor="finish-notes" className={LABEL_CLASS}>
+        <Label htmlFor="finish-notes">
           Notas Rápidas / Observações
-        </label>
-        <textarea
+        </Label>
+        <TextArea
+          density="compact"
+          spinButtons={false}
           id="finish-notes"
           rows={3}
           value={form.notes}
           placeholder="Ex: Pente 2 nas laterais, cliente prefere tesoura no topo..."
           onChange={(e) => props.onNotes(e.target.value)}
-          className={`${FIELD_CLASS} resize-none`}
+          className="resize-none"
         />
       </div>
 
       <div>
-        <label htmlFor="finish-professional" className={LABEL_CLASS}>
+        <Label htmlFor="finish-professional">
           Profissional (Quem Atendeu)
-        </label>
-        <SelectField id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)} className={FIELD_CLASS}>
+        </Label>
+        <Select density="compact" spinButtons={false} id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)}>
           {professionals.map((professional) => (
             <option key={professional.id} value={professional.id}>
               {professional.name} ({professional.role === "admin" ? "Dono/Admin" : "Barbeiro"})
             </option>
           ))}
-        </SelectField>
+        </Select>
       </div>
 
       <div className="grid grid-cols-3 gap-3">
         <div>
-          <label htmlFor="finish-total" className={LABEL_CLASS}>
+          <Label htmlFor="finish-total">
             Preço Total (R$)
-          </label>
-          <input
+          </Label>
+          <TextInput
+            density="compact"
+            spinButtons={false}
             id="finish-total"
             type="number"
             required
             step="any"
             value={form.totalText}
             onChange={(e) => props.onTotal(e.target.value)}
-            className={FIELD_CLASS}
           />
         </div>
         <div>
-          <label htmlFor="finish-payment" className={LABEL_CLASS}>
+          <Label htmlFor="finish-payment">
             Pagamento
-          </label>
-          <SelectField
+          </Label>
+          <Select
+            density="compact"
+            spinButtons={false}
             id="finish-payment"
             value={form.paymentMethod}
             onChange={(e) => props.onPayment(e.target.value as PaymentMethod)}
-            className={FIELD_CLASS}
           >
             {PAYMENT_METHODS.map((method) => (
               <option key={method.value} value={method.value}>
                 {method.label}
               </option>
             ))}
-          </SelectField>
+          </Select>
         </div>
         <div>
-          <label htmlFor="finish-tip" className={LABEL_CLASS}>
+          <Label htmlFor="finish-tip">
             Gorjeta (R$)
-          </label>
-          <input
+          </Label>
+          <TextInput
+            density="compact"
+            spinButtons={false}
             id="finish-tip"
             type="number"
             step={0.01}
             placeholder="Opcional"
             value={form.tipText}
             onChange={(e) => props.onTip(e.target.value)}
-            className={FIELD_CLASS}
           />
         </div>
       </div>

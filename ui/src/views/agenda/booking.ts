@@ -1,7 +1,7 @@
 // Booking checks made before the command is called, in the order the form reports them, and the
 // page's own overlap test against every loaded appointment of the professional.
 import type { Appointment } from "../../common/api";
-import { SLOT_MINUTES } from "./agendaGrid";
+import { SLOT_MINUTES } from "../../common/timeSlots";
 
 export const MISSING_FIELDS_TEXT = "Todos os campos obrigatórios devem ser preenchidos.";
 export const BAD_DURATION_TEXT = "A duração deve ser múltipla de 15 minutos (mínimo de 15).";

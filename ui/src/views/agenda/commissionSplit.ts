@@ -2,7 +2,7 @@
 // per-service detail stored with the visit. Every cash and report figure is built on these numbers,
 // so they are kept as plain doubles in exactly the order of operations below.
 import type { Service } from "../../common/api";
-import { overrideRate, readCommissionOverrides, type CommissionOverrides } from "../team/commissionOverrides";
+import { overrideRate, readCommissionOverrides, type CommissionOverrides } from "../../common/commissionOverrides";
 
 export interface CommissionSplit {
   total: number;

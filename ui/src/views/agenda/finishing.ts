@@ -11,7 +11,7 @@ import {
   type User,
   type Visit,
 } from "../../common/api";
-import { serviceNames } from "../clientProfile/profile";
+import { serviceNames } from "../../common/visitServices";
 import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
 
 export const PAYMENT_METHODS: { value: PaymentMethod; label: string }[] = [

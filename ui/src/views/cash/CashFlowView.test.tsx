@@ -2,10 +2,12 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CashDebit, CommissionSummary, CustomReport, User } from "../../common/api";
-import { consumeReturnFromPageDialog, resetPageDialogs } from "../../app/pageDialogs";
+import { consumeReturnFromPageDialog } from "../../common/pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { ToastProvider } from "../../toast/ToastProvider";
+import { ToastProvider } from "../../common/toast/ToastProvider";
 import CashFlowView, { type CashFlowViewProps } from "./CashFlowView";
+import { PRINT_DELAY_MS } from "./report/useCashReport";
+import { forgetPageDialogs } from "../../test/pageDialogs";
 
 const ADMIN: User = { id: "u-admin", name: "Lumo Varest", role: "admin", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
 const BARBER: User = { id: "u-rui", name: "Rui Lima", role: "barber", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
@@ -72,17 +74,23 @@ function props(over: Partial<CashFlowViewProps> = {}): CashFlowViewProps {
 
 function renderView(over: Partial<CashFlowViewProps> = {}) {
   const p = props(over);
+  let shown = p;
   const view = render(
     <ToastProvider>
       <CashFlowView {...p} />
     </ToastProvider>,
   );
-  const rerender = (more: Partial<CashFlowViewProps>) =>
+  const rerender = (more: Partial<CashFlowViewProps>) => {
+    shown = { ...shown, ...more };
     view.rerender(
       <ToastProvider>
-        <CashFlowView {...p} {...more} />
+        <CashFlowView {...shown} />
       </ToastProvider>,
     );
+  };
+  // As the root does, a form's close lowers the request flag that showed it.
+  vi.mocked(p.onCloseOpenCashModalDirectly).mockImplementation(() => rerender({ showOpenCashModalDirectly: false }));
+  vi.mocked(p.onCloseTransactionModalDirectly).mockImplementation(() => rerender({ showTransactionModalDirectly: false }));
   return { props: p, rerender };
 }
 
@@ -97,7 +105,7 @@ afterEach(() => {
   removeFakeBridge();
   vi.useRealTimers();
   vi.restoreAllMocks();
-  resetPageDialogs();
+  forgetPageDialogs();
 });
 
 describe("roles", () => {
@@ -376,12 +384,14 @@ describe("report", () => {
     });
     await userEvent.click(button("Imprimir Relatório (PDF)"));
     await userEvent.selectOptions(screen.getByLabelText("Período"), "personalizado");
-    await userEvent.click(button("Gerar e Imprimir Relatório"));
-    expect(await screen.findByText("Erro ao gerar relatório.")).toBeInTheDocument();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    fireEvent.click(button("Gerar e Imprimir Relatório"));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByText("Erro ao gerar relatório.")).toBeInTheDocument();
     expect(screen.getByRole("heading", { name: "Configurar Relatório (PDF)" })).toBeInTheDocument();
     expect(screen.getByLabelText("Período")).toHaveValue("personalizado");
     expect(printed()!.innerHTML).toBe(before);
-    await new Promise((r) => setTimeout(r, 600));
+    await act(() => vi.advanceTimersByTimeAsync(PRINT_DELAY_MS));
     expect(print).toHaveBeenCalledTimes(1);
   });
 

@@ -15,7 +15,7 @@ import {
   type User,
 } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import {
   debitStatusFilter,
   MOVEMENT_AMOUNT_TEXT,
@@ -64,9 +64,9 @@ export default function CashFlowView(props: CashFlowViewProps) {
   const admin = currentUser.role === "admin";
   const filterUserId = userFilter(currentUser);
 
-  const [openFormShown, setOpenFormShown] = useState(showOpenCashModalDirectly);
-  const [movementShown, setMovementShown] = useState(showTransactionModalDirectly);
-  const [movementType, setMovementType] = useState<TransactionType>(preSelectedTransactionType);
+  const [openFormOpenedHere, setOpenFormOpenedHere] = useState(false);
+  /** The movement type the view itself chose (its buttons, the form's switch); null until then. */
+  const [typeChosenHere, setTypeChosenHere] = useState<TransactionType | null>(null);
   const [floatText, setFloatText] = useState("100.00");
   const [amountText, setAmountText] = useState("");
   const [descriptionText, setDescriptionText] = useState("");
@@ -79,24 +79,11 @@ export default function CashFlowView(props: CashFlowViewProps) {
   const recording = useFormSubmit("Erro ao registrar movimentação.");
   const settling = useFormSubmit("Erro ao dar baixa no débito.");
 
-  // The root's requests re-open the forms whenever they change (adjusted while rendering).
-  const [seenOpenRequest, setSeenOpenRequest] = useState(showOpenCashModalDirectly);
-  if (seenOpenRequest !== showOpenCashModalDirectly) {
-    setSeenOpenRequest(showOpenCashModalDirectly);
-    setOpenFormShown(showOpenCashModalDirectly);
-  }
-  const [seenMovementRequest, setSeenMovementRequest] = useState({
-    shown: showTransactionModalDirectly,
-    type: preSelectedTransactionType,
-  });
-  if (
-    seenMovementRequest.shown !== showTransactionModalDirectly ||
-    seenMovementRequest.type !== preSelectedTransactionType
-  ) {
-    setSeenMovementRequest({ shown: showTransactionModalDirectly, type: preSelectedTransactionType });
-    setMovementShown(showTransactionModalDirectly);
-    if (showTransactionModalDirectly) setMovementType(preSelectedTransactionType);
-  }
+  // A form shows while the root asks for it (the dashboard's shortcuts, the function keys) or the
+  // view's own button opened it; closing it ends both.
+  const openFormShown = openFormOpenedHere || showOpenCashModalDirectly;
+  const movementShown = typeChosenHere !== null || showTransactionModalDirectly;
+  const movementType = typeChosenHere ?? preSelectedTransactionType;
 
   // Each load applies its reply when it arrives; a failure only reaches the console.
   const loadSummary = useCallback(
@@ -132,18 +119,17 @@ export default function CashFlowView(props: CashFlowViewProps) {
   }, [loadDebits, cashAmount, currentUser]);
 
   function closeOpenForm() {
-    setOpenFormShown(false);
+    setOpenFormOpenedHere(false);
     onCloseOpenCashModalDirectly();
   }
 
   function closeMovementForm() {
-    setMovementShown(false);
+    setTypeChosenHere(null);
     onCloseTransactionModalDirectly();
   }
 
   function startMovement(type: TransactionType) {
-    setMovementType(type);
-    setMovementShown(true);
+    setTypeChosenHere(type);
   }
 
   function openRegister() {
@@ -276,7 +262,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
               ) : (
                 <button
                   type="button"
-                  onClick={() => setOpenFormShown(true)}
+                  onClick={() => setOpenFormOpenedHere(true)}
                   className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-2.5 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
                 >
                   <Play size={16} /> Abrir Caixa
@@ -324,7 +310,7 @@ export default function CashFlowView(props: CashFlowViewProps) {
           currentUser={currentUser}
           amountText={amountText}
           descriptionText={descriptionText}
-          onTypeChange={setMovementType}
+          onTypeChange={setTypeChosenHere}
           onAmountTextChange={setAmountText}
           onDescriptionTextChange={setDescriptionText}
           busy={recording.busy}

@@ -1,8 +1,6 @@
 import type { FormEvent, ReactNode } from "react";
 import { ModalCloseButton, ModalForm } from "../../common/ModalForm";
 
-export { FIELD_CLASS, CAPS_LABEL_CLASS as LABEL_CLASS } from "../../common/fieldClasses";
-
 interface ModalFrameProps {
   title: ReactNode;
   subtitle?: string;

@@ -1,8 +1,9 @@
 import { useState, type FormEvent } from "react";
 import { CircleArrowDown, CircleArrowUp, Clock } from "lucide-react";
 import type { TransactionType, User } from "../../common/api";
+import { GroupCaption, Label, TextInput } from "../../common/Field";
 import { movementTexts } from "./cashRules";
-import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "./ModalFrame";
+import ModalFrame from "./ModalFrame";
 
 interface MovementFormProps {
   type: TransactionType;
@@ -58,7 +59,7 @@ export default function MovementForm(props: MovementFormProps) {
       </div>
 
       <div>
-        <span className={LABEL_CLASS}>Responsável</span>
+        <GroupCaption look="caps">Responsável</GroupCaption>
         <div className="flex items-center gap-3 rounded-xl border border-border bg-background/40 px-4 py-2.5">
           <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-primary/20 text-sm font-bold text-primary">
             {currentUser.name.charAt(0).toUpperCase()}
@@ -71,10 +72,10 @@ export default function MovementForm(props: MovementFormProps) {
       </div>
 
       <div>
-        <label htmlFor="cash-movement-amount" className={LABEL_CLASS}>
+        <Label look="caps" htmlFor="cash-movement-amount">
           Valor (R$)
-        </label>
-        <input
+        </Label>
+        <TextInput
           id="cash-movement-amount"
           type="number"
           step="0.01"
@@ -82,22 +83,20 @@ export default function MovementForm(props: MovementFormProps) {
           placeholder="0.00"
           value={props.amountText}
           onChange={(e) => props.onAmountTextChange(e.target.value)}
-          className={FIELD_CLASS}
         />
       </div>
 
       <div>
-        <label htmlFor="cash-movement-description" className={LABEL_CLASS}>
+        <Label look="caps" htmlFor="cash-movement-description">
           Descrição / Motivo
-        </label>
-        <input
+        </Label>
+        <TextInput
           id="cash-movement-description"
           type="text"
           required
           placeholder={texts.placeholder}
           value={props.descriptionText}
           onChange={(e) => props.onDescriptionTextChange(e.target.value)}
-          className={FIELD_CLASS}
         />
       </div>
 

@@ -1,6 +1,6 @@
 import type { FormEvent } from "react";
-import { SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
-import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "./ModalFrame";
+import { Label, SubmitButton, TextInput } from "../../common/Field";
+import ModalFrame from "./ModalFrame";
 
 interface OpenCashFormProps {
   floatText: string;
@@ -23,10 +23,10 @@ export default function OpenCashForm({ floatText, onFloatTextChange, busy, onSub
       }}
     >
       <div>
-        <label htmlFor="cash-open-float" className={LABEL_CLASS}>
+        <Label look="caps" htmlFor="cash-open-float">
           Fundo de Troco Inicial (R$)
-        </label>
-        <input
+        </Label>
+        <TextInput
           id="cash-open-float"
           type="number"
           step="0.01"
@@ -34,12 +34,11 @@ export default function OpenCashForm({ floatText, onFloatTextChange, busy, onSub
           placeholder="100.00"
           value={floatText}
           onChange={(e) => onFloatTextChange(e.target.value)}
-          className={FIELD_CLASS}
         />
       </div>
-      <button type="submit" disabled={busy} className={SUBMIT_BUTTON_CLASS}>
+      <SubmitButton busy={busy}>
         Confirmar e Iniciar Caixa
-      </button>
+      </SubmitButton>
     </ModalFrame>
   );
 }

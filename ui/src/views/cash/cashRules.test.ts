@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Role } from "../../common/api";
 import { testUser } from "../../test/records";
-import { restoreZoneAfterEach, setZone } from "./testZone";
+import { restoreZoneAfterEach, setZone } from "../../test/timeZone";
 import { amountToReceive, debitStatusFilter, formatStamp, movementTexts, userFilter } from "./cashRules";
 
 const user = (role: Role) => testUser(role, "u1", "Brisel");

@@ -3,10 +3,10 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClientProfile, User, Visit, VisitPhoto } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { ToastProvider } from "../../toast/ToastProvider";
+import { ToastProvider } from "../../common/toast/ToastProvider";
 import ClientProfileView from "./ClientProfileView";
 import PhotoUploadModal from "./PhotoUploadModal";
-import { byteArray, resolvePhotoUrl, serviceNames, whatsappUrl } from "./profile";
+import { byteArray, resolvePhotoUrl, whatsappUrl } from "./profile";
 
 // jsdom's Blob has no arrayBuffer(); the web view's has. Read through FileReader instead here.
 if (!Blob.prototype.arrayBuffer) {
@@ -78,13 +78,6 @@ describe("profile rules", () => {
     expect(whatsappUrl({ name: "A", phone: "1" })).toContain("&text=Ol%C3%A1%20A!%20Faz");
   });
 
-  it.each([
-    ['["Corte","Barba"]', ["Corte", "Barba"]],
-    ["", []],
-    ["[]", []],
-    ["not json", []],
-    ['{"a":1}', []],
-  ])("services %j read as %j", (text, names) => expect(serviceNames(text)).toEqual(names));
 
   it("turns a file's bytes into numbers 0 to 255", () => {
     expect(byteArray(new Uint8Array([0, 127, 255]).buffer)).toEqual([0, 127, 255]);

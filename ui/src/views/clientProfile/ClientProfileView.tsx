@@ -4,6 +4,7 @@ import { formatDateBR, formatTimeBR } from "../../common/dates";
 import { errorText } from "../../common/errors";
 import { formatMoney } from "../../common/money";
 import { createVisit, getClientProfile, type ClientProfile, type User, type Visit, type VisitPhoto } from "../../common/api";
+import { serviceNames } from "../../common/visitServices";
 import PhotoUploadModal from "./PhotoUploadModal";
 import PhotoViewer from "./PhotoViewer";
 import {
@@ -11,7 +12,6 @@ import {
   automaticVisitArgs,
   birthdayText,
   resolvePhotoUrl,
-  serviceNames,
   whatsappUrl,
 } from "./profile";
 

@@ -1,11 +1,11 @@
 import { useRef, useState, type ChangeEvent, type DragEvent, type FormEvent } from "react";
 import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload } from "lucide-react";
-import { openFileChooser } from "../../app/pageDialogs";
 import { processAndSavePhoto } from "../../common/api";
-import { FIELD_CLASS } from "../../common/fieldClasses";
+import { Label, TextInput } from "../../common/Field";
+import { openFileChooser } from "../../common/pageDialogs";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import { byteArray, photoArgs } from "./profile";
 
 export interface PhotoUploadModalProps {
@@ -18,7 +18,6 @@ export interface PhotoUploadModalProps {
 /** Time the success toast stays in view before the modal closes and the gallery reloads. */
 export const CLOSE_AFTER_SUCCESS_MS = 1500;
 
-const labelClass = "mb-1.5 flex items-center gap-1.5 text-xs font-semibold text-muted";
 
 /** Sends one style photo of a visit: a file chosen or dropped, with its three optional texts. */
 export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess }: PhotoUploadModalProps) {
@@ -139,36 +138,34 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
 
       <div className="mt-5 space-y-4">
         <div>
-          <label htmlFor="photo-style" className={labelClass}>
+          <Label look="withIcon" htmlFor="photo-style">
             <Scissors size={13} /> Estilo / Tipo de Corte
-          </label>
-          <input
+          </Label>
+          <TextInput
             id="photo-style"
             type="text"
             value={style}
             placeholder="Ex: Degradê Médio (Mid Fade), Degradê Navalhado"
             onChange={(e) => setStyle(e.target.value)}
-            className={FIELD_CLASS}
           />
         </div>
         <div className="grid grid-cols-2 gap-4">
           <div>
-            <label htmlFor="photo-tools" className={labelClass}>
+            <Label look="withIcon" htmlFor="photo-tools">
               <SlidersVertical size={13} /> Máquinas / Pentes
-            </label>
-            <input id="photo-tools" type="text" value={tools} placeholder="Ex: Pente 1.5, Lâmina" onChange={(e) => setTools(e.target.value)} className={FIELD_CLASS} />
+            </Label>
+            <TextInput id="photo-tools" type="text" value={tools} placeholder="Ex: Pente 1.5, Lâmina" onChange={(e) => setTools(e.target.value)} />
           </div>
           <div>
-            <label htmlFor="photo-products" className={labelClass}>
+            <Label look="withIcon" htmlFor="photo-products">
               <Sparkles size={13} /> Produtos Aplicados
-            </label>
-            <input
+            </Label>
+            <TextInput
               id="photo-products"
               type="text"
               value={products}
               placeholder="Ex: Pomada Efeito Matte"
               onChange={(e) => setProducts(e.target.value)}
-              className={FIELD_CLASS}
             />
           </div>
         </div>

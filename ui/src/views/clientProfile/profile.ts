@@ -22,20 +22,6 @@ export function whatsappUrl(client: Pick<Client, "name" | "phone">): string {
   return `https://web.whatsapp.com/send?phone=55${digits}&text=${encodeURIComponent(message)}`;
 }
 
-/**
- * The service names of a visit's `services` text (a JSON array; empty text is none). A text that is
- * not such an array shows no chips instead of breaking the whole profile.
- */
-export function serviceNames(services: string): string[] {
-  if (services === "") return [];
-  try {
-    const parsed: unknown = JSON.parse(services);
-    return Array.isArray(parsed) ? parsed.map(String) : [];
-  } catch {
-    return [];
-  }
-}
-
 /** The arguments of the visit made for a client who has none, so that a photo has one to belong to. */
 export function automaticVisitArgs(clientId: string, userId: string): Args<typeof createVisit> {
   return {

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Client } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { ToastProvider } from "../../toast/ToastProvider";
+import { ToastProvider } from "../../common/toast/ToastProvider";
 import ClientsView, { type ClientsViewProps } from "./ClientsView";
 import { filterClients, rowWindow, CARD_HEIGHT, GRID_GAP } from "./search";
 

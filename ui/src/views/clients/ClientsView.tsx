@@ -3,7 +3,7 @@ import { ChevronRight, Plus, Search, Users } from "lucide-react";
 import { formatDateBR } from "../../common/dates";
 import { createClient, type Client } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import NewClientModal from "./NewClientModal";
 import {
   CARD_HEIGHT,
@@ -108,22 +108,19 @@ export default function ClientsView(props: ClientsViewProps) {
   const { clients, onSelectClient, onRefreshClients, showNewClientModalDirectly, onCloseNewClientModalDirectly } = props;
   const toast = useToast();
   const [search, setSearch] = useState("");
-  const [formOpen, setFormOpen] = useState(showNewClientModalDirectly);
+  const [formOpenedHere, setFormOpenedHere] = useState(false);
   const [values, setValues] = useState<NewClientValues>(EMPTY_NEW_CLIENT);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
   const registering = useFormSubmit("Erro ao cadastrar cliente.");
 
-  // The dashboard's shortcut raises the flag: open the form each time it rises.
-  const [seenFlag, setSeenFlag] = useState(showNewClientModalDirectly);
-  if (seenFlag !== showNewClientModalDirectly) {
-    setSeenFlag(showNewClientModalDirectly);
-    if (showNewClientModalDirectly) setFormOpen(true);
-  }
+  // The form shows while the dashboard's shortcut asks for it or the header's button opened it;
+  // closing it ends both.
+  const formShown = formOpenedHere || showNewClientModalDirectly;
 
   const shown = useMemo(() => filterClients(clients, search), [clients, search]);
 
   const closeForm = useCallback(() => {
-    setFormOpen(false);
+    setFormOpenedHere(false);
     onCloseNewClientModalDirectly();
   }, [onCloseNewClientModalDirectly]);
 
@@ -153,7 +150,7 @@ export default function ClientsView(props: ClientsViewProps) {
         </div>
         <button
           type="button"
-          onClick={() => setFormOpen(true)}
+          onClick={() => setFormOpenedHere(true)}
           className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
         >
           <Plus size={16} /> Novo Cliente
@@ -181,7 +178,7 @@ export default function ClientsView(props: ClientsViewProps) {
         <ClientGrid clients={shown} scroller={scroller} onSelect={onSelectClient} />
       )}
 
-      {formOpen && (
+      {formShown && (
         <NewClientModal values={values} busy={registering.busy} onChange={setValues} onSubmit={register} onClose={closeForm} />
       )}
     </div>

@@ -1,4 +1,4 @@
-import { FIELD_CLASS, LABEL_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
+import { Label, SubmitButton, TextArea, TextInput } from "../../common/Field";
 import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
 import type { NewClientValues } from "./search";
 
@@ -20,48 +20,47 @@ export default function NewClientModal({ values, busy, onChange, onSubmit, onClo
       <ModalHeader title="Cadastrar Novo Cliente" onClose={onClose} />
       <div className="space-y-4">
         <div>
-          <label htmlFor="new-client-name" className={LABEL_CLASS}>
+          <Label htmlFor="new-client-name">
             Nome Completo
-          </label>
-          <input id="new-client-name" type="text" required value={values.name} placeholder="Ex: Orlavo Penst" onChange={set("name")} className={FIELD_CLASS} />
+          </Label>
+          <TextInput id="new-client-name" type="text" required value={values.name} placeholder="Ex: Orlavo Penst" onChange={set("name")} />
         </div>
         <div>
-          <label htmlFor="new-client-phone" className={LABEL_CLASS}>
+          <Label htmlFor="new-client-phone">
             WhatsApp / Telefone
-          </label>
-          <input
+          </Label>
+          <TextInput
             id="new-client-phone"
             type="text"
             required
             value={values.phone}
             placeholder="Ex: (11) 99999-9999"
             onChange={set("phone")}
-            className={FIELD_CLASS}
           />
         </div>
         <div>
-          <label htmlFor="new-client-birthday" className={LABEL_CLASS}>
+          <Label htmlFor="new-client-birthday">
             Aniversário (Opcional)
-          </label>
-          <input id="new-client-birthday" type="date" value={values.birthday} onChange={set("birthday")} className={`${FIELD_CLASS} [color-scheme:dark]`} />
+          </Label>
+          <TextInput id="new-client-birthday" type="date" value={values.birthday} onChange={set("birthday")} className="[color-scheme:dark]" />
         </div>
         <div>
-          <label htmlFor="new-client-notes" className={LABEL_CLASS}>
+          <Label htmlFor="new-client-notes">
             Observações Iniciais
-          </label>
-          <textarea
+          </Label>
+          <TextArea
             id="new-client-notes"
             rows={2}
             value={values.notes}
             placeholder="Ex: Cabelo liso, prefere tesoura no topo."
             onChange={set("notes")}
-            className={`${FIELD_CLASS} resize-none`}
+            className="resize-none"
           />
         </div>
       </div>
-      <button type="submit" disabled={busy} className={`mt-6 ${SUBMIT_BUTTON_CLASS}`}>
+      <SubmitButton busy={busy} className="mt-6">
         Cadastrar Cliente
-      </button>
+      </SubmitButton>
     </ModalForm>
   );
 }

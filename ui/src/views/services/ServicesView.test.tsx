@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { ToastProvider } from "../../toast/ToastProvider";
+import { ToastProvider } from "../../common/toast/ToastProvider";
 import type { Service } from "./serviceForm";
 import ServicesView from "./ServicesView";
 

@@ -2,11 +2,11 @@ import { Fragment, useCallback, useEffect, useState, type FormEvent } from "reac
 import { Clock, LoaderCircle, Pencil, Percent, Plus, Scissors, Trash2 } from "lucide-react";
 import { createService, deleteService, getServices, updateService } from "../../common/api";
 import { errorText } from "../../common/errors";
-import { CAPS_LABEL_CLASS, FIELD_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
+import { Label, SubmitButton, TextInput } from "../../common/Field";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { formatMoney } from "../../common/money";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import { checkServiceForm, EMPTY_SERVICE_FORM, formatRate, formFromService, type Service, type ServiceForm } from "./serviceForm";
 
 const REMOVE_CONFIRM =
@@ -196,47 +196,45 @@ export default function ServicesView() {
           <ModalHeader titleId="service-form-title" title={editing ? "Editar Serviço" : "Novo Serviço"} onClose={closeForm} />
           <div className="space-y-4">
             <div>
-              <label htmlFor="service-name" className={CAPS_LABEL_CLASS}>
+              <Label look="caps" htmlFor="service-name">
                 Nome do Serviço
-              </label>
-              <input id="service-name" type="text" required placeholder="Ex: Barba Completa" className={FIELD_CLASS} {...field("name")} />
+              </Label>
+              <TextInput id="service-name" type="text" required placeholder="Ex: Barba Completa" {...field("name")} />
             </div>
             <div className="grid grid-cols-2 gap-3">
               <div>
-                <label htmlFor="service-price" className={CAPS_LABEL_CLASS}>
+                <Label look="caps" htmlFor="service-price">
                   Preço Carga (R$)
-                </label>
-                <input
+                </Label>
+                <TextInput
                   id="service-price"
                   type="number"
                   step="0.01"
                   required
                   placeholder="Ex: 35.00"
-                  className={FIELD_CLASS}
                   {...field("price")}
                 />
               </div>
               <div>
-                <label htmlFor="service-commission" className={CAPS_LABEL_CLASS}>
+                <Label look="caps" htmlFor="service-commission">
                   Comissão Padrão (%)
-                </label>
-                <input
+                </Label>
+                <TextInput
                   id="service-commission"
                   type="number"
                   min="0"
                   max="100"
                   required
                   placeholder="Ex: 50"
-                  className={FIELD_CLASS}
                   {...field("commission")}
                 />
               </div>
             </div>
             <div>
-              <label htmlFor="service-duration" className={CAPS_LABEL_CLASS}>
+              <Label look="caps" htmlFor="service-duration">
                 Duração do Serviço (minutos)
-              </label>
-              <input
+              </Label>
+              <TextInput
                 id="service-duration"
                 type="number"
                 min="15"
@@ -244,7 +242,6 @@ export default function ServicesView() {
                 required
                 placeholder="Ex: 30"
                 aria-describedby="service-duration-hint"
-                className={FIELD_CLASS}
                 {...field("duration")}
               />
               <p id="service-duration-hint" className="mt-1.5 text-xs text-muted">
@@ -252,9 +249,9 @@ export default function ServicesView() {
               </p>
             </div>
           </div>
-          <button type="submit" disabled={saving.busy} className={`mt-6 ${SUBMIT_BUTTON_CLASS}`}>
+          <SubmitButton busy={saving.busy} className="mt-6">
             Salvar Serviço
-          </button>
+          </SubmitButton>
         </ModalForm>
       )}
     </div>

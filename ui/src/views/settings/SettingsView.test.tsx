@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { ToastProvider } from "../../toast/ToastProvider";
+import { ToastProvider } from "../../common/toast/ToastProvider";
 import SettingsView from "./SettingsView";
 
 const reload = vi.hoisted(() => vi.fn());

@@ -1,9 +1,10 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { CircleCheckBig, Clock, Download, HardDrive, TriangleAlert, Upload } from "lucide-react";
 import { exportBackupToPath, getBusinessHours, importBackupFromPath, saveBusinessHours } from "../../common/api";
+import { Label, TextInput } from "../../common/Field";
 import { openFileDialog, saveFileDialog } from "../../common/fileDialogs";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import {
   EXPORT_RUNNING,
   exportFailed,
@@ -93,10 +94,6 @@ export default function SettingsView() {
     }
   }
 
-  const fieldClass =
-    "w-full rounded-xl border border-border bg-background/60 px-4 py-2.5 text-sm text-white focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary [color-scheme:dark]";
-  const labelClass = "mb-1.5 block text-xs font-semibold uppercase tracking-wider text-muted";
-
   return (
     <div className="h-full overflow-y-auto p-8 animate-fade-in" data-view="settings">
       <header className="mb-8">
@@ -185,29 +182,29 @@ export default function SettingsView() {
             <form onSubmit={saveHours} className="mt-5 flex flex-wrap items-end gap-4">
               <div className="grid flex-1 grid-cols-2 gap-4 sm:max-w-md">
                 <div>
-                  <label htmlFor="opening-time" className={labelClass}>
+                  <Label look="caps" htmlFor="opening-time">
                     Hora de Abertura
-                  </label>
-                  <input
+                  </Label>
+                  <TextInput
                     id="opening-time"
                     type="time"
                     required
                     value={opening}
                     onChange={(e) => setOpening(e.target.value)}
-                    className={fieldClass}
+                    className="[color-scheme:dark]"
                   />
                 </div>
                 <div>
-                  <label htmlFor="closing-time" className={labelClass}>
+                  <Label look="caps" htmlFor="closing-time">
                     Hora de Fechamento
-                  </label>
-                  <input
+                  </Label>
+                  <TextInput
                     id="closing-time"
                     type="time"
                     required
                     value={closing}
                     onChange={(e) => setClosing(e.target.value)}
-                    className={fieldClass}
+                    className="[color-scheme:dark]"
                   />
                 </div>
               </div>

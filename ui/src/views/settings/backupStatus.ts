@@ -1,7 +1,7 @@
 // The settings view's backup rules: the suggested archive name, the texts of the status column and
 // the restore's warning.
-import type { DialogFilter } from "../../bridge/dialog";
 import { errorText } from "../../common/errors";
+import type { DialogFilter } from "../../common/fileDialogs";
 
 export interface BackupStatus {
   loading: boolean;

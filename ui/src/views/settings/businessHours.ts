@@ -1,4 +1,4 @@
-import { buildTimeSlots } from "../agenda/agendaGrid";
+import { buildTimeSlots } from "../../common/timeSlots";
 
 export const CLOSING_NOT_AFTER_OPENING = "A hora de fechamento deve ser posterior à hora de abertura.";
 

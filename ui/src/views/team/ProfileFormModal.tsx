@@ -1,12 +1,11 @@
 import { Check, Scissors } from "lucide-react";
-import Avatar from "../../avatar/Avatar";
-import { COMPACT_FIELD_CLASS, LABEL_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
+import Avatar from "../../common/avatar/Avatar";
+import { GroupCaption, Label, Select, SubmitButton, TextInput } from "../../common/Field";
 import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
 import type { Service } from "../../common/api";
-import { applyOverrideField, overrideFieldText } from "./commissionOverrides";
+import { applyOverrideField, overrideFieldText } from "../../common/commissionOverrides";
 import { TEAM_AVATARS, type ProfileFields } from "./teamForm";
-import SelectField from "../../common/SelectField";
 
 interface ProfileFormModalProps {
   editing: boolean;
@@ -36,24 +35,25 @@ export default function ProfileFormModal({ editing, fields, services, busy, onCh
       <div className={showOverrides ? "grid grid-cols-2 gap-6" : ""}>
         <div className="space-y-4">
           <div>
-            <label htmlFor="team-name" className={LABEL_CLASS}>
+            <Label htmlFor="team-name">
               Nome Completo
-            </label>
-            <input
+            </Label>
+            <TextInput
+              density="compact"
               id="team-name"
               type="text"
               required
               value={fields.name}
               placeholder="Ex: Lumo Varest"
               onChange={(e) => set({ name: e.target.value })}
-              className={COMPACT_FIELD_CLASS}
             />
           </div>
           <div>
-            <label htmlFor="team-pin" className={LABEL_CLASS}>
+            <Label htmlFor="team-pin">
               PIN de Acesso (4-6 dígitos)
-            </label>
-            <input
+            </Label>
+            <TextInput
+              density="compact"
               id="team-pin"
               type="password"
               inputMode="numeric"
@@ -62,20 +62,20 @@ export default function ProfileFormModal({ editing, fields, services, busy, onCh
               value={fields.pin}
               placeholder={editing ? "Deixe em branco para manter" : "Ex: 1234"}
               onChange={(e) => set({ pin: filterPinInput(e.target.value) })}
-              className={`${COMPACT_FIELD_CLASS} font-mono tracking-widest`}
+              className="font-mono tracking-widest"
             />
           </div>
           <div>
-            <label htmlFor="team-role" className={LABEL_CLASS}>
+            <Label htmlFor="team-role">
               Nível de Permissão
-            </label>
-            <SelectField id="team-role" value={fields.role} onChange={(e) => set({ role: e.target.value })} className={COMPACT_FIELD_CLASS}>
+            </Label>
+            <Select density="compact" id="team-role" value={fields.role} onChange={(e) => set({ role: e.target.value })}>
               <option value="barber">Barbeiro</option>
               <option value="admin">Administrador / Dono</option>
-            </SelectField>
+            </Select>
           </div>
           <div>
-            <span className={LABEL_CLASS}>Avatar Pré-definido</span>
+            <GroupCaption>Avatar Pré-definido</GroupCaption>
             <div className="grid grid-cols-4 gap-2" role="group" aria-label="Avatar Pré-definido">
               {TEAM_AVATARS.map((preset) => {
                 const chosen = fields.avatar === preset.id;
@@ -117,7 +117,7 @@ export default function ProfileFormModal({ editing, fields, services, busy, onCh
 
         {showOverrides && (
           <div>
-            <span className={LABEL_CLASS}>Comissões Customizadas (%)</span>
+            <GroupCaption>Comissões Customizadas (%)</GroupCaption>
             <div className="max-h-[220px] overflow-y-auto rounded-xl border border-border bg-background/40 p-3" data-testid="overrides-panel">
               <div className="grid grid-cols-[1fr_auto] items-center gap-x-3 gap-y-2">
                 {services.map((service) => (
@@ -134,9 +134,9 @@ export default function ProfileFormModal({ editing, fields, services, busy, onCh
         )}
       </div>
 
-      <button type="submit" disabled={busy} className={`mt-6 ${SUBMIT_BUTTON_CLASS}`}>
+      <SubmitButton busy={busy} className="mt-6">
         Salvar Perfil
-      </button>
+      </SubmitButton>
     </ModalForm>
   );
 }

@@ -3,7 +3,7 @@ import { Pencil, Plus, Trash2 } from "lucide-react";
 import { errorText } from "../../common/errors";
 import { deleteUser, getServices, type Service, type User } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
-import { useToast } from "../../toast/ToastProvider";
+import { useToast } from "../../common/toast/ToastProvider";
 import ProfileFormModal from "./ProfileFormModal";
 import { checkProfile, fieldsFromProfile, NEW_PROFILE_FIELDS, savedProfileText, sendProfile, type ProfileFields } from "./teamForm";
 

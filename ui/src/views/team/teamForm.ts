@@ -1,6 +1,6 @@
 // The team form's values, how they come from a profile, and the save sequence with its texts.
 import { createUser, updateUser, updateUserCommissions, type User } from "../../common/api";
-import { readCommissionOverrides, writeCommissionOverrides, type CommissionOverrides } from "./commissionOverrides";
+import { readCommissionOverrides, writeCommissionOverrides, type CommissionOverrides } from "../../common/commissionOverrides";
 
 export const TEAM_AVATARS = [
   { id: "avatar_barber", label: "Barbeiro Padrão" },

@@ -1,7 +1,7 @@
-import type { FormEvent, ReactNode } from "react";
-import { ChevronDown } from "lucide-react";
+import type { FormEvent } from "react";
 import type { User } from "../../../common/api";
-import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "../ModalFrame";
+import { GroupCaption, Label, Select, TextInput } from "../../../common/Field";
+import ModalFrame from "../ModalFrame";
 import { REPORT_PERIODS, type ReportPeriod } from "./reportBounds";
 import type { CashReportState } from "./useCashReport";
 
@@ -9,18 +9,6 @@ interface ReportFormProps {
   report: CashReportState;
   users: User[];
 }
-
-/** A list drawn like the other fields (the toolkit's own list look is white on white here). */
-function SelectBox({ children }: { children: ReactNode }) {
-  return (
-    <div className="relative">
-      {children}
-      <ChevronDown size={16} className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted" />
-    </div>
-  );
-}
-
-const SELECT_CLASS = `${FIELD_CLASS} appearance-none pr-10`;
 
 /** "Configurar Relatório (PDF)": whose figures and which period go into the printed statement. */
 export default function ReportForm({ report, users }: ReportFormProps) {
@@ -41,7 +29,7 @@ export default function ReportForm({ report, users }: ReportFormProps) {
     >
       {report.admin && (
         <div>
-          <span className={LABEL_CLASS}>Profissional</span>
+          <GroupCaption look="caps">Profissional</GroupCaption>
           <div className="flex gap-3">
             <button
               type="button"
@@ -65,75 +53,69 @@ export default function ReportForm({ report, users }: ReportFormProps) {
 
       {report.admin && report.scope === "individual" && (
         <div>
-          <label htmlFor="report-professional" className={LABEL_CLASS}>
+          <Label look="caps" htmlFor="report-professional">
             Selecione o Profissional
-          </label>
-          <SelectBox>
-            <select
-              id="report-professional"
-              required
-              value={report.professional}
-              onChange={(e) => report.setProfessional(e.target.value)}
-              className={SELECT_CLASS}
-            >
-              <option value="">Selecione...</option>
-              {users.map((user) => (
-                <option key={user.id} value={user.id}>
-                  {user.name}
-                </option>
-              ))}
-            </select>
-          </SelectBox>
+          </Label>
+          <Select
+            arrow="drawn"
+            id="report-professional"
+            required
+            value={report.professional}
+            onChange={(e) => report.setProfessional(e.target.value)}
+          >
+            <option value="">Selecione...</option>
+            {users.map((user) => (
+              <option key={user.id} value={user.id}>
+                {user.name}
+              </option>
+            ))}
+          </Select>
         </div>
       )}
 
       <div>
-        <label htmlFor="report-period" className={LABEL_CLASS}>
+        <Label look="caps" htmlFor="report-period">
           Período
-        </label>
-        <SelectBox>
-          <select
-            id="report-period"
-            required
-            value={report.period}
-            onChange={(e) => report.setPeriod(e.target.value as ReportPeriod)}
-            className={SELECT_CLASS}
-          >
-            {REPORT_PERIODS.map((p) => (
-              <option key={p.key} value={p.key}>
-                {p.label}
-              </option>
-            ))}
-          </select>
-        </SelectBox>
+        </Label>
+        <Select
+          arrow="drawn"
+          id="report-period"
+          required
+          value={report.period}
+          onChange={(e) => report.setPeriod(e.target.value as ReportPeriod)}
+        >
+          {REPORT_PERIODS.map((p) => (
+            <option key={p.key} value={p.key}>
+              {p.label}
+            </option>
+          ))}
+        </Select>
       </div>
 
       {report.period === "personalizado" && (
         <div className="flex gap-3">
           <div className="flex-1">
-            <label htmlFor="report-first-day" className={LABEL_CLASS}>
+            <Label look="caps" htmlFor="report-first-day">
               Data Início
-            </label>
-            <input
+            </Label>
+            <TextInput
               id="report-first-day"
               type="date"
               required
               value={report.firstDay}
               onChange={(e) => report.setFirstDay(e.target.value)}
-              className={FIELD_CLASS}
             />
           </div>
           <div className="flex-1">
-            <label htmlFor="report-last-day" className={LABEL_CLASS}>
+            <Label look="caps" htmlFor="report-last-day">
               Data Fim
-            </label>
-            <input
+            </Label>
+            <TextInput
               id="report-last-day"
               type="date"
               required
               value={report.lastDay}
               onChange={(e) => report.setLastDay(e.target.value)}
-              className={FIELD_CLASS}
             />
           </div>
         </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { restoreZoneAfterEach, setZone } from "../testZone";
+import { restoreZoneAfterEach, setZone } from "../../../test/timeZone";
 import { boundDayText, localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
 
 restoreZoneAfterEach();

@@ -1,8 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { withPageDialog } from "../../../app/pageDialogs";
-import { errorText } from "../../../common/errors";
 import { getCustomReport, type CustomReport, type User } from "../../../common/api";
-import { useToast } from "../../../toast/ToastProvider";
+import { withPageDialog } from "../../../common/pageDialogs";
+import { useFormSubmit } from "../../../common/useFormSubmit";
 import { localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
 
 export type ReportScope = "individual" | "todos";
@@ -20,7 +19,6 @@ export function printDocument(): Promise<void> {
  * survive the form being closed.
  */
 export function useCashReport(currentUser: User) {
-  const toast = useToast();
   const admin = currentUser.role === "admin";
   const [formShown, setFormShown] = useState(false);
   const [chosenScope, setScope] = useState<ReportScope>("individual");
@@ -30,7 +28,7 @@ export function useCashReport(currentUser: User) {
   const [lastDay, setLastDay] = useState(() => localDateText(new Date()));
   const [report, setReport] = useState<CustomReport | null>(null);
   const [issuedAt, setIssuedAt] = useState("");
-  const [generating, setGenerating] = useState(false);
+  const { busy: generating, submit } = useFormSubmit("Erro ao gerar relatório.");
   const printTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   // A professional's report always covers that professional alone.
@@ -45,28 +43,27 @@ export function useCashReport(currentUser: User) {
     [],
   );
 
-  const generate = useCallback(async () => {
-    setGenerating(true);
-    try {
-      const bounds = reportBounds(period, new Date(), firstDay, lastDay);
-      const reply = await getCustomReport({
-        filterUserId: scope === "individual" ? professional : null,
-        ...bounds,
-      });
-      setReport(reply);
-      setIssuedAt(new Date().toLocaleString("pt-BR"));
-      setFormShown(false);
-      if (printTimer.current) clearTimeout(printTimer.current);
-      printTimer.current = setTimeout(() => {
-        printTimer.current = null;
-        void printDocument();
-      }, PRINT_DELAY_MS);
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao gerar relatório."));
-    } finally {
-      setGenerating(false);
-    }
-  }, [period, firstDay, lastDay, scope, professional, toast]);
+  const generate = useCallback(
+    () =>
+      submit(
+        () =>
+          getCustomReport({
+            filterUserId: scope === "individual" ? professional : null,
+            ...reportBounds(period, new Date(), firstDay, lastDay),
+          }),
+        (reply) => {
+          setReport(reply);
+          setIssuedAt(new Date().toLocaleString("pt-BR"));
+          setFormShown(false);
+          if (printTimer.current) clearTimeout(printTimer.current);
+          printTimer.current = setTimeout(() => {
+            printTimer.current = null;
+            void printDocument();
+          }, PRINT_DELAY_MS);
+        },
+      ),
+    [submit, period, firstDay, lastDay, scope, professional],
+  );
 
   return {
     admin,

@@ -53,9 +53,3 @@ export function openFileChooser(input: HTMLInputElement): void {
   input.addEventListener("cancel", done);
   input.click();
 }
-
-/** Forgets every mark; for tests. */
-export function resetPageDialogs(): void {
-  openDialogs = 0;
-  lastClosedAt = Number.NEGATIVE_INFINITY;
-}

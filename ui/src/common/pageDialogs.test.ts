@@ -5,12 +5,12 @@ import {
   markPageDialogOpened,
   openFileChooser,
   PAGE_DIALOG_GRACE_MS,
-  resetPageDialogs,
   withPageDialog,
 } from "./pageDialogs";
+import { forgetPageDialogs } from "../test/pageDialogs";
 
 describe("page dialogs", () => {
-  beforeEach(() => resetPageDialogs());
+  beforeEach(() => forgetPageDialogs());
 
   it("a return with no page dialog is a real return", () => {
     expect(consumeReturnFromPageDialog(1000)).toBe(false);

@@ -1,32 +1,15 @@
 import { describe, expect, it } from "vitest";
 import type { Appointment } from "../../common/api";
-import { appointmentsOfDay, buildTimeSlots, initials, placeBlock, ROW_HEIGHT_PX, rowLine, toMinutes } from "./agendaGrid";
+import { buildTimeSlots } from "../../common/timeSlots";
+import { appointmentsOfDay, initials, placeBlock, ROW_HEIGHT_PX, rowLine } from "./gridLayout";
 
-describe("buildTimeSlots", () => {
+describe("the grid body", () => {
   it("08:00 to 19:00 gives 44 rows, 08:00 to 18:45, a body of 2,816 px", () => {
     const slots = buildTimeSlots("08:00", "19:00");
     expect(slots).toHaveLength(44);
     expect(slots[0]).toBe("08:00");
     expect(slots[slots.length - 1]).toBe("18:45");
     expect(slots.length * ROW_HEIGHT_PX).toBe(2816);
-  });
-
-  it("an opening off the quarter hour starts there", () => {
-    expect(buildTimeSlots("08:10", "09:00")).toEqual(["08:10", "08:25", "08:40", "08:55"]);
-  });
-
-  it.each([
-    ["09:00", "09:00"],
-    ["10:00", "09:00"],
-    ["", "19:00"],
-    ["08:00", "tarde"],
-  ])("%j to %j gives no rows", (opening, closing) => {
-    expect(buildTimeSlots(opening, closing)).toEqual([]);
-  });
-
-  it("reads HH:MM as hours x 60 + minutes", () => {
-    expect(toMinutes("09:30")).toBe(570);
-    expect(toMinutes("00:05")).toBe(5);
   });
 });
 

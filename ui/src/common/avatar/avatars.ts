@@ -1,12 +1,12 @@
 // Portraits drawn by scripts/make-avatars.py and shipped with the page: they show without a network.
-import avatarBarber from "../assets/avatars/avatar_barber.png";
-import avatarBrisel from "../assets/avatars/avatar_brisel.png";
-import avatarLumo from "../assets/avatars/avatar_lumo.png";
-import avatarVintage1 from "../assets/avatars/avatar_vintage1.png";
-import avatarVintage2 from "../assets/avatars/avatar_vintage2.png";
-import avatarVintage3 from "../assets/avatars/avatar_vintage3.png";
-import avatarVintage4 from "../assets/avatars/avatar_vintage4.png";
-import avatarVusco from "../assets/avatars/avatar_vusco.png";
+import avatarBarber from "../../assets/avatars/avatar_barber.png";
+import avatarBrisel from "../../assets/avatars/avatar_brisel.png";
+import avatarLumo from "../../assets/avatars/avatar_lumo.png";
+import avatarVintage1 from "../../assets/avatars/avatar_vintage1.png";
+import avatarVintage2 from "../../assets/avatars/avatar_vintage2.png";
+import avatarVintage3 from "../../assets/avatars/avatar_vintage3.png";
+import avatarVintage4 from "../../assets/avatars/avatar_vintage4.png";
+import avatarVusco from "../../assets/avatars/avatar_vusco.png";
 
 export interface AvatarPreset {
   id: string;

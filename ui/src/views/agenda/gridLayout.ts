@@ -1,37 +1,14 @@
-// The day grid's arithmetic: quarter-hour rows between opening and closing, and where each
-// appointment's block sits. Kept apart from the component so the pixel figures can be checked alone.
+// The day grid's layout: row heights and lines, and where each appointment's block sits. Kept
+// apart from the component so the pixel figures can be checked alone.
 import type { Appointment } from "../../common/api";
+import { SLOT_MINUTES, toMinutes } from "../../common/timeSlots";
 
-export const SLOT_MINUTES = 15;
 export const ROW_HEIGHT_PX = 64;
 export const TIME_COLUMN_PX = 100;
 export const MIN_COLUMN_PX = 200;
 export const MIN_GRID_PX = 800;
 export const DEFAULT_OPENING = "08:00";
 export const DEFAULT_CLOSING = "19:00";
-
-/** "HH:MM" -> minutes after midnight (hours x 60 + minutes); NaN for a text that is no time. */
-export function toMinutes(time: string): number {
-  const [hours, minutes] = time.split(":");
-  return Number.parseInt(hours, 10) * 60 + Number.parseInt(minutes, 10);
-}
-
-function twoDigits(n: number): string {
-  return String(n).padStart(2, "0");
-}
-
-export function formatMinutes(minutes: number): string {
-  return `${twoDigits(Math.floor(minutes / 60))}:${twoDigits(minutes % 60)}`;
-}
-
-/** One label per quarter hour from the opening minute while below the closing; closing is no row. */
-export function buildTimeSlots(opening: string, closing: string): string[] {
-  const start = toMinutes(opening);
-  const end = toMinutes(closing);
-  const slots: string[] = [];
-  for (let m = start; m < end; m += SLOT_MINUTES) slots.push(formatMinutes(m));
-  return slots;
-}
 
 export type RowLine = "hour" | "half" | "quarter";
 

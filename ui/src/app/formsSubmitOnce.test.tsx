@@ -8,7 +8,7 @@ import NewProfileModal from "../login/NewProfileModal";
 import ProfileSettingsModal from "../profile/ProfileSettingsModal";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { testClient, testUser } from "../test/records";
-import { ToastProvider } from "../toast/ToastProvider";
+import { ToastProvider } from "../common/toast/ToastProvider";
 import { todayLocal } from "../views/agenda/agendaDate";
 import AgendaView from "../views/agenda/AgendaView";
 import CashFlowView, { type CashFlowViewProps } from "../views/cash/CashFlowView";
@@ -17,7 +17,7 @@ import ClientsView from "../views/clients/ClientsView";
 import ServicesView from "../views/services/ServicesView";
 import SettingsView from "../views/settings/SettingsView";
 import TeamView from "../views/team/TeamView";
-import type { Appointment, CashDebit, Service, User } from "./api";
+import type { Appointment, CashDebit, Service, User } from "../common/api";
 
 vi.setConfig({ testTimeout: 20_000 });
 
