@@ -9,8 +9,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(quirovana_e2e_support STATIC
-  tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/process.cpp tests/e2e/webdriver.cpp
-  tests/e2e/x11.cpp)
+  tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/proc_stats.cpp tests/e2e/process.cpp
+  tests/e2e/webdriver.cpp tests/e2e/x11.cpp)
 target_include_directories(quirovana_e2e_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/e2e)
 target_link_libraries(quirovana_e2e_support PUBLIC quirovana_common
   GTest::gtest PkgConfig::CURL PkgConfig::X11 nlohmann_json::nlohmann_json Threads::Threads)
