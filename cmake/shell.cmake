@@ -17,6 +17,7 @@ add_library(quirovana_shell_core STATIC
   src/shell/bridge_script.cpp
   src/shell/call_router.cpp
   src/shell/event_listeners.cpp
+  src/shell/reload_budget.cpp
   ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
 target_link_libraries(quirovana_shell_core PUBLIC quirovana_core PkgConfig::BROTLIDEC)
 if(QUIROVANA_DEV_SERVER)

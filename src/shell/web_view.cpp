@@ -110,6 +110,8 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
 
     g_signal_connect(self->view_, "load-changed", G_CALLBACK(handle_load_changed), self.get());
     g_signal_connect(self->view_, "close", G_CALLBACK(handle_close), self.get());
+    g_signal_connect(self->view_, "web-process-terminated",
+                     G_CALLBACK(handle_web_process_terminated), self.get());
     g_signal_connect(self->view_, "create", G_CALLBACK(handle_create), self.get());
     g_signal_connect(self->view_, "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
                      self.get());
@@ -157,6 +159,11 @@ void WebView::on_close_requested(std::function<void()> handler) {
     close_handler_ = std::move(handler);
 }
 
+void WebView::on_web_process_terminated(
+    std::function<void(WebKitWebProcessTerminationReason)> handler) {
+    terminated_handler_ = std::move(handler);
+}
+
 gboolean WebView::handle_message(WebKitUserContentManager*, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self) {
     auto* view = static_cast<WebView*>(self);
@@ -173,6 +180,13 @@ void WebView::handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
 void WebView::handle_close(WebKitWebView*, gpointer self) {
     auto* view = static_cast<WebView*>(self);
     if (view->close_handler_) view->close_handler_();
+}
+
+void WebView::handle_web_process_terminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    if (view->terminated_handler_) view->terminated_handler_(reason);
 }
 
 // A new-window request (a link with a target, window.open): web addresses go to the system's
@@ -194,8 +208,8 @@ GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action
 
 // A file field asks for files (<input type=file>): the platform's own chooser, modal to the
 // window, filtered by the field's accepted types. WebKit waits for the request's answer.
-gboolean WebView::handle_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* request,
-                                          gpointer) {
+gboolean WebView::handle_run_file_chooser(WebKitWebView* web_view,
+                                          WebKitFileChooserRequest* request, gpointer) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
     GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
     auto* run = new FileChooserRun{
