@@ -43,3 +43,9 @@ target_link_libraries(views_bench PRIVATE quirovana_e2e_support)
 # The agenda of a busy shop through the real window: first paint and day change (run by `make bench`).
 add_executable(agenda_bench bench/shell/agenda_bench.cpp)
 target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)
+
+# A whole shop day in the real window, with the processes' memory each minute (`make soak`).
+add_executable(soak_bench bench/shell/soak_bench.cpp)
+target_link_libraries(soak_bench PRIVATE quirovana_e2e_support)
+target_compile_definitions(soak_bench PRIVATE
+  QUIROVANA_BENCH_PHOTOS_DIR="${CMAKE_BINARY_DIR}/bench-photos")

@@ -110,6 +110,10 @@ std::string WebDriver::title() {
     return session_call("GET", "/title").get<std::string>();
 }
 
+void WebDriver::set_window_size(int width, int height) {
+    session_call("POST", "/window/rect", {{"width", width}, {"height", height}});
+}
+
 std::string WebDriver::url() {
     return session_call("GET", "/url").get<std::string>();
 }

@@ -43,6 +43,8 @@ class WebDriver {
     bool has_session() const { return !session_.empty(); }
 
     std::string title();
+    // Resizes the window that holds the page (its outer size).
+    void set_window_size(int width, int height);
     std::string url();
     // The element's id; throws when none matches.
     std::string find(const std::string& css);
