@@ -11,10 +11,12 @@
 // the next paint. At the end: the slope per hour of each figure after the warm-up, the probes at
 // the start and the end of that stretch, and whether a process ended.
 //
-//   soak_bench [--minutes=30] [--warmup=5] [--sample=60] [--only=ACTION]
+//   soak_bench [--minutes=30] [--warmup=5] [--sample=60] [--only=ACTION] [--style=CSS]
 //
 // --only runs one action alone in a loop (views, profile, booking, cash, photo, backup, print,
-// register, idle), to tell which one makes a process grow.
+// register, idle), to tell which one makes a process grow. --style adds a style sheet to every
+// page after its login, to tell what a piece of the page's look costs (for instance
+// "* { backdrop-filter: none !important }").
 #include <signal.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ struct Options {
     double warmup = 5;
     double sample_seconds = 60;
     std::string only;
+    std::string style;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -68,9 +71,12 @@ Options parse_options(int argc, char** argv) {
             options.sample_seconds = std::stod(value);
         } else if (key == "--only") {
             options.only = value;
+        } else if (key == "--style") {
+            options.style = value;
         } else {
-            throw std::runtime_error("unknown option " + arg +
-                                     " (--minutes=N --warmup=N --sample=SECONDS --only=ACTION)");
+            throw std::runtime_error(
+                "unknown option " + arg +
+                " (--minutes=N --warmup=N --sample=SECONDS --only=ACTION --style=CSS)");
         }
     }
     if (options.warmup >= options.minutes) options.warmup = options.minutes / 2;
@@ -260,6 +266,15 @@ class ShopDay {
                            "document.querySelectorAll('.grid > button').length === 6;");
         log_in_from_grid(web(), kOwner, kOwnerPin);
         dismiss_toasts(web());
+        add_style();
+    }
+
+    void add_style() {
+        if (options_.style.empty()) return;
+        web().execute(
+            "const sheet = document.createElement('style'); sheet.textContent = arguments[0];"
+            "document.head.append(sheet); return null;",
+            Json::array({options_.style}));
     }
 
     // ---- actions -----------------------------------------------------------------------------
@@ -495,6 +510,7 @@ class ShopDay {
                 web(), "return document.querySelectorAll('.grid > button').length === 6;", 60s);
             log_in_from_grid(web(), kOwner, kOwnerPin);
             dismiss_toasts(web());
+            add_style();
             return;
         }
         try {
@@ -621,7 +637,8 @@ class ShopDay {
 
     void print_header() {
         std::cout << "\nshop day: " << (options_.only.empty() ? "every action" : options_.only)
-                  << ", " << options_.minutes << " min, warm-up " << options_.warmup
+                  << (options_.style.empty() ? "" : ", with the style " + options_.style) << ", "
+                  << options_.minutes << " min, warm-up " << options_.warmup
                   << " min, a sample every " << options_.sample_seconds << " s\n"
                   << "   min |  ui: PSS MiB  fds  thr |  web: PSS MiB  fds  thr |  net: PSS MiB  "
                      "fds  thr |  probes ms: bridge clients profile agenda | actions\n";
@@ -726,6 +743,13 @@ class ShopDay {
 
         std::cout << "  processes ended: " << (ends_.empty() ? "none" : "") << "\n";
         for (const std::string& end : ends_) std::cout << "    " << end << "\n";
+        // What the program said about them (the shell logs why a web process ended).
+        std::istringstream said(read_text(window_->home.root() / "program.err"));
+        for (std::string line; std::getline(said, line);) {
+            if (line.find("web process") != std::string::npos) {
+                std::cout << "    the program said: " << line << "\n";
+            }
+        }
         met = met && ends_.empty();
 
         const size_t n = std::min<size_t>(3, kept.size() / 2);
