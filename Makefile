@@ -60,6 +60,8 @@ bench: build
 	./$(BUILD)/views_bench
 	@echo "== agenda: 20 professionals, 5,000 appointments in the real window"
 	./$(BUILD)/agenda_bench
+	@echo "== frames: forms, view changes, search and idle cores, as the screen shows them (1366 x 768)"
+	./$(BUILD)/frames_bench
 	@echo "== shop day: a short soak in the real window (make soak runs the whole one)"
 	./$(BUILD)/soak_bench --minutes=4 --warmup=1
 

@@ -60,18 +60,15 @@ struct Fixture {
     ~Fixture() { fs::remove_all(root); }
 
     void make_database() {
+        // The program's own database (a restore takes no other), its client notes filled.
+        (void)db::init_db(state.db_path.string());
         sqlite3* db = nullptr;
         sqlite3_open(state.db_path.c_str(), &db);
-        // The program's own database (a restore takes no other), with rows of its own beside.
-        sqlite3_exec(db,
-                     "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
-                     "INSERT INTO schema_migrations VALUES (1);"
-                     "CREATE TABLE bench_rows (id INTEGER PRIMARY KEY, notes TEXT, payload BLOB);"
-                     "BEGIN;",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db,
-                           "INSERT INTO bench_rows (notes, payload) VALUES (?, randomblob(200))",
+                           "INSERT INTO clients (id, name, phone, notes) VALUES "
+                           "(lower(hex(randomblob(16))), 'Cliente', hex(randomblob(100)), ?)",
                            -1, &insert, nullptr);
         // Mostly text (compressible, like real rows) with some random bytes.
         for (size_t i = 0; i < kDatabaseBytes / 600; ++i) {

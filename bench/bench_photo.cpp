@@ -1,5 +1,6 @@
 // Visit photos: the command body on three generated pictures next to ImageMagick's convert doing
-// the same steps, lossless WebP effort settings, and parsing a 12 MB byte array argument.
+// the same steps, strips of extreme proportions, lossless WebP effort settings, and parsing a
+// 12 MB byte array argument.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -17,11 +18,12 @@
 #include <vector>
 
 #include "commands/photos.h"
-#include "common/base64.h"
 #include "db/db.h"
 #include "host/args.h"
 #include "host/call.h"
 #include "imaging/photo_codec.h"
+#include "shell/scheme_call.h"
+#include "tests/support/png_chunks.h"
 
 namespace {
 
@@ -241,6 +243,59 @@ void BM_DecodeFillCrop(benchmark::State& st) {
 }
 BENCHMARK(BM_DecodeFillCrop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Strips of one pixel by millions, the kept square far down: read whole, row by row. Files that
+// make libpng warn about an ancillary chunk, or about data after the compressed stream, read the
+// same way as clean ones.
+struct Strip {
+    const char* name;
+    std::vector<uint8_t> png;
+};
+
+const std::vector<Strip>& strips() {
+    static const std::vector<Strip> list = [] {
+        world();  // starts vips
+        const auto strip = [](int height) {
+            return encode((VImage::xyz(1, height)[1] >= height / 2)
+                              .ifthenelse(220, 30)
+                              .cast(VIPS_FORMAT_UCHAR),
+                          ".png");
+        };
+        const std::vector<uint8_t> tall = strip(4000000);
+        const std::vector<uint8_t> tallest = strip(9999999);
+        using namespace png_chunks;
+        const Chunk bad_text = with_wrong_crc(text_chunk("Comment", "corte"));
+        return std::vector<Strip>{
+            {"1x4000000 clean", tall},
+            {"1x4000000 text chunk with a bad CRC", with_chunk_before_image(tall, bad_text)},
+            {"1x4000000 zero gamma", with_chunk_before_image(tall, gamma_chunk(0))},
+            {"1x4000000 data after the stream", with_data_after_stream(tall, {1, 2, 3, 4})},
+            {"1x9999999 clean", tallest},
+            {"1x9999999 data after the stream", with_data_after_stream(tallest, {1, 2, 3, 4})},
+        };
+    }();
+    return list;
+}
+
+void BM_DecodeFillCropStrip(benchmark::State& st) {
+    const Strip& strip = strips()[st.range(0)];
+    st.SetLabel(strip.name);
+    for (auto _ : st) {
+        auto square = imaging::decode_fill_crop(strip.png, kPhotoSide);
+        if (!square) {
+            st.SkipWithError(square.error().c_str());
+            break;
+        }
+    }
+    st.counters["file_kib"] = static_cast<double>(strip.png.size()) / 1024.0;
+}
+BENCHMARK(BM_DecodeFillCropStrip)
+    ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
 // Lossless effort: method x quality, time and size, on the squares of the JPEG and the PNG.
 void BM_WebpEffort(benchmark::State& st) {
     const Fixture& f = world().fixtures[st.range(0)];
@@ -315,30 +370,32 @@ const std::string& args_text() {
     return text;
 }
 
-// The same 12 MB as the bridge sends them: the JSON text with the key left null, and the bytes in
-// Base64 beside it; parsed, decoded and read as the call router and the command table do.
+// The same 12 MB as the bridge sends them: the body of a request on the page's scheme, the JSON
+// text with the key left null and then the bytes; read as the IPC bridge, the call router and the
+// command table do.
 void BM_ParseBytesArgument(benchmark::State& st) {
     std::mt19937 random(7);
-    std::vector<uint8_t> picture(12u * 1024 * 1024);
-    for (uint8_t& byte : picture) byte = static_cast<uint8_t>(random() & 0xFF);
     const std::string text = R"({"clientId":"c","visitId":"v","imageBytes":null})";
-    const std::string beside = base64::encode(picture);
-    picture = {};
+    std::vector<uint8_t> body(text.begin(), text.end());
+    const size_t picture_size = 12u * 1024 * 1024;
+    for (size_t i = 0; i < picture_size; ++i) body.push_back(static_cast<uint8_t>(random() & 0xFF));
     const auto run = [&] {
-        auto args = host::parse_call_args(text);
-        (*args)["imageBytes"] = nlohmann::json::binary(*base64::decode(beside));
+        shell::SchemeRequest request{"/ipc/process_and_save_photo", "key", std::nullopt,
+                                     "imageBytes=" + std::to_string(picture_size), body};
+        shell::IncomingCall call = shell::call_from_request(request, true);
+        auto args = host::parse_call_args(call.args_json);
+        (*args)["imageBytes"] = nlohmann::json::binary(std::move(call.byte_args[0].second));
         auto bytes = host::read_arg<host::BytesKind>(host::CallArgs(std::move(*args)),
                                                      "process_and_save_photo", "imageBytes");
         benchmark::DoNotOptimize(bytes);
     };
     for (auto _ : st) run();
-    st.counters["base64_mib"] = static_cast<double>(beside.size()) / (1024.0 * 1024.0);
     st.counters["peak_mib"] = peak_mib(run);
 }
 BENCHMARK(BM_ParseBytesArgument)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 // The same bytes as one JSON array of about 40 MB through nlohmann's parser, for comparison: what
-// the bridge would send without the Base64 path.
+// the bridge would send without the byte path.
 void BM_ParseBytesArgumentPlainDom(benchmark::State& st) {
     const std::string& text = args_text();
     const auto run = [&] {

@@ -6,7 +6,7 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 
 add_library(quirovana_e2e_support STATIC
   tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/proc_stats.cpp tests/e2e/process.cpp
@@ -23,7 +23,7 @@ add_dependencies(quirovana_e2e_support quirovana quirovana-e2e)
 
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS tests/e2e/*_test.cpp)
 add_executable(e2e_tests ${E2E_TEST_SOURCES})
-target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main)
+target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main PkgConfig::SQLITE3)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The shell's figures: start-up time, idle memory, round trip (run by `make bench`).
@@ -43,6 +43,12 @@ target_link_libraries(views_bench PRIVATE quirovana_e2e_support)
 # The agenda of a busy shop through the real window: first paint and day change (run by `make bench`).
 add_executable(agenda_bench bench/shell/agenda_bench.cpp)
 target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)
+
+# What reaches the screen: forms, view changes, the clients search, and idle cores per view, from
+# real input on the X display to the first changed frame (run by `make bench`).
+pkg_check_modules(X11_WATCH REQUIRED IMPORTED_TARGET xtst xdamage xext)
+add_executable(frames_bench bench/shell/frames_bench.cpp bench/shell/screen_watch.cpp)
+target_link_libraries(frames_bench PRIVATE quirovana_e2e_support PkgConfig::X11_WATCH)
 
 # A whole shop day in the real window, with the processes' memory each minute (`make soak`).
 add_executable(soak_bench bench/shell/soak_bench.cpp)

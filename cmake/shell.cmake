@@ -16,8 +16,11 @@ add_library(quirovana_shell_core STATIC
   src/assets/assets.cpp
   src/shell/bridge_script.cpp
   src/shell/call_router.cpp
+  src/shell/dialog_choice.cpp
   src/shell/event_listeners.cpp
+  src/shell/navigation_policy.cpp
   src/shell/reload_budget.cpp
+  src/shell/scheme_call.cpp
   ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
 target_link_libraries(quirovana_shell_core PUBLIC quirovana_core PkgConfig::BROTLIDEC)
 if(QUIROVANA_DEV_SERVER)
@@ -48,6 +51,18 @@ add_custom_command(
   COMMENT "Packing the page's files")
 set_source_files_properties(${ASSETS_DIR}/assets_blob.S PROPERTIES OBJECT_DEPENDS ${ASSETS_DIR}/assets.bin)
 
+# The bridge the page's build writes (ui/src/bridge/injected.ts), a few kilobytes, embedded as the
+# start-up script the shell injects.
+set(UI_BRIDGE ${CMAKE_SOURCE_DIR}/ui/dist-bridge/bridge.js)
+if(NOT EXISTS ${UI_BRIDGE})
+  message(FATAL_ERROR "ui/dist-bridge/bridge.js is missing: build the page first (make build does)")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UI_BRIDGE})
+file(READ ${UI_BRIDGE} BRIDGE_HEX HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," BRIDGE_BYTES "${BRIDGE_HEX}")
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/bridge_source.cpp CONTENT
+  "#include \"shell/bridge_script.h\"\nnamespace shell {\nnamespace { const char kBytes[] = {${BRIDGE_BYTES}}; }\nstd::string_view embedded_bridge_source() { return {kBytes, sizeof kBytes}; }\n}\n")
+
 add_library(quirovana_shell STATIC
   src/shell/asset_scheme.cpp
   src/shell/file_dialogs.cpp
@@ -55,6 +70,7 @@ add_library(quirovana_shell STATIC
   src/shell/main_window.cpp
   src/shell/shell.cpp
   src/shell/web_view.cpp
+  ${CMAKE_BINARY_DIR}/generated/bridge_source.cpp
   ${ASSETS_DIR}/assets_table.cpp
   ${ASSETS_DIR}/assets_blob.S)
 target_link_libraries(quirovana_shell PUBLIC quirovana_shell_core PkgConfig::WEBKIT)

@@ -38,6 +38,13 @@ constexpr WebViewConfig kWebView{
     .zoom_hotkeys_enabled = false,
     .persistent_data = true,
     .dev_server_url = "http://localhost:1420/",
+    // The page's own files and calls; images also as data URLs (photos, an uploaded avatar) and
+    // from any web address a user sets as an avatar; inline styles as React writes them. No frame,
+    // plugin or script of another origin.
+    .content_security_policy =
+        "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+        "img-src 'self' data: http: https:; font-src 'self' data:; connect-src 'self'; "
+        "frame-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'",
 };
 
 // What the page may call of the shell's own facilities. Only "dialog|open", "dialog|save",

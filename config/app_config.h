@@ -37,6 +37,8 @@ struct WebViewConfig {
     bool zoom_hotkeys_enabled;
     bool persistent_data;  // browsing data kept under the XDG folders between runs
     std::string_view dev_server_url;
+    // Sent with the page's documents on its own scheme (the development server sends none).
+    std::string_view content_security_policy;
 };
 
 // One operation of the shell's facilities, named "family|operation".

@@ -14,10 +14,12 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # embedding, page build, end-to-end runs
-  brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils
+  brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils sqlite3
   # the page's texts carry emoji ("Hoje! 🎉🎂")
   fonts-noto-color-emoji
   libx11-dev
+  # the frame benchmark: real input and the screen's pixels and damage
+  libxtst-dev libxdamage-dev libxext-dev
 )
 
 missing=()

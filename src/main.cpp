@@ -85,5 +85,9 @@ int main() {
         std::cerr << "Falha ao iniciar a aplicação: " << shell.error() << std::endl;
         return kFailureExitCode;
     }
-    return (*shell)->run();
+    const int exit_code = (*shell)->run();
+    // The window has gone; a backup task still running finishes what the user asked for before
+    // the shell, and the state the task uses, go away.
+    host::wait_for_tasks();
+    return exit_code;
 }

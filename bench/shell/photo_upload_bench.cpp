@@ -1,9 +1,9 @@
 // A photo upload through the real window, timed inside the page from its call to the reply:
-// process_and_save_photo with a noisy 12-megapixel JPEG of about 5 MB (median of 5 runs) and one
-// of about 12 MB (once), sent as the page sends it, a JSON array of byte values. The split shows
-// where the time goes: the page's array, the trip through the bridge (a call refused right after
-// its arguments were read) with its transport, and the rest (decode, resize, encode, the file and
-// the row).
+// process_and_save_photo with a noisy 12-megapixel JPEG of about 5 MB and one of about 12 MB
+// (median of 5 runs each), sent as the page sends it, an array of byte values. The split shows
+// where the time goes: the trip through the bridge (a call refused right after its arguments
+// were read) with the carrying of the bytes alone, and the rest (decode, resize, encode, the file
+// and the row). The page's making of the array, before the call, is shown apart.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -56,41 +56,19 @@ constexpr const char* kUpload = R"JS(
         clientId: refused ? "refused/here" : clientId, visitId, imageBytes,
         styleName: "Degradê navalhado", toolsUsed: "Máquina e navalha", productsUsed: null,
     }).then(
-        (id) => done({ ok: true, id, array_ms: t1 - t0, total_ms: performance.now() - t0 }),
+        (id) => done({ ok: true, id, array_ms: t1 - t0, call_ms: performance.now() - t1 }),
         (e) => done({ ok: false, failure: String(e), array_ms: t1 - t0,
-                      total_ms: performance.now() - t0 }));
+                      call_ms: performance.now() - t1 }));
 )JS";
 
-// The page's JSON text of the arguments alone, as the bridge makes it before posting.
-constexpr const char* kStringify = R"JS(
-    const bytes = Array.from(new Uint8Array(window.benchPhotos[arguments[0]]));
-    const t0 = performance.now();
-    const text = JSON.stringify({ clientId: "x", visitId: "y", imageBytes: bytes });
-    return { stringify_ms: performance.now() - t0, json_mb: text.length / 1e6 };
-)JS";
-
-// The transport alone: a message posted without the call key, which the host refuses as soon as
-// it has arrived, before reading any argument. It carries the bytes as the bridge sends them
-// (Base64 beside the JSON text), or for comparison as one JSON text of the whole array.
+// The carrying alone: the photo's bytes as the body of a POST on the page's scheme without the
+// call key, which the host refuses as soon as the body has arrived.
 constexpr const char* kTransport = R"JS(
-    const [name, asJson] = arguments;
     const done = arguments[arguments.length - 1];
-    const bytes = new Uint8Array(window.benchPhotos[name]);
-    let message;
-    if (asJson) {
-        const args = JSON.stringify({ clientId: "x", visitId: "y", imageBytes: Array.from(bytes) });
-        message = { cmd: "process_and_save_photo", args };
-    } else {
-        const parts = [];
-        for (let i = 0; i < bytes.length; i += 3 * 8192) {
-            parts.push(btoa(String.fromCharCode.apply(null, bytes.subarray(i, i + 3 * 8192))));
-        }
-        message = { cmd: "process_and_save_photo", args: '{"clientId":"x","visitId":"y","imageBytes":null}',
-                    bytes: { imageBytes: parts.join("") } };
-    }
+    const body = new Uint8Array(window.benchPhotos[arguments[0]]);
     const t0 = performance.now();
-    window.webkit.messageHandlers.quirovana.postMessage(message)
-      .then(() => done({ ok: true }), () => done({ trip_ms: performance.now() - t0 }));
+    fetch("quirovana://localhost/ipc/process_and_save_photo", { method: "POST", body })
+      .then((r) => r.text()).then(() => done(performance.now() - t0), () => done(-1));
 )JS";
 
 // The same plain array made by Array.from, for comparison (the iterator protocol per element).
@@ -140,52 +118,34 @@ int main() {
         };
 
         for (const Photo& photo : photos) {
-            const int runs = photo.label == "5mb" ? 5 : 1;
-            std::vector<double> totals, arrays, trips;
+            constexpr int kRuns = 5;
+            std::vector<double> calls, arrays, trips, transports, loops;
             upload(photo.label, false);  // warm-up: the first call also loads the codec
-            for (int i = 0; i < runs; ++i) {
+            for (int i = 0; i < kRuns; ++i) {
                 const Json full = upload(photo.label, false);
-                totals.push_back(full["total_ms"].get<double>());
+                calls.push_back(full["call_ms"].get<double>());
                 arrays.push_back(full["array_ms"].get<double>());
-                const Json refused = upload(photo.label, true);
-                trips.push_back(refused["total_ms"].get<double>() -
-                                refused["array_ms"].get<double>());
-            }
-            const Json text = web.execute(kStringify, Json::array({photo.label}));
-            std::vector<double> transports, json_transports, loops;
-            for (int i = 0; i < runs; ++i) {
-                for (bool as_json : {false, true}) {
-                    (as_json ? json_transports : transports)
-                        .push_back(web.execute_async(kTransport,
-                                                     Json::array({photo.label, as_json}),
-                                                     std::chrono::seconds(120))
-                                       .at("trip_ms")
-                                       .get<double>());
-                }
+                trips.push_back(upload(photo.label, true)["call_ms"].get<double>());
+                transports.push_back(web.execute_async(kTransport, Json::array({photo.label}),
+                                                       std::chrono::seconds(120))
+                                         .get<double>());
                 loops.push_back(web.execute(kArrayFrom, Json::array({photo.label})).get<double>());
             }
-            const double total = median(totals);
-            const double array = median(arrays);
+            const double call = median(calls);
             const double trip = median(trips);
-            const double transport = median(transports);
             std::cout << "photo upload, " << std::filesystem::file_size(photo.path) / 1e6
-                      << " MB JPEG 4000x3000, " << (runs > 1 ? "median of 5" : "one run") << ": "
-                      << total / 1000.0 << " s from the page's call to its reply\n"
-                      << "  page, the array by an indexed loop: " << array
-                      << " ms (Array.from: " << median(loops) << " ms)\n"
+                      << " MB JPEG 4000x3000, median of " << kRuns << ": " << call / 1000.0
+                      << " s from the page's call to its reply\n"
                       << "  bridge, from invoke to a refusal after the arguments were read: "
                       << trip << " ms\n"
-                      << "    of which the transport of the Base64 text and back: " << transport
-                      << " ms; the rest is the byte check, Base64 and the host's decoding\n"
-                      << "    the same bytes as one JSON text of the array: "
-                      << text["stringify_ms"].get<double>() << " ms to write ("
-                      << text["json_mb"].get<double>() << " MB) and " << median(json_transports)
-                      << " ms to carry\n"
-                      << "  decode, resize, encode, file and row: " << total - array - trip
-                      << " ms\n";
-            std::cout << "  runs (ms), fastest " << *std::min_element(totals.begin(), totals.end())
+                      << "    of which carrying the bytes as a request body: " << median(transports)
+                      << " ms; the rest is the byte check and copies\n"
+                      << "  decode, resize, encode, file and row: " << call - trip << " ms\n"
+                      << "  before the call, the page's array by an indexed loop: "
+                      << median(arrays) << " ms (Array.from: " << median(loops) << " ms)\n";
+            std::cout << "  runs (ms), fastest " << *std::min_element(calls.begin(), calls.end())
                       << ":";
-            for (double t : totals) std::cout << " " << t;
+            for (double t : calls) std::cout << " " << t;
             std::cout << "\n";
         }
         web.delete_session();

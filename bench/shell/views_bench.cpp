@@ -36,9 +36,20 @@ constexpr const char* kArm = R"JS(
     return null;
 )JS";
 
+// The page's policy allows no script made from text, so what `ready` tests is named, not sent.
 constexpr const char* kWait = R"JS(
-    const ready = new Function(arguments[0]);
+    const [what, count] = arguments;
     const done = arguments[arguments.length - 1];
+    const tests = {
+        cards: () => document.querySelectorAll('[data-testid=client-card]').length > 0,
+        gallery: () => {
+            const imgs = [...document.querySelectorAll('[data-testid=gallery-tile] img')];
+            return imgs.length === count && imgs.filter((i) => i.getBoundingClientRect().top < innerHeight)
+                .every((i) => i.complete && i.naturalWidth === 800);
+        },
+        painted: () => true,
+    };
+    const ready = tests[what];
     const poll = () => {
         if (window.benchStart !== null && ready()) {
             requestAnimationFrame(() => setTimeout(() => {
@@ -84,13 +95,7 @@ int main() {
                 << client["id"].get<std::string>() << "', '" << name << "', 'Degradê', '2026-03-01T10:"
                 << (10 + i) << ":00-03:00');\n";
         }
-        sql << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-            << kClients
-            << ") INSERT INTO clients (id, name, phone, birthday, notes, created_at, updated_at) "
-               "SELECT 'c' || i, 'Cliente ' || printf('%05d', i), '(11) 9' || printf('%04d', i) "
-               "|| '-0000', '1990-' || (i % 12 + 1) || '-' || (i % 28 + 1), CASE WHEN i % 4 = 0 "
-               "THEN 'Prefere tesoura no topo.' END, '2026-03-01T10:00:00-03:00', "
-               "'2026-03-01T10:00:00-03:00' FROM n;\nCOMMIT;\n";
+        sql << many_clients_sql(kClients) << "COMMIT;\n";
         sql.close();
         run({"/bin/sh", "-c",
              "/usr/bin/sqlite3 '" + (home.app_data() / "quirovana.db").string() + "' < '" +
@@ -99,7 +104,7 @@ int main() {
 
         // Log in through the page, which now lists the profile.
         web.execute("window.benchOldPage = true; location.reload(); return null;");
-        // The grid holds the new-profile tile alone until the profiles have been read.
+        // The grid shows its tiles (the profile and the new-profile tile) once the profiles are read.
         web.wait_until(
             "return !window.benchOldPage && document.querySelectorAll('.grid > button').length === 2;",
             std::chrono::seconds(15));
@@ -117,26 +122,18 @@ int main() {
             const auto reset = [&] { web.execute("window.benchStart = null; return null;"); };
             reset();
             web.click(web.find_xpath(clients_entry));
-            const double first = web.execute_async(
-                kWait, Json::array({"return document.querySelectorAll('[data-testid=client-card]').length > 0;"}));
+            const double first = web.execute_async(kWait, Json::array({"cards"}));
             reset();
             web.click(web.find("[data-testid=client-card]"));
-            const double profile = web.execute_async(
-                kWait,
-                Json::array({"const imgs = [...document.querySelectorAll('[data-testid=gallery-tile] "
-                             "img')]; return imgs.length === " +
-                             std::to_string(kPhotos) +
-                             " && imgs.filter((i) => i.getBoundingClientRect().top < innerHeight)"
-                             ".every((i) => i.complete && i.naturalWidth === 800);"}),
-                std::chrono::seconds(60));
+            const double profile = web.execute_async(kWait, Json::array({"gallery", kPhotos}),
+                                                     std::chrono::seconds(60));
             web.click(web.find_xpath(clients_entry));
             web.wait_for("input[aria-label='Buscar cliente']");
             const std::string field = web.find("input[aria-label='Buscar cliente']");
             for (const char* key : {"1", "2", "\uE003", "\uE003"}) {
                 reset();
                 web.send_keys(field, key);
-                keys.push_back(web.execute_async(
-                    kWait, Json::array({"return true;"})));
+                keys.push_back(web.execute_async(kWait, Json::array({"painted"})));
             }
             web.click(web.find_xpath(dashboard_entry));
             if (round == 0) continue;  // warm-up

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,10 @@ struct BenchWindow {
     }};
     WebDriver web{port};
 
-    BenchWindow() {
+    // `program`: another build of the program, to compare two builds on the same machine.
+    explicit BenchWindow(const std::filesystem::path& program = test_binary()) {
         web.wait_ready();
-        web.new_session(test_binary());
+        web.new_session(program);
         web.wait_until(
             "return document.readyState === 'complete' && "
             "typeof window.__QUIROVANA_IPC__ === 'object';",
@@ -58,6 +61,34 @@ inline SeededVisit seed_visit(WebDriver& web, const std::string& client_name, in
                                               {"commissionAmount", 20},
                                               {"servicesDetailed", services_detailed}});
     return seeded;
+}
+
+// SQL that adds `count` clients named "Cliente 00001" and on, with phones, birthdays and, for every
+// fourth, a note: a busy shop's list, written straight into the database file.
+inline std::string many_clients_sql(int count) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(count) +
+           ") INSERT INTO clients (id, name, phone, birthday, notes, created_at, updated_at) "
+           "SELECT 'c' || i, 'Cliente ' || printf('%05d', i), '(11) 9' || printf('%04d', i) "
+           "|| '-0000', '1990-' || (i % 12 + 1) || '-' || (i % 28 + 1), CASE WHEN i % 4 = 0 "
+           "THEN 'Prefere tesoura no topo.' END, '2026-03-01T10:00:00-03:00', "
+           "'2026-03-01T10:00:00-03:00' FROM n;\n";
+}
+
+// Runs SQL on the program's database file with the sqlite3 tool.
+inline void run_sql(const TestHome& home, const std::string& sql) {
+    const auto script = home.root() / "seed.sql";
+    std::ofstream(script) << sql;
+    Process sqlite(ProcessOptions{
+        .argv = {"/bin/sh", "-c", "/usr/bin/sqlite3 \"$0\" < \"$1\"",
+                 (home.app_data() / "quirovana.db").string(), script.string()},
+        .env = {},
+        .stdout_file = {},
+        .stderr_file = home.root() / "sqlite.err",
+    });
+    if (sqlite.wait_for(std::chrono::seconds(120)) != 0) {
+        throw std::runtime_error("sqlite3: " + read_text(home.root() / "sqlite.err"));
+    }
 }
 
 inline double median(std::vector<double> values) {

@@ -111,7 +111,9 @@ void finish_run(const AppState& state, const BackupResult& result, const std::st
 Status create_backup_zip(const fs::path& db_path, const fs::path& media_dir,
                          const fs::path& archive_path) {
     QV_TRY_ASSIGN(const fs::path destination, archive_destination(archive_path));
-    auto created = StagingFile::create_beside(destination);
+    // Recorded in the data folder: a staging file beside a target of the user's choosing is
+    // nowhere the start-up step looks.
+    auto created = StagingFile::create_beside(destination, backup_files::folder_of(db_path));
     if (!created.ok()) return Error{kCreateZipFailed + created.error()};
     StagingFile file = std::move(created).value();
 
@@ -122,8 +124,7 @@ Status create_backup_zip(const fs::path& db_path, const fs::path& media_dir,
     }
     if (something_exists(media_dir)) QV_TRY(add_media_entries(media_dir, entries));
 
-    const auto failure =
-        archive::write_zip(file.fd(), entries, runtime::worker_count());
+    const auto failure = archive::write_zip(file.fd(), entries, runtime::worker_count());
     if (failure) {
         if (failure->stage == archive::ZipStage::central_directory) {
             return Error{kFinishZipFailed + failure->message};
@@ -212,6 +213,7 @@ Deferred<BackupResult> perform_backup(const AppState& state, const std::string& 
 
 void remove_backup_leftovers(const fs::path& db_path, const fs::path& media_dir,
                              const fs::path& backup_dir) {
+    backup_files::remove_recorded_staging_files(backup_files::folder_of(db_path));
     for (const fs::path& folder : {backup_files::folder_of(db_path), media_dir, backup_dir}) {
         backup_files::remove_staging_leftovers(folder);
     }

@@ -46,8 +46,8 @@ void log_backup(const std::filesystem::path& db_path, const BackupResult& result
 
 Result<std::string> export_backup_to_path(const AppState& state, const std::string& target_path);
 
-// Checks the whole archive and extracts every taken entry first; only then moves them into
-// place, the database last, so a bad archive changes nothing.
+// Checks the whole archive and extracts every taken entry first; only then puts them in place,
+// the database first, so that a bad archive, or a failure while they go in, changes nothing.
 Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path);
 
 // Finishes after the connectivity probe (and the wait that follows an answer).
@@ -55,7 +55,8 @@ Deferred<BackupResult> perform_backup(const AppState& state, const std::string& 
                                       const std::string& provider, RunSettings settings);
 
 // Removes the staging files that an export, a restore or a run cut off midway left in the
-// data folder, the media folder and the backups folder. Run at start, before any command.
+// data folder, the media folder and the backups folder, and beside the targets of exports
+// recorded in the data folder. Run at start, before any command.
 void remove_backup_leftovers(const std::filesystem::path& db_path,
                              const std::filesystem::path& media_dir,
                              const std::filesystem::path& backup_dir);
@@ -73,9 +74,15 @@ struct DeclaredSize {
     uint64_t compressed = 0;
 };
 
-// Refuses entries that declare more than a thousand times their compressed size, and entries
-// that together with `extra_bytes` would leave less than a safety margin of `free_bytes`.
-Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t extra_bytes,
-                            uint64_t free_bytes);
+// Refuses entries that declare more than a thousand times their compressed size, or together
+// more than a thousand times the archive's size, and entries that together with `extra_bytes`
+// would leave less than a safety margin of `free_bytes`.
+Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t archive_bytes,
+                            uint64_t extra_bytes, uint64_t free_bytes);
+
+// The room that replacing a live database of `live_bytes` with one of `restored_bytes` needs
+// beside the staged files: the .bak copy and the rollback journal, each about the live size,
+// and the live file's growth.
+uint64_t database_overhead(uint64_t live_bytes, uint64_t restored_bytes);
 
 }  // namespace backup_internal

@@ -3,33 +3,65 @@
 // restore into the live file.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "common/result.h"
 
 namespace backup_internal {
 
+struct CloseConnection {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+// A consistent copy of a database held in memory, taken through SQLite's backup interface.
+class DatabaseCopy {
+  public:
+    // A copy of the database at `db_path`, or nothing when the file is so damaged that SQLite
+    // cannot read it as a database. Waits out writers (busy time-out); errors carry SQLite's text.
+    static Result<std::optional<DatabaseCopy>> take(const std::filesystem::path& db_path);
+
+    // The copy as the bytes of a database file; valid while the copy lives.
+    Result<std::span<const uint8_t>> image() const;
+
+    // Writes the copy into the live database at `live_path`, as a restore writes a new one.
+    Status write_into(const std::filesystem::path& live_path) const;
+
+  private:
+    std::unique_ptr<sqlite3, CloseConnection> copy_;
+};
+
 // A consistent copy of the database file's bytes, taken through SQLite's backup interface.
 Result<std::vector<uint8_t>> snapshot_database(const std::filesystem::path& db_path);
 
-// Refuses a file that is not an intact database of this program (integrity check "ok" and a
-// migrations table); an older one, with fewer migrations, passes.
+// Refuses a file that is not an intact database of this program: integrity check "ok" and the
+// schema that this program's migrations 1..k create, k recorded and at most the newest. An older
+// one, with fewer migrations, passes; one of a newer edition has its own refusal.
 Status check_restorable_database(const std::filesystem::path& path);
+
+// Marks the database file open at `fd` as one in a rollback-journal mode when its header says
+// WAL. SQLite's backup interface copies the header into the live file, which would otherwise open
+// in WAL mode from then on. A backup holds no WAL file, so the saved file is already whole.
+Status use_rollback_journal(int fd);
 
 enum class LiveWrite { written, not_a_database };
 
 // Copies `source` into the live database at `live_path` (created when missing) through SQLite's
 // backup interface: other connections wait on SQLite's locks (up to the busy time-out) and see
-// the old or the new content, never a mix. `not_a_database` when the live file is so damaged
-// that SQLite cannot write into it; errors carry SQLite's text.
+// the old or the new content, never a mix. A live database that an earlier build left in WAL mode
+// goes back to the program's rollback journal first. `not_a_database` when the live file is so
+// damaged that SQLite cannot write into it; errors carry SQLite's text.
 Result<LiveWrite> write_into_live_database(const std::filesystem::path& source,
                                            const std::filesystem::path& live_path);
 
-// Puts the live database's current content at `bak_path` (replacing an earlier copy); failures
-// are ignored, as the copy is only a courtesy.
-void keep_previous_database(const std::filesystem::path& live_path,
-                            const std::filesystem::path& bak_path);
+// Puts `previous` (the live database's content before a restore) at `bak_path`, replacing an
+// earlier copy. Failures are ignored, as the copy is only a courtesy.
+void keep_previous_database(const DatabaseCopy& previous, const std::filesystem::path& bak_path);
 
 }  // namespace backup_internal

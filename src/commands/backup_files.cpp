@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "archive/zip_writer.h"
+#include "common/os.h"
 #include "db/db.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,48 @@ namespace {
 
 constexpr std::string_view kStagingPrefix = ".qv-";
 constexpr std::string_view kStagingSuffix = ".part";
+constexpr std::string_view kRecordSuffix = ".record";
+constexpr std::string_view kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 constexpr size_t kStagingIdLength = 13;
+constexpr size_t kRecordLimit = 64 * 1024;
+
+// ".qv-" + 13 characters of a new id + `suffix`.
+std::string new_staging_name(std::string_view suffix) {
+    return std::string(kStagingPrefix) + db::new_id().substr(0, kStagingIdLength) +
+           std::string(suffix);
+}
+
+bool has_staging_form(std::string_view name, std::string_view suffix) {
+    return name.size() == kStagingPrefix.size() + kStagingIdLength + suffix.size() &&
+           name.starts_with(kStagingPrefix) && name.ends_with(suffix);
+}
+
+bool is_regular_file_here(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Calls `remove` for every regular file directly in `folder` whose name `matches`.
+template <class Matches, class Remove>
+void for_each_file_named(const fs::path& folder, Matches matches, Remove remove) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (matches(it->path().filename().string()) && is_regular_file_here(it->path())) {
+            remove(it->path());
+        }
+    }
+}
+
+// Writes `text` to a new file at `path`; the error is the system's message.
+Status write_new_file(const fs::path& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return Error{system_text(errno)};
+    const Status written = os::write_all(fd, text.data(), text.size());
+    if (::close(fd) != 0 && written.ok()) return Error{system_text(errno)};
+    if (!written.ok()) ::unlink(path.c_str());
+    return written;
+}
 
 constexpr const char* kNotRegular = "O arquivo não é um arquivo comum.";
 
@@ -67,31 +109,49 @@ Status sync_file_systems(const std::vector<fs::path>& folders) {
 }
 
 bool is_staging_name(std::string_view name) {
-    return name.size() == kStagingPrefix.size() + kStagingIdLength + kStagingSuffix.size() &&
-           name.starts_with(kStagingPrefix) && name.ends_with(kStagingSuffix);
+    if (has_staging_form(name, kStagingSuffix)) return true;
+    for (const std::string_view journal : kJournalSuffixes) {
+        if (name.ends_with(journal) &&
+            has_staging_form(name.substr(0, name.size() - journal.size()), kStagingSuffix)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void remove_staging_leftovers(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code status_ec;
-        if (!is_staging_name(it->path().filename().string())) continue;
-        if (!fs::is_regular_file(it->symlink_status(status_ec)) || status_ec) continue;
-        ::unlink(it->path().c_str());
-    }
+    for_each_file_named(folder, is_staging_name,
+                        [](const fs::path& path) { ::unlink(path.c_str()); });
+}
+
+void remove_recorded_staging_files(const fs::path& record_folder) {
+    const auto is_record = [](std::string_view name) {
+        return has_staging_form(name, kRecordSuffix);
+    };
+    for_each_file_named(record_folder, is_record, [](const fs::path& record) {
+        auto bytes = read_whole_file(record);
+        if (bytes.ok() && bytes->size() <= kRecordLimit) {
+            const fs::path staged(std::string(bytes->begin(), bytes->end()));
+            // Only ever a staging file of this program's own naming.
+            if (has_staging_form(staged.filename().string(), kStagingSuffix) &&
+                is_regular_file_here(staged)) {
+                ::unlink(staged.c_str());
+            }
+        }
+        ::unlink(record.c_str());
+    });
 }
 
 StagingFile::StagingFile(StagingFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {
-    other.path_.clear();
-}
+    : path_(std::exchange(other.path_, {})),
+      record_(std::exchange(other.record_, {})),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 StagingFile& StagingFile::operator=(StagingFile&& other) noexcept {
     if (this != &other) {
         discard();
-        path_ = std::move(other.path_);
-        other.path_.clear();
+        path_ = std::exchange(other.path_, {});
+        record_ = std::exchange(other.record_, {});
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -101,16 +161,37 @@ StagingFile::~StagingFile() {
     discard();
 }
 
-Result<StagingFile> StagingFile::create_beside(const fs::path& final_path) {
+Result<StagingFile> StagingFile::create_beside(const fs::path& final_path,
+                                               const fs::path& record_folder) {
     const fs::path folder = folder_of(final_path);
     for (int attempt = 0;; ++attempt) {
         StagingFile file;
-        file.path_ =
-            folder / (std::string(kStagingPrefix) + db::new_id().substr(0, kStagingIdLength) +
-                      std::string(kStagingSuffix));
+        file.path_ = folder / new_staging_name(kStagingSuffix);
+        if (!record_folder.empty()) {
+            std::error_code ec;
+            const fs::path absolute = fs::absolute(file.path_, ec);
+            if (ec) return Error{ec.message()};
+            const fs::path record = record_folder / new_staging_name(kRecordSuffix);
+            QV_TRY(write_new_file(record, absolute.string()));
+            file.record_ = record;
+        }
         file.fd_ =
-            ::open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            ::open(file.path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file.fd_ >= 0) return file;
+        const int error = errno;
+        file.path_.clear();
+        if (error != EEXIST || attempt >= 8) return Error{system_text(error)};
+    }
+}
+
+Result<StagingFile> StagingFile::link_beside(const fs::path& existing) {
+    const fs::path folder = folder_of(existing);
+    for (int attempt = 0;; ++attempt) {
+        StagingFile file;
+        file.path_ = folder / new_staging_name(kStagingSuffix);
+        if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, file.path_.c_str(), 0) == 0) {
+            return file;
+        }
         const int error = errno;
         file.path_.clear();
         if (error != EEXIST || attempt >= 8) return Error{system_text(error)};
@@ -133,6 +214,7 @@ Status StagingFile::close() {
 Status StagingFile::rename_to(const fs::path& final_path) {
     if (::rename(path_.c_str(), final_path.c_str()) != 0) return Error{system_text(errno)};
     path_.clear();
+    discard();
     return ok_status();
 }
 
@@ -140,6 +222,9 @@ void StagingFile::discard() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
+    // The record goes last, so that it names the file for as long as the file exists.
+    if (!record_.empty()) ::unlink(record_.c_str());
+    record_.clear();
 }
 
 Result<std::vector<uint8_t>> read_whole_file(const fs::path& path) {

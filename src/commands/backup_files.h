@@ -27,11 +27,16 @@ void sync_folder(const std::filesystem::path& folder);
 // fsync per file costs a journal commit each.
 Status sync_file_systems(const std::vector<std::filesystem::path>& folders);
 
-// Whether a file name is one of this program's staging files (".qv-" ... ".part").
+// Whether a file name is one of this program's staging files (".qv-" ... ".part"), or a journal
+// that SQLite keeps beside one (its name and "-journal", "-wal" or "-shm").
 bool is_staging_name(std::string_view name);
 
 // Removes the staging files that an interrupted export or restore left directly in `folder`.
 void remove_staging_leftovers(const std::filesystem::path& folder);
+
+// Removes the staging files that the records in `record_folder` name (an export's, beside the
+// chosen target, anywhere), and the records.
+void remove_recorded_staging_files(const std::filesystem::path& record_folder);
 
 // A new file beside its final path, removed unless it is renamed into place. Created exclusively
 // and never through a symbolic link.
@@ -42,8 +47,15 @@ class StagingFile {
     StagingFile& operator=(StagingFile&& other) noexcept;
     ~StagingFile();
 
-    // The error is the system's message.
-    static Result<StagingFile> create_beside(const std::filesystem::path& final_path);
+    // The error is the system's message. With a `record_folder`, a record naming the new file is
+    // written there first and lives as long as the file, so that the start-up step removes the
+    // file if the program dies before it is renamed into place or removed.
+    static Result<StagingFile> create_beside(const std::filesystem::path& final_path,
+                                             const std::filesystem::path& record_folder = {});
+
+    // A second name for the file (or link) at `existing`, beside it, which keeps its bytes while
+    // a new file takes `existing`'s place; the error is the system's message.
+    static Result<StagingFile> link_beside(const std::filesystem::path& existing);
 
     int fd() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
@@ -60,6 +72,7 @@ class StagingFile {
     void discard();
 
     std::filesystem::path path_;
+    std::filesystem::path record_;
     int fd_ = -1;
 };
 

@@ -1,7 +1,9 @@
 // The restore of a backup archive. Every taken entry is checked against its declared size and
 // staged beside its destination; the staged database must be an intact database of this
 // program. Only then does anything live change: the staged files are flushed in one pass, the
-// media files renamed into place and the database written into the live one through SQLite.
+// database is written into the live one through SQLite, and then the media files are renamed
+// into place. The files they replace are kept aside until the end, so that a failure on the way
+// puts everything back as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,7 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "archive/zip_names.h"
+#include "archive/zip_directory.h"
 #include "commands/backup.h"
 #include "commands/backup_database.h"
 #include "commands/backup_files.h"
@@ -88,8 +90,6 @@ Taken classify(std::string_view name) {
 }
 
 // Closes an entry of the archive on every path.
-
-// Closes an entry of the archive on every path.
 struct OpenEntry {
     zip_file_t* file = nullptr;
     ~OpenEntry() {
@@ -106,6 +106,14 @@ struct ArchiveHandle {
 
 std::string reader_text(zip_t* archive) {
     return zip_error_strerror(zip_get_error(archive));
+}
+
+std::string reader_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
 }
 
 // Opens the chosen file for reading without waiting on a FIFO or a device, which are refused.
@@ -133,24 +141,28 @@ struct PlannedEntry {
     backup_internal::DeclaredSize declared;
 };
 
-// Every entry in central-directory order, classified by its stored name.
-Result<std::vector<PlannedEntry>> plan_entries(
-    zip_t* archive, const std::optional<std::vector<std::string>>& stored_names) {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+Error inconsistent_archive() {
+    return Error{kInvalidZip + reader_text(ZIP_ER_INCONS)};
+}
+
+// Every entry in central-directory order, classified by its stored name (as stored: libzip's
+// name stops at a NUL). `stored` must describe the same entries as libzip reads.
+Result<std::vector<PlannedEntry>> plan_entries(zip_t* archive, const archive::Directory& stored) {
     std::vector<PlannedEntry> plan;
-    plan.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
-    for (zip_int64_t i = 0; i < count; ++i) {
+    plan.reserve(stored.entries.size());
+    for (size_t i = 0; i < stored.entries.size(); ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, index, ZIP_FL_ENC_STRICT, &stat) != 0) {
             return Error{reader_text(archive)};
         }
-        // libzip's name stops at a NUL; the stored bytes show whether there is one.
-        const bool has_nul = stored_names && stored_names->size() == static_cast<size_t>(count) &&
-                             (*stored_names)[index].find('\0') != std::string::npos;
+        if (stat.comp_size != stored.entries[i].compressed_size) return inconsistent_archive();
+        const std::string& stored_name = stored.entries[i].name;
         PlannedEntry entry;
-        if (!has_nul && stat.name != nullptr) entry.taken = classify(stat.name);
+        if (stored_name.find('\0') == std::string::npos && stat.name != nullptr) {
+            entry.taken = classify(stat.name);
+        }
         entry.declared = {stat.size, stat.comp_size};
         plan.push_back(std::move(entry));
     }
@@ -163,13 +175,17 @@ uint64_t file_size_or_zero(const fs::path& path) {
     return ec ? 0 : static_cast<uint64_t>(size);
 }
 
-// Refuses, before anything is written, an archive that could fill the data folder's disk.
-Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan) {
+// Refuses, before anything is written, an archive that declares far more than it holds or that
+// could fill the data folder's disk.
+Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan,
+                  uint64_t archive_bytes) {
     std::vector<backup_internal::DeclaredSize> taken;
-    bool has_database = false;
+    std::optional<uint64_t> restored_database;
     for (const PlannedEntry& entry : plan) {
         if (entry.taken.kind == EntryKind::ignored) continue;
-        has_database = has_database || entry.taken.kind == EntryKind::database;
+        if (entry.taken.kind == EntryKind::database) {
+            restored_database = std::max(restored_database.value_or(0), entry.declared.size);
+        }
         taken.push_back(entry.declared);
     }
     if (taken.empty()) return ok_status();
@@ -179,10 +195,12 @@ Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan) 
         ::statvfs(backup_files::folder_of(state.media_dir).c_str(), &disk) != 0) {
         return Error{system_text(errno)};
     }
-    // The copy kept as .db.bak needs room too.
-    const uint64_t bak_bytes = has_database ? file_size_or_zero(state.db_path) : 0;
+    const uint64_t overhead = restored_database
+                                  ? backup_internal::database_overhead(
+                                        file_size_or_zero(state.db_path), *restored_database)
+                                  : 0;
     return backup_internal::check_declared_sizes(
-        taken, bak_bytes, static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize);
+        taken, archive_bytes, overhead, static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize);
 }
 
 // Streams an entry's data into `out` through an 8 KiB buffer, reading until the end so that the
@@ -245,30 +263,120 @@ bool holds_entry_bytes(const fs::path& path, zip_file_t* entry, uint64_t declare
     return same;
 }
 
-struct Staged {
-    StagingFile file;
+// A staged file that takes its destination's place. The file there before is kept under a
+// second (staging) name until the restore is through, so that a failure can put it back; it goes
+// when this is dropped.
+struct Replacement {
+    StagingFile staged;  // no path: the destination already holds the entry's bytes
     fs::path destination;
-};
+    StagingFile previous;  // no path: nothing was kept
+    bool placed = false;
 
-// The database is written into the live file through SQLite. A missing live file is simply
-// replaced by the staged one, and so is a live file so damaged that SQLite cannot write into it
-// (no connection can be using it), with any journal of the damaged file removed so that it is not
-// played into the new one.
-Status install_database(Staged& database, const fs::path& db_path) {
-    if (!backup_files::something_exists(db_path)) {
-        QV_TRY(database.file.rename_to(db_path));
-        backup_files::sync_folder(backup_files::folder_of(db_path));
+    Status keep_previous() {
+        if (staged.path().empty()) return ok_status();
+        struct stat info {};
+        if (::lstat(destination.c_str(), &info) != 0) {
+            return errno == ENOENT ? ok_status() : Status(Error{system_text(errno)});
+        }
+        // A folder is never replaced: renaming a file over it fails.
+        if (S_ISDIR(info.st_mode)) return ok_status();
+        QV_TRY_ASSIGN(previous, StagingFile::link_beside(destination));
         return ok_status();
     }
-    backup_internal::keep_previous_database(db_path, fs::path(db_path).replace_extension("db.bak"));
-    QV_TRY_ASSIGN(const backup_internal::LiveWrite written,
-                  backup_internal::write_into_live_database(database.file.path(), db_path));
-    if (written == backup_internal::LiveWrite::written) return ok_status();
+
+    Status place() {
+        if (staged.path().empty()) return ok_status();
+        QV_TRY(staged.rename_to(destination));
+        placed = true;
+        return ok_status();
+    }
+
+    // Best effort: what cannot be put back stays as the restore left it.
+    void undo() {
+        if (!placed) return;
+        if (previous.path().empty()) {
+            ::unlink(destination.c_str());
+        } else {
+            (void)previous.rename_to(destination);
+        }
+        placed = false;
+    }
+};
+
+// The database that went in: how to take it back out, and what becomes the .bak copy once the
+// whole restore is through.
+struct InstalledDatabase {
+    std::optional<backup_internal::DatabaseCopy> previous;  // written back through SQLite
+    std::optional<Replacement> replaced;                    // or the file itself was swapped
+
+    void undo(const fs::path& db_path) {
+        if (replaced) replaced->undo();
+        if (previous) (void)previous->write_into(db_path);
+    }
+
+    // A courtesy copy: failures are ignored.
+    void keep_previous(const fs::path& db_path) {
+        const fs::path bak_path = fs::path(db_path).replace_extension("db.bak");
+        if (previous) backup_internal::keep_previous_database(*previous, bak_path);
+        // A file SQLite could not read is kept as it was.
+        if (replaced && !replaced->previous.path().empty()) {
+            (void)replaced->previous.rename_to(bak_path);
+        }
+    }
+};
+
+// Swaps the live file for the staged one: for a missing file, and for one so damaged that SQLite
+// cannot read it (no connection can be using it), whose journals are removed so that they are
+// not played into the new one.
+Result<InstalledDatabase> swap_database_file(Replacement database, const fs::path& db_path) {
+    QV_TRY(database.keep_previous());
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         ::unlink((db_path.string() + suffix).c_str());
     }
-    QV_TRY(database.file.rename_to(db_path));
+    QV_TRY(database.place());
     backup_files::sync_folder(backup_files::folder_of(db_path));
+    InstalledDatabase installed;
+    installed.replaced = std::move(database);
+    return installed;
+}
+
+// The database is written into the live file through SQLite, after the live content is copied
+// into memory, from where a failure later in the restore writes it back.
+Result<InstalledDatabase> install_database(Replacement database, const fs::path& db_path) {
+    if (!backup_files::something_exists(db_path)) {
+        return swap_database_file(std::move(database), db_path);
+    }
+    QV_TRY_ASSIGN(std::optional<backup_internal::DatabaseCopy> previous,
+                  backup_internal::DatabaseCopy::take(db_path));
+    if (!previous) return swap_database_file(std::move(database), db_path);
+    QV_TRY_ASSIGN(const backup_internal::LiveWrite written,
+                  backup_internal::write_into_live_database(database.staged.path(), db_path));
+    if (written == backup_internal::LiveWrite::not_a_database) {
+        return swap_database_file(std::move(database), db_path);
+    }
+    InstalledDatabase installed;
+    installed.previous = std::move(previous);
+    return installed;
+}
+
+// Everything staged goes live: the files the photos replace are kept aside first, then the
+// database goes in, then the photos. A failure undoes what was done before it.
+Status install(const AppState& state, std::vector<Replacement>& media,
+               std::optional<Replacement>& database) {
+    for (Replacement& photo : media) QV_TRY(photo.keep_previous());
+    std::optional<InstalledDatabase> installed;
+    if (database) {
+        QV_TRY_ASSIGN(installed, install_database(std::move(*database), state.db_path));
+    }
+    for (size_t i = 0; i < media.size(); ++i) {
+        const Status placed = media[i].place();
+        if (placed.ok()) continue;
+        for (size_t j = i; j-- > 0;) media[j].undo();
+        if (installed) installed->undo(state.db_path);
+        return placed;
+    }
+    if (!media.empty()) backup_files::sync_folder(state.media_dir);
+    if (installed) installed->keep_previous(state.db_path);
     return ok_status();
 }
 
@@ -276,16 +384,26 @@ Status install_database(Staged& database, const fs::path& db_path) {
 
 namespace backup_internal {
 
-Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t extra_bytes,
-                            uint64_t free_bytes) {
-    uint64_t needed = extra_bytes;
+uint64_t database_overhead(uint64_t live_bytes, uint64_t restored_bytes) {
+    return 2 * live_bytes + (restored_bytes > live_bytes ? restored_bytes - live_bytes : 0);
+}
+
+Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t archive_bytes,
+                            uint64_t extra_bytes, uint64_t free_bytes) {
+    uint64_t declared = 0;
     for (const DeclaredSize& entry : entries) {
         if (entry.compressed < entry.size / kMaxInflation ||
             (entry.compressed == entry.size / kMaxInflation && entry.size % kMaxInflation != 0)) {
             return Error{kOutOfProportion};
         }
-        needed = entry.size > UINT64_MAX - needed ? UINT64_MAX : needed + entry.size;
+        declared = entry.size > UINT64_MAX - declared ? UINT64_MAX : declared + entry.size;
     }
+    if (archive_bytes < declared / kMaxInflation ||
+        (archive_bytes == declared / kMaxInflation && declared % kMaxInflation != 0)) {
+        return Error{kOutOfProportion};
+    }
+    const uint64_t needed =
+        declared > UINT64_MAX - extra_bytes ? UINT64_MAX : declared + extra_bytes;
     if (needed > free_bytes || free_bytes - needed < kFreeSpaceMargin) return Error{kNoSpace};
     return ok_status();
 }
@@ -295,20 +413,27 @@ Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t e
 Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path) {
     if (!backup_files::something_exists(zip_path)) return Error{kZipMissing};
     QV_TRY_ASSIGN(const int fd, open_source(zip_path));
-    const auto stored_names = archive::read_stored_names(fd);
+    // Read before libzip takes the descriptor over (it closes it).
+    const auto stored = archive::read_directory(fd);
+    const bool apart = stored && archive::entries_apart(fd, *stored);
+    struct stat source {};
+    const uint64_t archive_bytes =
+        ::fstat(fd, &source) == 0 ? static_cast<uint64_t>(source.st_size) : 0;
     ArchiveHandle zip;
     int zip_error_code = 0;
     zip.archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_error_code);
     if (zip.archive == nullptr) {
         ::close(fd);
-        zip_error_t error;
-        zip_error_init_with_code(&error, zip_error_code);
-        std::string text = kInvalidZip + std::string(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return Error{text};
+        return Error{kInvalidZip + reader_text(zip_error_code)};
     }
-    QV_TRY_ASSIGN(const std::vector<PlannedEntry> plan, plan_entries(zip.archive, stored_names));
-    QV_TRY(check_room(state, plan));
+    // Entries that share bytes or lie outside the archive, or a directory that libzip reads
+    // otherwise, are refused.
+    if (!apart ||
+        static_cast<zip_int64_t>(stored->entries.size()) != zip_get_num_entries(zip.archive, 0)) {
+        return inconsistent_archive();
+    }
+    QV_TRY_ASSIGN(const std::vector<PlannedEntry> plan, plan_entries(zip.archive, *stored));
+    QV_TRY(check_room(state, plan, archive_bytes));
     if (!backup_files::something_exists(state.media_dir)) {
         std::error_code ec;
         fs::create_directories(state.media_dir, ec);
@@ -317,9 +442,9 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
 
     // First every taken entry goes to a checked staging file beside its destination; a later
     // entry of the same destination replaces an earlier one.
-    std::vector<Staged> media;
+    std::vector<Replacement> media;
     std::unordered_map<std::string, size_t> media_slot;  // file name -> index in `media`
-    std::optional<Staged> database;
+    std::optional<Replacement> database;
     for (size_t i = 0; i < plan.size(); ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         OpenEntry entry{zip_fopen_index(zip.archive, index, 0)};
@@ -334,7 +459,7 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
                                   read_from_entry)) {
                 // Already in place; an earlier entry of this name staged for it is dropped.
                 const auto earlier = media_slot.find(taken.file_name);
-                if (earlier != media_slot.end()) media[earlier->second].file = StagingFile{};
+                if (earlier != media_slot.end()) media[earlier->second].staged = StagingFile{};
                 continue;
             }
             if (read_from_entry) {
@@ -344,30 +469,28 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
         }
         QV_TRY_ASSIGN(StagingFile file, StagingFile::create_beside(destination));
         QV_TRY(copy_entry(entry.file, file.fd(), plan[i].declared.size));
+        if (taken.kind == EntryKind::database) {
+            QV_TRY(backup_internal::use_rollback_journal(file.fd()));
+        }
         QV_TRY(file.close());
         if (taken.kind == EntryKind::database) {
-            database = Staged{std::move(file), destination};
+            database = Replacement{std::move(file), destination, {}, false};
             continue;
         }
         const auto [slot, added] = media_slot.emplace(taken.file_name, media.size());
         if (added) {
-            media.push_back(Staged{std::move(file), destination});
+            media.push_back(Replacement{std::move(file), destination, {}, false});
         } else {
-            media[slot->second].file = std::move(file);
+            media[slot->second].staged = std::move(file);
         }
     }
-    if (database) QV_TRY(backup_internal::check_restorable_database(database->file.path()));
+    if (database) QV_TRY(backup_internal::check_restorable_database(database->staged.path()));
 
-    // Everything is extracted and checked: on disk in one flush, then into place, the database
-    // last.
+    // Everything is extracted and checked: on disk in one flush, then into place.
     if (media.empty() && !database) return std::string(kRestored);
     std::vector<fs::path> staged_folders = {state.media_dir};
     if (database) staged_folders.push_back(backup_files::folder_of(state.db_path));
     QV_TRY(backup_files::sync_file_systems(staged_folders));
-    for (Staged& staged : media) {
-        if (!staged.file.path().empty()) QV_TRY(staged.file.rename_to(staged.destination));
-    }
-    if (!media.empty()) backup_files::sync_folder(state.media_dir);
-    if (database) QV_TRY(install_database(*database, state.db_path));
+    QV_TRY(install(state, media, database));
     return std::string(kRestored);
 }

@@ -1,5 +1,5 @@
 // Standard Base64 (RFC 4648 alphabet, padded, no line breaks), one implementation for the whole
-// program: photos travel as Base64 both ways across the bridge.
+// program: photos reach the page as Base64 data URLs.
 #pragma once
 
 #include <cstdint>

@@ -2,14 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "common/os.h"
 #include "common/text.h"
@@ -76,9 +81,61 @@ const std::vector<Migration>& migrations() {
     return table;
 }
 
+namespace {
+
+struct LiveWrites {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+LiveWrites& live_writes() {
+    static LiveWrites writes;
+    return writes;
+}
+
+// SQLite's own busy wait (sleeps growing to 100 ms, kBusyTimeoutMs of them in all), except while
+// this process writes a whole database into the live file: then it waits for that write's end.
+int wait_on_busy(void*, int attempts) {
+    static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    thread_local int slept_ms = 0;
+    if (attempts == 0) slept_ms = 0;
+    {
+        LiveWrites& writes = live_writes();
+        std::unique_lock lock(writes.mutex);
+        if (writes.running > 0) {
+            writes.ended.wait(lock, [&] { return writes.running == 0; });
+            return 1;
+        }
+    }
+    if (slept_ms >= kBusyTimeoutMs) return 0;
+    const int step = kDelaysMs[std::min<size_t>(attempts, std::size(kDelaysMs) - 1)];
+    const int delay = std::min(step, kBusyTimeoutMs - slept_ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    slept_ms += delay;
+    return 1;
+}
+
+}  // namespace
+
+LiveDatabaseWrite::LiveDatabaseWrite() {
+    LiveWrites& writes = live_writes();
+    std::lock_guard lock(writes.mutex);
+    ++writes.running;
+}
+
+LiveDatabaseWrite::~LiveDatabaseWrite() {
+    LiveWrites& writes = live_writes();
+    {
+        std::lock_guard lock(writes.mutex);
+        --writes.running;
+    }
+    writes.ended.notify_all();
+}
+
 Result<Connection> open_connection(const std::string& db_path) {
     QV_TRY_ASSIGN(Connection conn, Connection::open(db_path));
-    if (const int rc = sqlite3_busy_timeout(conn.handle(), kBusyTimeoutMs); rc != SQLITE_OK)
+    if (const int rc = sqlite3_busy_handler(conn.handle(), wait_on_busy, nullptr); rc != SQLITE_OK)
         return Error{sqlite3_errstr(rc)};
     QV_TRY(conn.execute("PRAGMA foreign_keys = ON;"));
     return conn;
@@ -108,6 +165,29 @@ Status apply_migration(Connection& conn, const Migration& migration) {
 
 }  // namespace
 
+int newest_version() {
+    return migrations().back().version;
+}
+
+Status migrate(Connection& conn, int last_version, const std::function<void(int)>& applied) {
+    QV_TRY(
+        conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("
+                     " version INTEGER PRIMARY KEY,"
+                     " applied_at DATETIME DEFAULT CURRENT_TIMESTAMP)"));
+
+    QV_TRY_ASSIGN(std::vector<int32_t> applied_rows,
+                  query_all<int32_t>(conn, "SELECT version FROM schema_migrations",
+                                     [](Statement& s) { return s.int32(0); }));
+    const std::set<int32_t> recorded(applied_rows.begin(), applied_rows.end());
+
+    for (const Migration& migration : migrations()) {
+        if (migration.version > last_version || recorded.count(migration.version)) continue;
+        QV_TRY(apply_migration(conn, migration));
+        if (applied) applied(migration.version);
+    }
+    return ok_status();
+}
+
 Status create_db_folder(const std::string& db_path) {
     const std::filesystem::path parent = std::filesystem::path(db_path).parent_path();
     if (parent.empty()) return ok_status();
@@ -120,22 +200,9 @@ Status create_db_folder(const std::string& db_path) {
 Status init_db(const std::string& db_path) {
     QV_TRY(create_db_folder(db_path));
     QV_TRY_ASSIGN(Connection conn, open_connection(db_path));
-    QV_TRY(
-        conn.execute("CREATE TABLE IF NOT EXISTS schema_migrations ("
-                     " version INTEGER PRIMARY KEY,"
-                     " applied_at DATETIME DEFAULT CURRENT_TIMESTAMP)"));
-
-    QV_TRY_ASSIGN(std::vector<int32_t> applied_rows,
-                  query_all<int32_t>(conn, "SELECT version FROM schema_migrations",
-                                     [](Statement& s) { return s.int32(0); }));
-    const std::set<int32_t> applied(applied_rows.begin(), applied_rows.end());
-
-    for (const Migration& migration : migrations()) {
-        if (applied.count(migration.version)) continue;
-        QV_TRY(apply_migration(conn, migration));
-        std::cout << "Migration version " << migration.version << " applied successfully."
-                  << std::endl;
-    }
+    QV_TRY(migrate(conn, newest_version(), [](int version) {
+        std::cout << "Migration version " << version << " applied successfully." << std::endl;
+    }));
     std::cout << "Database initialized successfully at " << text::quoted_literal(db_path)
               << std::endl;
     return ok_status();

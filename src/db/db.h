@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,27 @@ struct Migration {
 // The ordered table of migrations, versions 1 to 7.
 const std::vector<Migration>& migrations();
 
+// The newest migration's version: the schema this program writes.
+int newest_version();
+
 // How long a connection waits for another one's lock before it gives up with "database is locked".
 inline constexpr int kBusyTimeoutMs = 5000;
 
-// Opens a connection for one command: read-write, create, URI names, busy wait kBusyTimeoutMs,
-// foreign keys on.
+// Opens a connection for one command: read-write, create, URI names, busy wait kBusyTimeoutMs
+// (see LiveDatabaseWrite), foreign keys on.
 Result<Connection> open_connection(const std::string& db_path);
+
+// Marks, while it lives, this process writing a whole database into the live file (a restore).
+// A connection of open_connection that finds the file locked meanwhile waits for the write to
+// end and is woken as soon as it does; its busy time-out counts only the waiting outside such
+// writes. A sleeping wait would often miss the moment the lock comes free.
+class LiveDatabaseWrite {
+  public:
+    LiveDatabaseWrite();
+    ~LiveDatabaseWrite();
+    LiveDatabaseWrite(const LiveDatabaseWrite&) = delete;
+    LiveDatabaseWrite& operator=(const LiveDatabaseWrite&) = delete;
+};
 
 // Creates the folder that holds the database file when missing; the error is the system's
 // message. The start-up step treats it as a failure of the data folder.
@@ -34,6 +50,10 @@ Status create_db_folder(const std::string& db_path);
 
 // Creates the database folder and file when missing and applies every migration not yet recorded.
 Status init_db(const std::string& db_path);
+
+// Creates schema_migrations when missing, then applies in table order every migration up to
+// `last_version` that it does not record; `applied` (when set) hears each version once committed.
+Status migrate(Connection& conn, int last_version, const std::function<void(int)>& applied);
 
 // The name of the user with this id, for labels; nothing when there is no such user or its name
 // cannot be read.

@@ -30,6 +30,8 @@ class Connection {
 
     // Opens read-write, creating the file, with URI names and no per-connection mutex.
     static Result<Connection> open(const std::string& path);
+    // Opens an existing file for reading only, with no per-connection mutex.
+    static Result<Connection> open_read_only(const std::string& path);
 
     // Runs one statement that has no parameters (and discards any rows).
     Status execute(std::string_view sql);
@@ -44,6 +46,7 @@ class Connection {
 
   private:
     explicit Connection(sqlite3* db) : db_(db) {}
+    static Result<Connection> open_with(const std::string& path, int flags);
     sqlite3* db_ = nullptr;
 };
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "runtime/runtime.h"
 
@@ -45,6 +47,58 @@ void run_entry(const CommandEntry& entry, const CallArgs& args, const app::State
     }
 }
 
+// How many tasks handed to the runtime have not ended yet.
+class TaskCount {
+  public:
+    void add() {
+        std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    void remove() {
+        {
+            std::lock_guard lock(mutex_);
+            --count_;
+        }
+        none_left_.notify_all();
+    }
+    void wait_for_none() {
+        std::unique_lock lock(mutex_);
+        none_left_.wait(lock, [this] { return count_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable none_left_;
+    size_t count_ = 0;
+};
+
+// Leaked on purpose: the last task to end still signals it while `main` may be returning.
+TaskCount& tasks_in_flight() {
+    static TaskCount* count = new TaskCount();
+    return *count;
+}
+
+// Counted from its creation to its destruction.
+struct Counted {
+    Counted() { tasks_in_flight().add(); }
+    ~Counted() { tasks_in_flight().remove(); }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
+
+// One call run as a task. It lives as long as the task's code or any copy of its responder (a
+// body that finishes later keeps one), so its end is the end of everything the task does with
+// the state and the call.
+struct TaskCall {
+    TaskCall(const CommandEntry& entry, Call call, Responder responder)
+        : entry(entry), call(std::move(call)), responder(std::move(responder)) {}
+
+    Counted counted;  // the first member, so destroyed last
+    const CommandEntry& entry;
+    Call call;
+    Responder responder;
+};
+
 }  // namespace
 
 Reply failure_reply(std::string_view text) {
@@ -64,11 +118,16 @@ bool dispatch_with(const CommandTable& table, Call call, Responder responder,
         return true;
     }
     // Tasks look up the state and decode inside the task, so their refusals arrive from there.
-    auto shared_call = std::make_shared<Call>(std::move(call));
-    runtime::spawn([entry, shared_call, responder = std::move(responder), &states] {
-        run_entry(*entry, shared_call->args, states, responder);
+    auto task = std::make_shared<TaskCall>(*entry, std::move(call), std::move(responder));
+    runtime::spawn([task, &states] {
+        run_entry(task->entry, task->call.args, states,
+                  [task](Reply reply) { task->responder(std::move(reply)); });
     });
     return true;
+}
+
+void wait_for_tasks() {
+    tasks_in_flight().wait_for_none();
 }
 
 bool dispatch_command(Call call, Responder responder, const app::StateRegistry& states) {

@@ -17,6 +17,11 @@ bool dispatch_command(Call call, Responder responder, const app::StateRegistry& 
 bool dispatch_with(const CommandTable& table, Call call, Responder responder,
                    const app::StateRegistry& states);
 
+// Waits until every task that a dispatch handed to the runtime has ended: answered, and done
+// with the state and the call. The program calls it once its window has gone, before the state
+// registry goes away, so that no task outlives what it uses.
+void wait_for_tasks();
+
 // The refusal text for a name that matches no command.
 std::string not_found_text(std::string_view name);
 

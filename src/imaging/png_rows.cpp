@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string_view>
 
 namespace imaging {
 namespace {
@@ -24,8 +25,26 @@ void read_bytes(png_structp png, png_bytep out, size_t length) {
     png_longjmp(png, 1);
 }
 
-// Any warning (a bad CRC, extra data) leaves the verdict to the image library's loader.
-void on_warning(png_structp png, png_const_charp) {
+constexpr png_uint_32 kImageDataChunk = 0x49444154;  // "IDAT"
+
+// Ancillary chunks have a lower-case first letter.
+bool is_ancillary(png_uint_32 chunk_type) {
+    return (chunk_type & 0x20000000u) != 0;
+}
+
+// libpng's benign error for bytes that follow the end of the image's compressed stream: the
+// stream ended whole and checked, so every pixel is there.
+bool is_data_after_stream(png_structp png, std::string_view message) {
+    return png_get_io_chunk_type(png) == kImageDataChunk &&
+           message.ends_with("Extra compressed data");
+}
+
+// A warning about an ancillary chunk (a bad CRC, a gamma out of range) makes libpng drop or
+// ignore that chunk and read on, and the image library's loader, reading through libpng with the
+// same warning, gets the same pixels; so does data after the compressed stream. Any other
+// warning concerns the image data, and its verdict is left to the image library's loader.
+void on_warning(png_structp png, png_const_charp message) {
+    if (is_ancillary(png_get_io_chunk_type(png)) || is_data_after_stream(png, message)) return;
     png_longjmp(png, 1);
 }
 

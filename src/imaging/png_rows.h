@@ -20,8 +20,10 @@ struct PngPixels {
     std::vector<uint8_t> bytes;  // rows top to bottom, no padding
 };
 
-// Nothing when libpng reports any error or warning or the pixels would exceed `limit_bytes`; the
-// caller then uses the image library's loader, whose verdict and message stand.
+// Nothing when libpng reports an error, or a warning about the image data, or the pixels would
+// exceed `limit_bytes`; the caller then uses the image library's loader, whose verdict and message
+// stand. Warnings about ancillary chunks and data after the compressed stream are read past, as
+// that loader does.
 std::optional<PngPixels> decode_png_rows(std::span<const uint8_t> data, uint64_t limit_bytes);
 
 }  // namespace imaging

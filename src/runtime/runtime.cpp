@@ -11,8 +11,8 @@
 namespace runtime {
 namespace {
 
-// Workers and the timer are detached and live until the process ends: a task still running when
-// the window closes is cut off with the process, as a backup run is meant to be.
+// Workers and the timer are detached and live until the process ends; the program waits for the
+// command tasks it started before it ends (the host counts them), never for the pool.
 class Pool {
   public:
     Pool() {

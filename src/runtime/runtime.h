@@ -9,7 +9,7 @@ namespace runtime {
 
 using Task = std::function<void()>;
 
-// Runs `task` detached on a worker thread. Nothing waits for it or cancels it.
+// Runs `task` detached on a worker thread. The runtime neither waits for it nor cancels it.
 void spawn(Task task);
 
 // Runs `task` on a worker thread once `delay` has passed.

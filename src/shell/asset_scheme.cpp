@@ -1,5 +1,7 @@
 #include "shell/asset_scheme.h"
 
+#include <libsoup/soup.h>
+
 #include <string>
 #include <vector>
 
@@ -8,45 +10,62 @@
 namespace shell {
 namespace {
 
-void serve(WebKitURISchemeRequest* request, gpointer table_ptr) {
-    const auto* table = static_cast<const assets::AssetTable*>(table_ptr);
+void fail(WebKitURISchemeRequest* request, const std::string& message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer routes_ptr) {
+    const auto* routes = static_cast<const PageScheme*>(routes_ptr);
+    if (g_strcmp0(webkit_uri_scheme_request_get_http_method(request), "POST") == 0) {
+        if (routes->calls) return routes->calls(request);
+        return fail(request, "no calls on this scheme");
+    }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto served = assets::serve_asset(*table, path != nullptr ? path : "/");
+    auto served = assets::serve_asset(*routes->table, path != nullptr ? path : "/");
     if (!served || !served->ok()) {
-        const std::string message =
-            !served ? "not found"
-                    : "cannot decode " + std::string(path ? path : "") + ": " + served->error();
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
+        return fail(request, !served ? "not found"
+                                     : "cannot decode " + std::string(path ? path : "") + ": " +
+                                           served->error());
     }
     assets::ServedAsset asset = std::move(**served);
-    // The decoded bytes move into the stream's buffer; nothing stays cached after the request.
-    auto* body = new std::vector<uint8_t>(std::move(asset.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(),
-        [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, body);
+    const bool document = asset.mime.starts_with("text/html");
+    // Nothing stays cached after the request.
+    finish_scheme_request(
+        request, 200, asset.mime.c_str(), owned_bytes(std::move(asset.body)),
+        {{"Content-Security-Policy", document ? routes->content_security_policy : ""}});
+}
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context, std::string_view scheme,
+                          const PageScheme* routes) {
+    const std::string name(scheme);
+    webkit_web_context_register_uri_scheme(context, name.c_str(), serve,
+                                           const_cast<PageScheme*>(routes), nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+}
+
+void finish_scheme_request(
+    WebKitURISchemeRequest* request, int status, const char* mime, GBytes* bytes,
+    std::initializer_list<std::pair<const char*, std::string_view>> headers) {
     const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response.get(), asset.mime.c_str());
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), mime);
+    SoupMessageHeaders* fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) {
+        if (!value.empty()) soup_message_headers_append(fields, name, std::string(value).c_str());
+    }
+    // The response takes the headers.
+    webkit_uri_scheme_response_set_http_headers(response.get(), fields);
     webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-}  // namespace
-
-void register_asset_scheme(WebKitWebContext* context, std::string_view scheme,
-                           const assets::AssetTable* table) {
-    const std::string name(scheme);
-    webkit_web_context_register_uri_scheme(context, name.c_str(), serve,
-                                           const_cast<assets::AssetTable*>(table), nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
 }
 
 }  // namespace shell

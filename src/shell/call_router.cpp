@@ -1,11 +1,5 @@
 #include "shell/call_router.h"
 
-#include <sys/types.h>
-
-#include <array>
-#include <optional>
-
-#include "common/base64.h"
 #include "host/dispatch.h"
 
 namespace shell {
@@ -21,14 +15,13 @@ bool same_key(std::string_view a, std::string_view b) {
 
 // The JSON value of the arguments with the byte arrays sent beside it put back under their keys,
 // as byte strings, which the argument readers take as the arrays they came from.
-Result<nlohmann::json> read_args(const IncomingCall& call) {
+Result<nlohmann::json> read_args(IncomingCall& call) {
+    if (call.malformed) return Error{*call.malformed};
     QV_TRY_ASSIGN(nlohmann::json args, host::parse_call_args(call.args_json));
     if (call.byte_args.empty()) return args;
     if (!args.is_object()) return Error{"IPC call refused: byte arguments without an object"};
-    for (const auto& [key, text] : call.byte_args) {
-        auto bytes = base64::decode(text);
-        if (!bytes) return Error{"IPC call refused: the bytes of `" + key + "` are not Base64"};
-        args[key] = nlohmann::json::binary(std::move(*bytes));
+    for (auto& [key, bytes] : call.byte_args) {
+        args[key] = nlohmann::json::binary(std::move(bytes));
     }
     return args;
 }
@@ -50,18 +43,27 @@ void CallRouter::add_operation(std::string name, FacilityOperation operation) {
     operations_.insert_or_assign(std::move(name), std::move(operation));
 }
 
-bool CallRouter::route(const IncomingCall& call, host::Responder respond) const {
-    if (!call.key) {
-        respond(host::failure_reply(kMissingKeyText));
-        return true;
-    }
-    if (!same_key(*call.key, key_)) return false;
-    if (!call.from_own_origin) {
-        respond(host::failure_reply(not_allowed_text(call.command)));
-        return true;
+Admission CallRouter::admit(const std::optional<std::string>& key, bool from_own_origin) const {
+    if (!key) return Admission::no_key;
+    if (!same_key(*key, key_)) return Admission::wrong_key;
+    return from_own_origin ? Admission::admitted : Admission::other_origin;
+}
+
+bool CallRouter::route(IncomingCall call, host::Responder respond) const {
+    switch (admit(call.key, call.from_own_origin)) {
+        case Admission::no_key:
+            respond(host::failure_reply(kMissingKeyText));
+            return true;
+        case Admission::wrong_key:
+            return false;
+        case Admission::other_origin:
+            respond(host::failure_reply(not_allowed_text(call.command)));
+            return true;
+        case Admission::admitted:
+            break;
     }
     if (call.command.starts_with(kFacilityPrefix)) {
-        run_facility(call, std::move(respond));
+        run_facility(std::move(call), std::move(respond));
         return true;
     }
     auto args = read_args(call);
@@ -77,7 +79,7 @@ bool CallRouter::route(const IncomingCall& call, host::Responder respond) const 
     return true;
 }
 
-void CallRouter::run_facility(const IncomingCall& call, host::Responder respond) const {
+void CallRouter::run_facility(IncomingCall call, host::Responder respond) const {
     const std::string_view operation =
         std::string_view(call.command).substr(kFacilityPrefix.size());
     if (!grants_(operation)) {

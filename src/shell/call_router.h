@@ -29,9 +29,15 @@ struct IncomingCall {
     std::string command;
     std::string_view args_json;
     bool from_own_origin = false;
-    // Byte arrays sent beside the JSON text (key, Base64 text); each replaces its key's value.
-    std::vector<std::pair<std::string, std::string>> byte_args = {};
+    // Byte arrays sent beside the JSON text (key, bytes); each replaces its key's value.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> byte_args = {};
+    // Why the call's arguments could not be read from what arrived; answered once the key and
+    // the origin have passed, like any other refusal of the arguments.
+    std::optional<std::string> malformed = std::nullopt;
 };
+
+// What the checks on the caller decide, before anything of the call is read.
+enum class Admission { admitted, no_key, wrong_key, other_origin };
 
 // One facility operation: takes the call's arguments and answers through the responder.
 using FacilityOperation = std::function<void(const nlohmann::json& args, host::Responder)>;
@@ -46,12 +52,15 @@ class CallRouter {
     // Adds an operation this shell has, named "family|operation".
     void add_operation(std::string name, FacilityOperation operation);
 
+    // The key must be this run's; a caller of another origin reaches nothing.
+    Admission admit(const std::optional<std::string>& key, bool from_own_origin) const;
+
     // Answers the call exactly once through `respond`, except a call with a wrong key, which is
     // left unanswered (returns false then). Nothing runs for a call the checks refuse.
-    bool route(const IncomingCall& call, host::Responder respond) const;
+    bool route(IncomingCall call, host::Responder respond) const;
 
   private:
-    void run_facility(const IncomingCall& call, host::Responder respond) const;
+    void run_facility(IncomingCall call, host::Responder respond) const;
 
     std::string key_;
     CommandHandler commands_;

@@ -1,9 +1,11 @@
 #include "shell/file_dialogs.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "host/command_table.h"
+#include "shell/dialog_choice.h"
 #include "shell/gobject.h"
 
 namespace shell {
@@ -78,22 +80,22 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool s
 
 void handle_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     auto* call = static_cast<DialogCall*>(data);
-    nlohmann::json result = nullptr;
+    std::optional<std::vector<std::string>> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        chosen.emplace();
         if (call->multiple) {
-            result = nlohmann::json::array();
             GSList* names = gtk_file_chooser_get_filenames(chooser);
             for (GSList* it = names; it != nullptr; it = it->next) {
-                result.push_back(static_cast<const char*>(it->data));
+                chosen->push_back(static_cast<const char*>(it->data));
             }
             g_slist_free_full(names, g_free);
         } else {
             gchar* name = gtk_file_chooser_get_filename(chooser);
-            if (name != nullptr) result = take_gstring(name);
+            if (name != nullptr) chosen->push_back(take_gstring(name));
         }
     }
-    call->respond(host::Reply{true, result.dump()});
+    call->respond(dialog_choice_reply(chosen, call->multiple));
     g_object_unref(dialog);  // the last reference: the call goes with the dialog
 }
 
@@ -106,9 +108,9 @@ void answer_in_place(const FileDialogAnswerer& stand_in, const nlohmann::json& o
                      bool multiple, const host::Responder& respond) {
     const std::optional<std::string> path =
         stand_in(save ? FileDialogKind::save : FileDialogKind::open, options.dump());
-    nlohmann::json result = nullptr;
-    if (path) result = multiple ? nlohmann::json::array({*path}) : nlohmann::json(*path);
-    respond(host::Reply{true, result.dump()});
+    std::optional<std::vector<std::string>> chosen;
+    if (path) chosen.emplace(1, *path);
+    respond(dialog_choice_reply(chosen, multiple));
 }
 
 void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,

@@ -1,25 +1,54 @@
 #include "shell/ipc_bridge.h"
 
+#include <libsoup/soup.h>
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/command_table.h"
+#include "shell/asset_scheme.h"
 #include "shell/bridge_script.h"
-#include "shell/gobject.h"
 
 namespace shell {
 namespace {
 
 constexpr size_t kMaxUnanswered = 64;
+constexpr const char* kJson = "application/json; charset=utf-8";
 
-// One call waiting for its answer. Holds the reply and the JavaScript context its value is made
-// in; both are released on the UI thread once the answer has gone.
+// A responder that answers `pending` on the UI thread: at once when called there, otherwise
+// through the UI thread's loop (a task's reply from a worker thread).
+template <class Pending>
+host::Responder on_ui_thread(std::shared_ptr<Pending> pending) {
+    GMainContext* ui = g_main_context_default();
+    return [pending = std::move(pending), ui](host::Reply outcome) {
+        if (g_main_context_is_owner(ui)) return pending->answer(std::move(outcome));
+        struct Job {
+            std::shared_ptr<Pending> pending;
+            host::Reply reply;
+        };
+        g_main_context_invoke_full(
+            ui, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* job = static_cast<Job*>(data);
+                job->pending->answer(std::move(job->reply));
+                return G_SOURCE_REMOVE;
+            },
+            new Job{pending, std::move(outcome)},
+            [](gpointer data) { delete static_cast<Job*>(data); });
+    };
+}
+
+// One message call waiting for its answer. Holds the reply and the JavaScript context its value is
+// made in; both are released on the UI thread once the answer has gone.
 struct PendingCall {
     WebKitScriptMessageReply* reply = nullptr;
     JSCContext* context = nullptr;
     uint32_t ok_callback = 0;
     uint32_t error_callback = 0;
+    std::string command;
+    std::shared_ptr<ReplyTickets> tickets;
 
     ~PendingCall() { release(); }
 
@@ -30,13 +59,16 @@ struct PendingCall {
         context = nullptr;
     }
 
-    void answer(const host::Reply& outcome) {
-        if (ok_callback == 0 && error_callback == 0) {
-            answer_plain(outcome);
-            return;
-        }
+    // A large reply waits under a ticket for the page to fetch it on the scheme, where it travels
+    // many times faster than inside the message.
+    void answer(host::Reply outcome) {
+        if (reply == nullptr) return;
+        if (ok_callback == 0 && error_callback == 0) return answer_plain(outcome);
+        const uint32_t callback = outcome.ok ? ok_callback : error_callback;
         const std::string text =
-            encode_reply(outcome.ok ? ok_callback : error_callback, outcome.json);
+            outcome.json.size() < kLargeReply
+                ? encode_reply(callback, outcome.json)
+                : encode_ticket_reply(callback, tickets->put({command, std::move(outcome.json)}));
         GBytes* bytes = g_bytes_new(text.data(), text.size());
         JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
         g_bytes_unref(bytes);
@@ -66,31 +98,25 @@ void PendingCall::answer_plain(const host::Reply& outcome) {
     release();
 }
 
-struct Answer {
-    std::shared_ptr<PendingCall> call;
-    host::Reply reply;
-};
+// One call on the scheme waiting for its answer: the reply's JSON text is the response's body.
+struct PendingRequest {
+    GObjectPtr<WebKitURISchemeRequest> request;
+    // The page's origin when it called from another one (the development server).
+    std::string allow_origin;
 
-gboolean answer_on_ui_thread(gpointer data) {
-    auto* answer = static_cast<Answer*>(data);
-    if (answer->call->reply != nullptr) answer->call->answer(answer->reply);
-    return G_SOURCE_REMOVE;
-}
+    void answer(host::Reply outcome) {
+        if (!request) return;
+        finish_scheme_request(request.get(), outcome.ok ? 200 : kFailureStatus, kJson,
+                              owned_bytes(std::move(outcome.json)),
+                              {{"Access-Control-Allow-Origin", allow_origin}});
+        request = {};
+    }
+};
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
     auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
     if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
     return take_gstring(jsc_value_to_string(value.get()));
-}
-
-// The argument text stays in the buffer JavaScriptCore made for it: a photo's arguments are
-// tens of megabytes, not worth another copy.
-using GString = std::unique_ptr<gchar, decltype(&g_free)>;
-
-GString string_buffer(JSCValue* object, const char* name) {
-    auto value = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-    if (!value || !jsc_value_is_string(value.get())) return GString(nullptr, &g_free);
-    return GString(jsc_value_to_string(value.get()), &g_free);
 }
 
 uint32_t callback_property(JSCValue* object, const char* name) {
@@ -100,17 +126,42 @@ uint32_t callback_property(JSCValue* object, const char* name) {
     return number >= 0 && number <= 4294967295.0 ? static_cast<uint32_t>(number) : 0;
 }
 
-// The byte arrays that the bridge sent beside the JSON text, each as its key and Base64 text.
-std::vector<std::pair<std::string, std::string>> byte_properties(JSCValue* object) {
-    std::vector<std::pair<std::string, std::string>> out;
-    auto bytes = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, "bytes"));
-    if (!bytes || !jsc_value_is_object(bytes.get())) return out;
-    gchar** names = jsc_value_object_enumerate_properties(bytes.get());
-    for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
-        if (auto text = string_property(bytes.get(), *name)) out.emplace_back(*name, *text);
+std::optional<std::string> header(SoupMessageHeaders* headers, std::string_view name) {
+    const char* value = headers != nullptr
+                            ? soup_message_headers_get_one(headers, std::string(name).c_str())
+                            : nullptr;
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+// What the shell reads of a request before routing it: path, headers and the whole body.
+Result<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
+    SchemeRequest in;
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    in.path = path != nullptr ? path : "";
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    in.key = header(headers, kKeyHeader);
+    in.origin = header(headers, "Origin");
+    in.bytes_layout = header(headers, kBytesHeader);
+    auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    constexpr size_t kChunk = size_t{1} << 20;
+    while (body) {
+        const size_t at = in.body.size();
+        in.body.resize(at + kChunk);
+        GErrorHolder error;
+        const gssize got =
+            g_input_stream_read(body.get(), in.body.data() + at, kChunk, nullptr, error.out());
+        in.body.resize(at + static_cast<size_t>(std::max<gssize>(got, 0)));
+        if (got < 0) return Error{"the request's body could not be read: " + error.message()};
+        if (got == 0) break;
     }
-    g_strfreev(names);
-    return out;
+    return in;
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
 }
 
 }  // namespace
@@ -118,41 +169,38 @@ std::vector<std::pair<std::string, std::string>> byte_properties(JSCValue* objec
 IpcBridge::IpcBridge(WebView& view, const CallRouter& router) : view_(view), router_(router) {
     view_.on_message(
         [this](JSCValue* message, WebKitScriptMessageReply* reply) { handle(message, reply); });
+    view_.on_call_request([this](WebKitURISchemeRequest* request) { handle_request(request); });
 }
 
 IpcBridge::~IpcBridge() {
     view_.on_message(nullptr);
+    view_.on_call_request(nullptr);
     for (WebKitScriptMessageReply* reply : unanswered_) webkit_script_message_reply_unref(reply);
+}
+
+void IpcBridge::forget_document() {
+    tickets_->clear();
 }
 
 void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     IncomingCall call;
-    GString args(nullptr, &g_free);
+    std::optional<std::string> args;
     auto pending = std::make_shared<PendingCall>();
     if (jsc_value_is_object(message)) {
         call.key = string_property(message, "key");
         call.command = string_property(message, "cmd").value_or("");
-        args = string_buffer(message, "args");
-        call.byte_args = byte_properties(message);
+        args = string_property(message, "args");
         pending->ok_callback = callback_property(message, "ok");
         pending->error_callback = callback_property(message, "err");
     }
-    call.args_json = args ? std::string_view(args.get()) : std::string_view();
+    call.args_json = args ? std::string_view(*args) : std::string_view();
     call.from_own_origin = view_.is_own_origin();
     pending->reply = webkit_script_message_reply_ref(reply);
     pending->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    pending->command = call.command;
+    pending->tickets = tickets_;
 
-    GMainContext* ui = g_main_context_default();
-    const bool answered = router_.route(call, [pending, ui](host::Reply outcome) {
-        if (g_main_context_is_owner(ui)) {
-            if (pending->reply != nullptr) pending->answer(outcome);
-            return;
-        }
-        g_main_context_invoke_full(ui, G_PRIORITY_DEFAULT, answer_on_ui_thread,
-                                   new Answer{pending, std::move(outcome)},
-                                   [](gpointer data) { delete static_cast<Answer*>(data); });
-    });
-    if (!answered) {
+    if (!router_.route(std::move(call), on_ui_thread(pending))) {
         unanswered_.push_back(webkit_script_message_reply_ref(reply));
         if (unanswered_.size() > kMaxUnanswered) {
             webkit_script_message_reply_unref(unanswered_.front());
@@ -160,6 +208,47 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
         }
         pending->release();
     }
+}
+
+void IpcBridge::handle_request(WebKitURISchemeRequest* request) {
+    auto in = read_request(request);
+    if (!in) return finish_with_error(request, in.error());
+    const bool own_origin = from_page(in->origin, view_.page_origin(), kAssetOrigin);
+    if (in->path.starts_with(kReplyPath)) return answer_ticket(request, *in, own_origin);
+    if (!in->path.starts_with(kCallPath)) return finish_with_error(request, "not found");
+
+    auto pending = std::make_shared<PendingRequest>();
+    pending->request = GObjectPtr<WebKitURISchemeRequest>::retain(request);
+    if (own_origin && in->origin) pending->allow_origin = *in->origin;
+    if (!router_.route(call_from_request(*in, own_origin), on_ui_thread(pending))) {
+        leave_unanswered(request);
+        pending->request = {};
+    }
+}
+
+void IpcBridge::answer_ticket(WebKitURISchemeRequest* request, const SchemeRequest& in,
+                              bool own_origin) {
+    PendingRequest pending{GObjectPtr<WebKitURISchemeRequest>::retain(request),
+                           own_origin && in.origin ? *in.origin : std::string()};
+    const Admission admission = router_.admit(in.key, own_origin);
+    if (admission == Admission::wrong_key) return leave_unanswered(request);
+    if (admission == Admission::no_key) {
+        return pending.answer(host::failure_reply(kMissingKeyText));
+    }
+    auto reply = tickets_->take(std::string_view(in.path).substr(kReplyPath.size()));
+    if (!reply) {
+        return pending.answer(
+            host::failure_reply("IPC reply refused: no reply waits under this ticket"));
+    }
+    if (admission == Admission::other_origin) {
+        return pending.answer(host::failure_reply(not_allowed_text(reply->command)));
+    }
+    pending.answer(host::Reply{true, std::move(reply->json)});
+}
+
+void IpcBridge::leave_unanswered(WebKitURISchemeRequest* request) {
+    unanswered_requests_.push_back(GObjectPtr<WebKitURISchemeRequest>::retain(request));
+    if (unanswered_requests_.size() > kMaxUnanswered) unanswered_requests_.pop_front();
 }
 
 }  // namespace shell

@@ -1,5 +1,6 @@
-// Carries the page's calls from the web view's message handler to the call router and the
-// answers back: on the UI thread at once, or from a worker thread through the UI thread.
+// Carries the page's calls to the call router and the answers back: small calls as script
+// messages, large ones (and large replies) as bodies on the page's own scheme. Answers go on the
+// UI thread at once, or from a worker thread through the UI thread.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -8,6 +9,8 @@
 #include <memory>
 
 #include "shell/call_router.h"
+#include "shell/gobject.h"
+#include "shell/scheme_call.h"
 #include "shell/web_view.h"
 
 namespace shell {
@@ -19,13 +22,21 @@ class IpcBridge {
     IpcBridge(const IpcBridge&) = delete;
     IpcBridge& operator=(const IpcBridge&) = delete;
 
+    // The page's document has changed: large replies left for the old one are dropped.
+    void forget_document();
+
   private:
     void handle(JSCValue* message, WebKitScriptMessageReply* reply);
+    void handle_request(WebKitURISchemeRequest* request);
+    void answer_ticket(WebKitURISchemeRequest* request, const SchemeRequest& in, bool own_origin);
+    void leave_unanswered(WebKitURISchemeRequest* request);
 
     WebView& view_;
     const CallRouter& router_;
+    std::shared_ptr<ReplyTickets> tickets_ = std::make_shared<ReplyTickets>();
     // Calls with a wrong key stay unanswered; a few are held so their promises never settle.
     std::deque<WebKitScriptMessageReply*> unanswered_;
+    std::deque<GObjectPtr<WebKitURISchemeRequest>> unanswered_requests_;
 };
 
 }  // namespace shell

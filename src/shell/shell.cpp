@@ -69,6 +69,12 @@ class GtkShell final : public Shell, public app::AppHandle {
           }) {}
 
     int run() override {
+        // The UI context stays this thread's from here until the process ends, also once the
+        // loop has ended: an answer that a task sends after the window has gone then waits in it,
+        // never run, instead of running on the task's worker thread.
+        if (!g_main_context_acquire(g_main_context_default())) {
+            fail_start("Failed to setup app: the UI context belongs to another thread");
+        }
         g_idle_add_full(G_PRIORITY_HIGH, first_event, this, nullptr);
         gtk_main();
         return 0;
@@ -113,7 +119,7 @@ class GtkShell final : public Shell, public app::AppHandle {
         window_ = std::move(*window);
         auto view = WebView::create(WebViewOptions{
             .context = &context_,
-            .bridge_script = bridge_script(key_),
+            .bridge_script = bridge_script(embedded_bridge_source(), key_),
             .page_origin = page_origin(),
             .automation = automation_,
             .open_external_uri = hooks_.open_external_uri,
@@ -125,7 +131,10 @@ class GtkShell final : public Shell, public app::AppHandle {
         window_->on_destroyed([] { gtk_main_quit(); });
         window_->on_focus_changed(
             [this](bool active) { emit(active ? kFocusEvent : kBlurEvent, "null"); });
-        view_->on_document_committed([this] { listeners_.clear(); });
+        view_->on_document_committed([this] {
+            listeners_.clear();
+            if (ipc_) ipc_->forget_document();
+        });
         view_->on_close_requested([this] { window_->close(); });
         view_->on_web_process_terminated(
             [this](WebKitWebProcessTerminationReason reason) { recover_page(reason); });

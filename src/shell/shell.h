@@ -49,7 +49,8 @@ class ShellBuilder {
 class Shell {
   public:
     virtual ~Shell() = default;
-    // Runs the event loop until the window closes; returns the process's exit code.
+    // Runs the event loop until the window closes; returns the process's exit code. The calling
+    // thread keeps the UI context afterwards, so nothing that tasks queue for it runs any more.
     virtual int run() = 0;
 };
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "config/version.h"
-#include "shell/asset_scheme.h"
 #include "shell/bridge_script.h"
+#include "shell/navigation_policy.h"
 
 namespace shell {
 namespace {
@@ -14,9 +14,16 @@ std::string join_path(const char* base, std::string_view identifier, std::string
                                          std::string(leaf).c_str(), nullptr));
 }
 
-bool is_web_address(const char* uri) {
-    return uri != nullptr &&
-           (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"));
+// The policy's verdict on a navigation WebKit announces; `uri` is set to the address it goes to.
+NavigationVerdict judge_action(WebKitNavigationAction* action, bool new_window,
+                               std::string_view page_origin, const char*& uri) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    return judge_navigation(
+        {.uri = uri != nullptr ? uri : "",
+         .new_window = new_window,
+         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE},
+        page_origin);
 }
 
 // One open file chooser: the page's request, answered when the dialog closes.
@@ -67,7 +74,9 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     self->context_ = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     if (!self->context_) return Error{"the web view's context could not be created"};
-    register_asset_scheme(self->context_.get(), kAssetScheme, &app.assets);
+    self->scheme_.table = &app.assets;
+    self->scheme_.content_security_policy = app.web_view.content_security_policy;
+    register_page_scheme(self->context_.get(), kAssetScheme, &self->scheme_);
 
     if (options.automation) {
         webkit_web_context_set_automation_allowed(self->context_.get(), TRUE);
@@ -94,10 +103,16 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     const std::string signal = "script-message-with-reply-received::" + handler_name;
     g_signal_connect(self->content_.get(), signal.c_str(), G_CALLBACK(handle_message), self.get());
 
+    // Without the user's click, WebKit's own popup blocker stops window.open before the policy
+    // below sees it.
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-javascript", app.web_view.scripts_enabled,
-        "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", FALSE,
-        "zoom-text-only", FALSE, nullptr);
+        "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE,
+        "zoom-text-only", FALSE,
+        // Painted on the processor, redrawing only what changed. The shop's machines often have no
+        // graphics acceleration (or run over a remote desktop): there the compositor redraws the
+        // whole window for any change, a blinking dot or a pressed key, at 40 ms to 120 ms a frame.
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 
     auto* widget =
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(),
@@ -112,6 +127,7 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     g_signal_connect(self->view_, "close", G_CALLBACK(handle_close), self.get());
     g_signal_connect(self->view_, "web-process-terminated",
                      G_CALLBACK(handle_web_process_terminated), self.get());
+    g_signal_connect(self->view_, "decide-policy", G_CALLBACK(handle_decide_policy), self.get());
     g_signal_connect(self->view_, "create", G_CALLBACK(handle_create), self.get());
     g_signal_connect(self->view_, "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
                      self.get());
@@ -138,8 +154,7 @@ std::string WebView::uri() const {
 
 bool WebView::is_own_origin() const {
     const std::string current = uri();
-    return current.size() > page_origin_.size() && current.starts_with(page_origin_) &&
-           current[page_origin_.size()] == '/';
+    return current.size() > page_origin_.size() && is_under_origin(current, page_origin_);
 }
 
 void WebView::evaluate(const std::string& script) {
@@ -149,6 +164,10 @@ void WebView::evaluate(const std::string& script) {
 
 void WebView::on_message(MessageHandler handler) {
     message_handler_ = std::move(handler);
+}
+
+void WebView::on_call_request(std::function<void(WebKitURISchemeRequest*)> handler) {
+    scheme_.calls = std::move(handler);
 }
 
 void WebView::on_document_committed(std::function<void()> handler) {
@@ -189,21 +208,48 @@ void WebView::handle_web_process_terminated(WebKitWebView*,
     if (view->terminated_handler_) view->terminated_handler_(reason);
 }
 
-// A new-window request (a link with a target, window.open): web addresses go to the system's
-// browser; nothing opens inside the program.
+// Every navigation of every frame, and every new-window request (a link with a target,
+// window.open), passes here: the page's own documents load; a web address the user opened goes to
+// the system's browser; nothing else loads and nothing opens inside the program.
+gboolean WebView::handle_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* view = static_cast<WebView*>(self);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = nullptr;
+    switch (judge_action(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                         view->page_origin_, uri)) {
+        case NavigationVerdict::load:
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        case NavigationVerdict::open_in_browser:
+            view->open_in_browser(uri);
+            break;
+        case NavigationVerdict::refuse:
+            break;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// window.open asks for a new view without a policy decision first: judged as the other new-window
+// requests are; no view is ever created.
 GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     auto* view = static_cast<WebView*>(self);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    if (is_web_address(uri) && view->open_external_uri_) {
-        view->open_external_uri_(uri);
-    } else if (is_web_address(uri)) {
-        GErrorHolder error;
-        if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out())) {
-            g_printerr("cannot open %s: %s\n", uri, error.message().c_str());
-        }
+    const char* uri = nullptr;
+    if (judge_action(action, true, view->page_origin_, uri) == NavigationVerdict::open_in_browser) {
+        view->open_in_browser(uri);
     }
     return nullptr;
+}
+
+void WebView::open_in_browser(const char* uri) const {
+    if (open_external_uri_) return open_external_uri_(uri);
+    GErrorHolder error;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out())) {
+        g_printerr("cannot open %s: %s\n", uri, error.message().c_str());
+    }
 }
 
 // A file field asks for files (<input type=file>): the platform's own chooser, modal to the

@@ -1,5 +1,5 @@
 // The window's web view: its context (persistent data under the XDG folders), settings, the
-// asset scheme, the injected bridge, and the web view's own dialogs and new-window requests.
+// page's scheme, the injected bridge, the navigation policy and the web view's own dialogs.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -10,6 +10,7 @@
 
 #include "common/result.h"
 #include "config/app_context.h"
+#include "shell/asset_scheme.h"
 #include "shell/gobject.h"
 
 namespace shell {
@@ -23,8 +24,8 @@ struct WebViewOptions {
     std::string bridge_script;  // injected at document start into pages of `page_origin`
     std::string page_origin;
     bool automation = false;
-    // Where new-window requests for web addresses go instead of the system's browser (test
-    // builds only); unset, the system's browser opens them.
+    // Where the web addresses the user opens go instead of the system's browser (test builds
+    // only); unset, the system's browser opens them.
     std::function<void(const std::string&)> open_external_uri;
 };
 
@@ -42,11 +43,15 @@ class WebView {
     void load(const std::string& uri);
     // The address of the document currently shown.
     std::string uri() const;
+    const std::string& page_origin() const { return page_origin_; }
     bool is_own_origin() const;
     void evaluate(const std::string& script);
 
     // Calls posted by the bridge; `reply` belongs to the signal, ref it to answer later.
     void on_message(MessageHandler handler);
+    // Calls sent by the bridge as POST requests on the page's scheme; ref `request` to answer
+    // later.
+    void on_call_request(std::function<void(WebKitURISchemeRequest*)> handler);
     // A new document has been committed (the old one's callbacks are gone).
     void on_document_committed(std::function<void()> handler);
     // The page (or an automation session) asked to close the view.
@@ -63,7 +68,10 @@ class WebView {
     static void handle_close(WebKitWebView*, gpointer self);
     static void handle_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                               gpointer self);
+    static gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision*,
+                                         WebKitPolicyDecisionType, gpointer self);
     static GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    void open_in_browser(const char* uri) const;
     static gboolean handle_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*,
                                             gpointer self);
     static void handle_automation_started(WebKitWebContext*, WebKitAutomationSession*,
@@ -73,6 +81,7 @@ class WebView {
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
     WebKitWebView* view_ = nullptr;  // owned by its container once added
+    PageScheme scheme_;
     std::string page_origin_;
     std::function<void(const std::string&)> open_external_uri_;
     MessageHandler message_handler_;

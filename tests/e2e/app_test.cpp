@@ -188,8 +188,14 @@ TEST_F(AppTest, AssetSchemeServesTheDocumentForUnknownPaths) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(result[i]["status"], 200) << i;
         EXPECT_EQ(result[i]["size"], document_size) << i;
-        EXPECT_TRUE(result[i]["csp"].is_null());
+        // The document keeps frames and scripts of other origins out, and lets avatar addresses in.
+        const std::string csp = result[i]["csp"].is_string() ? result[i]["csp"] : "";
+        for (const char* directive :
+             {"frame-src 'self'", "script-src 'self'", "img-src 'self' data: http: https:"}) {
+            EXPECT_NE(csp.find(directive), std::string::npos) << i << ": " << csp;
+        }
     }
+    EXPECT_TRUE(result[4]["csp"].is_null());
     EXPECT_EQ(result[5], Json::array({1009, 1024}));
     EXPECT_EQ(result[4]["size"], std::filesystem::file_size(QUIROVANA_UI_DIST "/logo.png"));
 }

@@ -34,11 +34,13 @@ const std::string& shared_display() {
     static std::unique_ptr<Process> xvfb;
     static std::string name;
     if (!name.empty()) return name;
-    // -displayfd picks a free display and writes its number to standard output.
+    // -displayfd picks a free display and writes its number to standard output. -noreset: by
+    // default the server resets when its last client leaves, and a client connecting during that
+    // reset is refused; the tests open and close short connections while the program starts.
     const auto out = folder.path() / "display";
     xvfb = std::make_unique<Process>(ProcessOptions{
         .argv = {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
-                 "tcp"},
+                 "tcp", "-noreset"},
         .env = {},
         .stdout_file = out,
         .stderr_file = folder.path() / "xvfb.log",
@@ -118,7 +120,11 @@ void AppTest::SetUp() {
     });
     web_ = std::make_unique<WebDriver>(port);
     web_->wait_ready();
-    web_->new_session(test_binary());
+    start_program(test_binary());
+}
+
+void AppTest::start_program(const std::filesystem::path& binary) {
+    web_->new_session(binary);
     // The page is up once its document has loaded with the bridge in it. (Its markup belongs to
     // the page, so nothing here depends on it.)
     const auto deadline = std::chrono::steady_clock::now() + 15s;
@@ -150,8 +156,13 @@ void AppTest::reattach() {
     attached_driver_ = std::move(attached.driver);
 }
 
+// Taken from the X server: WebDriver's screenshot waits for a repaint that a page painted without
+// the compositor does not make while nothing changes.
 void AppTest::save_screenshot(const std::string& suffix) {
-    web_->screenshot(artifacts_dir() / (test_name() + suffix + ".png"));
+    const auto png = artifacts_dir() / (test_name() + suffix + ".png");
+    if (!save_window_picture(shared_display(), kWindowTitle, png)) {
+        throw std::runtime_error("no picture of the window for " + png.string());
+    }
 }
 
 void AppTest::shot(const std::string& suffix) {

@@ -65,6 +65,10 @@ class AppTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // Starts `binary` through WebDriver and waits for its page and bridge (SetUp starts the test
+    // build this way; a test may start the program again in the same home).
+    void start_program(const std::filesystem::path& binary);
+
     // Saves a screenshot named after the running test.
     void save_screenshot(const std::string& suffix = "");
     // Screenshots show the last painted frame: lets the page paint what the test has just seen,

@@ -1,5 +1,7 @@
 // The page root in the real window: the first owner profile, PIN login, the function keys and
 // the window's return to the foreground, all through real clicks and key presses.
+#include <fstream>
+
 #include "fixture.h"
 #include "page_steps.h"
 
@@ -140,6 +142,31 @@ TEST_F(PageRootTest, WindowFocusReturnShowsTheDashboard) {
         "return window.focusEvents[window.focusEvents.length - 1] === "
         "'window://focus';");
     wait_for_active_entry("Painel Geral");
+}
+
+// A profile list that cannot be read offers no owner form (that would hand out administrator
+// rights): the grid shows the failure and reads the list again on request.
+TEST_F(PageRootTest, UnreadableProfilesOfferNoOwnerFormUntilReadAgain) {
+    wait_for_text(*web_, "[role=dialog]", "Cadastrar Proprietário");
+    const auto database = home_.app_data() / "quirovana.db";
+    const auto kept = home_.root() / "kept.db";
+    std::filesystem::copy_file(database, kept);
+    std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+
+    web_->execute("window.before = true; location.reload(); return null;");
+    web_->wait_until("return !window.before && document.readyState === 'complete';");
+    wait_for_text(*web_, "[role=alert]", "Não foi possível carregar os perfis.");
+    wait_for_text(*web_, "[role=alert]", "file is not a database");
+    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+    EXPECT_EQ(web_->execute("return [...document.querySelectorAll('button')]"
+                            ".some((b) => b.textContent.includes('Novo Perfil'));"),
+              false);
+    shot("-failed");
+
+    std::filesystem::copy_file(kept, database, std::filesystem::copy_options::overwrite_existing);
+    web_->click(web_->find_xpath(button("Tentar novamente")));
+    wait_for_text(*web_, "[role=dialog]", "Cadastrar Proprietário");
+    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=alert]').length;"), 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 namespace e2e {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kRestoreQuestion =
     "PERIGO: Restaurar um backup substituirá completamente todos os seus dados atuais (clientes, "
     "serviços, histórico e fotos de cortes). Esta ação NÃO PODE ser desfeita.\n\nDeseja "
@@ -270,6 +272,39 @@ TEST_F(ServicesSettingsTest, CorruptArchiveAndCancelledSteps) {
     EXPECT_EQ(web_->execute("return !!document.querySelector('aside');"), true);
     EXPECT_EQ(client_count(), 1u);
     EXPECT_EQ(call(*web_, "get_services"), services_before);
+}
+
+// Files whose names are not UTF-8 (written by an older program, say) chosen in the dialogs: the
+// page shows why, nothing is written or restored, and the program goes on.
+TEST_F(ServicesSettingsTest, ANameThatIsNotUtf8IsRefused) {
+    const std::string refused =
+        "O nome do arquivo escolhido (ou de uma pasta do caminho) tem caracteres em uma "
+        "codificação inválida. Renomeie-o e tente novamente.";
+    call(*web_, "create_client", {{"name", "Antes do Backup"}, {"phone", "11 91111-1111"}});
+    open_view(*web_, "Configurações & Backup", "settings");
+    wait_for_text(*web_, "[data-view=settings]", "Nenhuma operação local realizada nesta sessão.");
+    const fs::path latin1 = home_.root() / "c\xF3pia.zip";  // "cópia" in Latin-1
+
+    dialogs_.choose(latin1);
+    web_->click(web_->find_xpath(button("Exportar Backup (.zip)")));
+    EXPECT_FALSE(wait_for_status("Falha ao exportar backup: "));
+    EXPECT_EQ(status_message(), "Falha ao exportar backup: " + refused);
+    EXPECT_FALSE(fs::exists(latin1));
+    shot("-export");
+
+    // An archive that exists under such a name.
+    const fs::path archive = home_.root() / "copia.zip";
+    call(*web_, "export_backup_to_path", {{"targetPath", archive.string()}});
+    fs::rename(archive, latin1);
+    call(*web_, "create_client", {{"name", "Depois do Backup"}, {"phone", "11 92222-2222"}});
+    dialogs_.choose(latin1);
+    web_->click(web_->find_xpath(button("Importar Backup (.zip)")));
+    wait_for_confirm(*web_);
+    web_->accept_alert();
+    wait_for_text(*web_, "[data-success]", "Falha ao restaurar backup: " + refused);
+    shot("-restore");
+    EXPECT_EQ(client_count(), 2u);
+    EXPECT_EQ(web_->execute("return !!document.querySelector('aside');"), true);
 }
 
 }  // namespace

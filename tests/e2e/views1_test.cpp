@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "images.h"
 #include "page_steps.h"
 
 namespace e2e {
@@ -60,20 +61,6 @@ class ViewsTest : public AppTest {
         return web_->execute("const v = document.querySelector(`[data-view=\"${arguments[0]}\"]`);"
                              "return v ? v.textContent : '';",
                              Json::array({view}));
-    }
-
-    // A real camera-sized JPEG made by ImageMagick.
-    std::filesystem::path make_jpeg() {
-        const auto path = home_.root() / "corte.jpg";
-        Process convert(ProcessOptions{
-            .argv = {"/usr/bin/convert", "-size", "1600x1200", "gradient:navy-orange", "-quality",
-                     "90", path.string()},
-            .env = {},
-            .stdout_file = home_.root() / "convert.out",
-            .stderr_file = home_.root() / "convert.err",
-        });
-        if (convert.wait_for(60s) != 0) throw WebDriverError("convert failed");
-        return path;
     }
 };
 
@@ -142,7 +129,7 @@ TEST_F(ViewsTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp) {
 
     // A WebDriver session answers the page's file choosers itself, so the file goes straight
     // into the page's file field, as the platform's chooser would hand it over.
-    web_->send_keys(web_->find("[data-testid=photo-file]"), make_jpeg().string());
+    web_->send_keys(web_->find("[data-testid=photo-file]"), make_jpeg(home_.root()).string());
     wait_for_text(*web_, "[data-testid=photo-drop-zone]", "Arquivo selecionado de: corte.jpg");
     web_->send_keys(web_->find("#photo-style"), "Mid Fade");
     web_->send_keys(web_->find("#photo-tools"), "Pente 1.5");

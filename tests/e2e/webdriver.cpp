@@ -110,10 +110,6 @@ std::string WebDriver::title() {
     return session_call("GET", "/title").get<std::string>();
 }
 
-void WebDriver::set_window_size(int width, int height) {
-    session_call("POST", "/window/rect", {{"width", width}, {"height", height}});
-}
-
 std::string WebDriver::url() {
     return session_call("GET", "/url").get<std::string>();
 }
@@ -224,6 +220,10 @@ BridgeOutcome WebDriver::invoke(const std::string& command, const Json& args,
         "  (error) => done({ ok: false, value: error }));",
         Json::array({command, args}), timeout);
     return BridgeOutcome{result.at("ok").get<bool>(), result.at("value")};
+}
+
+void WebDriver::set_window_size(int width, int height) {
+    session_call("POST", "/window/rect", {{"width", width}, {"height", height}});
 }
 
 std::string WebDriver::alert_text() {

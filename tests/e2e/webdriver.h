@@ -43,8 +43,6 @@ class WebDriver {
     bool has_session() const { return !session_.empty(); }
 
     std::string title();
-    // Resizes the window that holds the page (its outer size).
-    void set_window_size(int width, int height);
     std::string url();
     // The element's id; throws when none matches.
     std::string find(const std::string& css);
@@ -74,6 +72,8 @@ class WebDriver {
                          std::chrono::milliseconds timeout = 30s);
 
     void screenshot(const std::filesystem::path& png);
+    // Resizes the program's window (its outer size; the window has no decorations under Xvfb).
+    void set_window_size(int width, int height);
 
     // The open alert or confirm dialog of the page.
     std::string alert_text();

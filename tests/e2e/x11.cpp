@@ -3,10 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include "process.h"
 
 namespace e2e {
 namespace {
@@ -89,6 +93,25 @@ Window find_window(Display* display, const std::string& title) {
     return target;
 }
 
+bool save_window_picture(const std::string& name, const std::string& title,
+                         const std::filesystem::path& png) {
+    XSetErrorHandler(ignore_errors);
+    DisplayPtr display = open(name);
+    if (!display) return false;
+    const Window target = find_window(display.get(), title);
+    if (target == 0) return false;
+    std::filesystem::create_directories(png.parent_path());
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", target);
+    Process import(ProcessOptions{
+        .argv = {"/usr/bin/import", "-display", name, "-window", id, png.string()},
+        .env = {},
+        .stdout_file = {},
+        .stderr_file = {},
+    });
+    return import.wait_for(std::chrono::seconds(20)) == 0;
+}
+
 bool close_window(const std::string& name, const std::string& title) {
     XSetErrorHandler(ignore_errors);
     DisplayPtr display = open(name);
@@ -144,6 +167,29 @@ bool focus_elsewhere(const std::string& name) {
     }
     XSetInputFocus(display, other, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
+    return true;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+bool double_click_in_window(const std::string& name, const std::string& title, int x, int y) {
+    XSetErrorHandler(ignore_errors);
+    DisplayPtr display = open(name);
+    if (!display) return false;
+    const Window target = find_window(display.get(), title);
+    if (target == 0) return false;
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(display.get(), target, DefaultRootWindow(display.get()), x, y, &root_x,
+                          &root_y, &child);
+    XTestFakeMotionEvent(display.get(), -1, root_x, root_y, CurrentTime);
+    for (int click = 0; click < 2; ++click) {
+        XTestFakeButtonEvent(display.get(), Button1, True, CurrentTime);
+        XTestFakeButtonEvent(display.get(), Button1, False, CurrentTime);
+    }
+    XSync(display.get(), False);
     return true;
 }
 

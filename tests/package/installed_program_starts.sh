@@ -51,7 +51,7 @@ grep -qx 'Exec=quirovana' "$root/usr/share/applications/quirovana.desktop" ||
 home="$work/home"
 mkdir -p "$home"/{data,cache,config,runtime}
 chmod 700 "$home/runtime"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 [[ -s $work/display ]] || fail "Xvfb did not start"

@@ -4,27 +4,34 @@
 #include <libdeflate.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <list>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
+#include "app/state_registry.h"
 #include "commands/backup.h"
 #include "commands/backup_database.h"
 #include "commands/users.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
-#include "app/state_registry.h"
 #include "test_support.h"
 
 namespace {
@@ -67,6 +74,11 @@ std::vector<std::string> listing(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+ino_t inode_of(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
 }
 
 // Archives made by another writer (libzip), for restore tests.
@@ -211,6 +223,24 @@ std::string integrity_of(const fs::path& db_file) {
     return out;
 }
 
+// A database file's bytes: `sql` run on a new file at `path`, after this program's migrations up
+// to `version` when one is given.
+std::string database_file(const fs::path& path, std::optional<int> version,
+                          const std::string& sql = "") {
+    fs::remove(path);
+    {
+        db::Connection conn = expect_ok(db::Connection::open(path.string()));
+        if (version) {
+            EXPECT_TRUE(db::migrate(conn, *version, {}).ok());
+        }
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(conn.handle(), sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+            << (message ? message : "") << " in " << sql;
+        sqlite3_free(message);
+    }
+    return read_file(path);
+}
+
 template <class T>
 Result<T> wait_for(Deferred<T> deferred, std::chrono::seconds limit = 30s) {
     auto promise = std::make_shared<std::promise<Result<T>>>();
@@ -231,6 +261,50 @@ class BackupTest : public testing_support::DataFolderTest {
     }
     fs::path data() const { return dir_.path(); }
     fs::path media(const std::string& name) const { return state_.media_dir / name; }
+
+    // The bytes of a database of this program (every migration) whose users are `names`.
+    std::string database_with_users(const std::vector<std::string>& names) const {
+        std::string sql;
+        for (const std::string& name : names) {
+            sql += "INSERT INTO users (id, name, pin_hash, role) VALUES ('" + name + "', '" + name +
+                   "', 'x', 'admin');";
+        }
+        const fs::path fixture = data() / "fixture.db";
+        const std::string bytes = database_file(fixture, 7, sql);
+        fs::remove(fixture);
+        return bytes;
+    }
+
+    // Runs the start-up step on this data folder, as the program's next start does.
+    void start_again() {
+        app::StateRegistry registry;
+        ::testing::internal::CaptureStdout();
+        const Status started =
+            host::init_app_state({state_.db_path, state_.media_dir, state_.backup_dir}, registry);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started.ok()) << started.error();
+    }
+
+    // Every file and folder of the data folder with its bytes (folders have none).
+    std::map<std::string, std::string> data_folder() const {
+        std::map<std::string, std::string> contents;
+        for (const auto& name : listing(data())) {
+            contents[name] = fs::is_regular_file(data() / name) ? read_file(data() / name) : "";
+        }
+        return contents;
+    }
+
+    // Restores an archive of these bytes (kept outside the data folder), which must be refused
+    // with `error` and change nothing: no file appears or vanishes and none changes a byte.
+    void expect_refused(const std::string& archive, const std::string& error) {
+        const fs::path zip_path =
+            dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
+        write_file(zip_path, archive);
+        const auto before = data_folder();
+        EXPECT_EQ(expect_error(import_backup_from_path(state_, zip_path.string())), error);
+        EXPECT_EQ(data_folder(), before);
+        fs::remove(zip_path);
+    }
 };
 
 // ---- the archive -----------------------------------------------------------------------------
@@ -445,10 +519,6 @@ TEST_F(BackupTest, RestoreKeepsTheLastEntryOfTheSameFileName) {
 // A photo already holding an entry's exact bytes is left in place (same file); any difference,
 // even of one byte at the same size, replaces it, and the last entry of a name still decides.
 TEST_F(BackupTest, RestoreLeavesPhotosThatAlreadyHoldTheEntrysBytes) {
-    const auto inode_of = [](const fs::path& path) {
-        struct stat info {};
-        return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
-    };
     const struct {
         const char* name;
         std::string existing;
@@ -564,17 +634,279 @@ TEST_F(BackupTest, CrcDamageFailsWithTheReadersMessageAndChangesNothingLive) {
     fs::remove(zip_path);
 }
 
+// Stands in for the disk under the database at `path` and its journal while it lives: every
+// write SQLite makes to them first goes through `before_write` (given the file's size and the
+// write's offset and length), which may hold it or return an error code that fails it. Other
+// files go straight to the system's VFS.
+class DiskStandIn {
+  public:
+    using Hook = std::function<int(sqlite3_int64 size, sqlite3_int64 offset, int amount)>;
+
+    DiskStandIn(const fs::path& path, Hook before_write)
+        : database_(fs::canonical(path).string()),
+          before_write_(std::move(before_write)),
+          system_(sqlite3_vfs_find(nullptr)) {
+        vfs_ = *system_;
+        vfs_.zName = "disk-stand-in";
+        vfs_.xOpen = &DiskStandIn::open;
+        active_ = this;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~DiskStandIn() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(system_, 1);
+        active_ = nullptr;
+    }
+
+    // A full disk: writes that would grow a file fail, writes within its bytes land.
+    static int full(sqlite3_int64 size, sqlite3_int64 offset, int amount) {
+        return offset + amount > size ? SQLITE_FULL : SQLITE_OK;
+    }
+
+  private:
+    // The system's methods for one kind of file (a database locks, a journal does not), with
+    // the write replaced.
+    struct Methods {
+        sqlite3_io_methods methods;  // first, so that a file's methods lead back here
+        const sqlite3_io_methods* system;
+    };
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
+                    int* out_flags) {
+        DiskStandIn* self = active_;
+        const int rc = self->system_->xOpen(self->system_, name, file, flags, out_flags);
+        const std::string opened = name != nullptr ? name : "";
+        if (rc != SQLITE_OK || file->pMethods == nullptr ||
+            (opened != self->database_ && opened != self->database_ + "-journal")) {
+            return rc;
+        }
+        auto kind = std::find_if(self->methods_.begin(), self->methods_.end(),
+                                 [&](const Methods& m) { return m.system == file->pMethods; });
+        if (kind == self->methods_.end()) {
+            kind = self->methods_.insert(self->methods_.end(), {*file->pMethods, file->pMethods});
+            kind->methods.xWrite = &DiskStandIn::write;
+        }
+        file->pMethods = &kind->methods;
+        return rc;
+    }
+
+    static int write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+        const sqlite3_io_methods* system = reinterpret_cast<const Methods*>(file->pMethods)->system;
+        sqlite3_int64 size = 0;
+        int rc = system->xFileSize(file, &size);
+        if (rc == SQLITE_OK) rc = active_->before_write_(size, offset, amount);
+        return rc == SQLITE_OK ? system->xWrite(file, data, amount, offset) : rc;
+    }
+
+    static inline DiskStandIn* active_ = nullptr;
+    const std::string database_;
+    const Hook before_write_;
+    sqlite3_vfs* system_;
+    sqlite3_vfs vfs_{};
+    std::list<Methods> methods_;  // stable addresses
+};
+
+// A restore that fails once it reaches the live data changes nothing: the database keeps its rows
+// and every photo its bytes, none is added, and no copy or staging file stays behind.
+TEST_F(BackupTest, FailedRestoreChangesNeitherTheDatabaseNorThePhotos) {
+    add_user("ana");
+    write_file(media("a.webp"), "live a");
+    const fs::path zip_path =
+        dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
+    make_zip(zip_path, {{"quirovana.db", database_with_users({"ana", "bia"})},
+                        {"medias/a.webp", "archived a"},
+                        {"medias/new.webp", "new"},
+                        {"medias/z.webp", "z"}});
+
+    std::optional<db::Connection> writer;
+    std::optional<DiskStandIn> full_disk;
+    const struct {
+        const char* label;
+        std::function<void()> arrange;
+        std::function<void()> release;
+        std::string error;
+    } cases[] = {
+        {"the database held by a writer past the busy time-out",
+         [&] {
+             writer = connect();
+             ASSERT_TRUE(writer->execute("BEGIN IMMEDIATE").ok());
+             ASSERT_TRUE(writer->execute("DELETE FROM settings WHERE 0").ok());
+         },
+         [&] { writer.reset(); }, "database is locked"},
+        {"the disk full while the database is written",
+         [&] { full_disk.emplace(state_.db_path, &DiskStandIn::full); }, [&] { full_disk.reset(); },
+         "database or disk is full"},
+        // A folder where the last photo goes: renaming a file over it fails once the database
+        // and the first photo are in.
+        {"a photo that cannot be put in place",
+         [&] {
+             fs::create_directories(media("z.webp"));
+             write_file(media("z.webp") / "inside", "x");
+         },
+         [&] { fs::remove_all(media("z.webp")); }, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.arrange();
+        const auto before = listing(data());
+        const auto inode_before = inode_of(media("a.webp"));
+        EXPECT_EQ(expect_error(import_backup_from_path(state_, zip_path.string())), c.error);
+        EXPECT_EQ(listing(data()), before);
+        c.release();
+        EXPECT_EQ(scalar("SELECT group_concat(name) FROM users"), "ana");
+        EXPECT_EQ(read_file(media("a.webp")), "live a");
+        EXPECT_EQ(inode_of(media("a.webp")), inode_before);
+        EXPECT_EQ(integrity_of(state_.db_path), "ok");
+    }
+    fs::remove(zip_path);
+}
+
+// A command that meets the database locked by a restore waits for the restore to end, even past
+// the busy time-out, and then sees the restored database.
+TEST_F(BackupTest, CommandsWaitForARestoreThatHoldsTheDatabaseLongerThanTheBusyTimeOut) {
+    add_user("ana");
+    const fs::path zip_path = data() / "restore.zip";
+    make_zip(zip_path, {{"quirovana.db", database_with_users({"ana", "bia"})}});
+
+    // The restore's first write to the live database waits until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false;
+    bool released = false;
+    std::optional<DiskStandIn> disk;
+    disk.emplace(state_.db_path, [&](sqlite3_int64, sqlite3_int64, int) {
+        std::unique_lock lock(mutex);
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return SQLITE_OK;
+    });
+    auto restore = std::async(std::launch::async,
+                              [&] { return import_backup_from_path(state_, zip_path.string()); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return writing; }));
+    }
+    auto command = std::async(std::launch::async, [&] { return get_users(state_); });
+    const bool waited = command.wait_for(std::chrono::milliseconds(db::kBusyTimeoutMs + 500)) ==
+                        std::future_status::timeout;
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(expect_ok(restore.get()), kRestored);
+    disk.reset();
+    EXPECT_TRUE(waited) << "the command gave up while the restore held the database";
+    const auto users = command.get();
+    ASSERT_TRUE(users.ok()) << users.error();
+    EXPECT_EQ(users->size(), 2u);
+}
+
 // ---- restore: hostile and faulty archives ----------------------------------------------------
 
-// Rewrites the uncompressed size that the local and central headers of `name` declare.
-void patch_declared_size(std::string& zip, const std::string& name, uint32_t size) {
+// Rewrites the uncompressed (or compressed) size that the local and central headers of `name`
+// declare.
+void patch_declared_size(std::string& zip, const std::string& name, uint32_t size,
+                         bool compressed = false) {
     const auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(v >> (8 * i));
     };
     for (size_t at = 0; (at = zip.find(name, at)) != std::string::npos; at += name.size()) {
-        if (at >= 30 && u32(zip, at - 30) == 0x04034b50u) put32(at - 30 + 22, size);
-        if (at >= 46 && u32(zip, at - 46) == 0x02014b50u) put32(at - 46 + 24, size);
+        if (at >= 30 && u32(zip, at - 30) == 0x04034b50u) {
+            put32(at - 30 + (compressed ? 18 : 22), size);
+        }
+        if (at >= 46 && u32(zip, at - 46) == 0x02014b50u) {
+            put32(at - 46 + (compressed ? 20 : 24), size);
+        }
     }
+}
+
+void put16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+void put32(std::string& out, uint32_t v) {
+    put16(out, static_cast<uint16_t>(v & 0xFFFF));
+    put16(out, static_cast<uint16_t>(v >> 16));
+}
+
+struct RawEntry {
+    std::string name;
+    uint32_t crc = 0, compressed = 0, size = 0, offset = 0;
+};
+
+// A deflated entry's local header, with the fixed fields of this program's own archives.
+std::string local_header(const RawEntry& entry) {
+    std::string out;
+    put32(out, 0x04034b50);
+    for (const uint16_t v : {20, 0, 8, 0, 0x21}) put16(out, v);
+    for (const uint32_t v : {entry.crc, entry.compressed, entry.size}) put32(out, v);
+    put16(out, static_cast<uint16_t>(entry.name.size()));
+    put16(out, 0);
+    return out + entry.name;
+}
+
+// The central directory of `entries` starting at `offset`, and the end record.
+std::string central_directory(const std::vector<RawEntry>& entries, uint32_t offset) {
+    std::string out;
+    for (const RawEntry& entry : entries) {
+        put32(out, 0x02014b50);
+        for (const uint16_t v : {20, 20, 0, 8, 0, 0x21}) put16(out, v);
+        for (const uint32_t v : {entry.crc, entry.compressed, entry.size}) put32(out, v);
+        for (const uint16_t v : {static_cast<uint16_t>(entry.name.size()), uint16_t{0}, uint16_t{0},
+                                 uint16_t{0}, uint16_t{0}}) {
+            put16(out, v);
+        }
+        put32(out, 0);
+        put32(out, entry.offset);
+        out += entry.name;
+    }
+    std::string end;
+    put32(end, 0x06054b50);
+    for (const uint16_t v : {0, 0}) put16(end, v);
+    put16(end, static_cast<uint16_t>(entries.size()));
+    put16(end, static_cast<uint16_t>(entries.size()));
+    put32(end, static_cast<uint32_t>(out.size()));
+    put32(end, offset);
+    put16(end, 0);
+    return out + end;
+}
+
+// An archive of `count` media entries whose data overlap, as a zip bomb lays them out: each
+// entry's deflate stream opens with a stored block quoting the next entry's local header and runs
+// on into the next entry's own stream, so every entry inflates to all later headers and then
+// `content`. Each entry alone keeps a modest ratio; together they write `count` times `content`.
+std::string overlapping_zip(size_t count, const std::string& content) {
+    libdeflate_compressor* deflater = libdeflate_alloc_compressor(6);
+    std::string kernel(libdeflate_deflate_compress_bound(deflater, content.size()), '\0');
+    kernel.resize(libdeflate_deflate_compress(deflater, content.data(), content.size(),
+                                              kernel.data(), kernel.size()));
+    libdeflate_free_compressor(deflater);
+    std::vector<RawEntry> entries(count);
+    std::vector<std::string> streams(count), outputs(count);
+    streams[count - 1] = kernel;
+    outputs[count - 1] = content;
+    for (size_t i = count; i-- > 0;) {
+        RawEntry& entry = entries[i];
+        entry.name = "medias/" + std::to_string(i) + ".webp";
+        entry.crc = libdeflate_crc32(0, outputs[i].data(), outputs[i].size());
+        entry.compressed = static_cast<uint32_t>(streams[i].size());
+        entry.size = static_cast<uint32_t>(outputs[i].size());
+        if (i == 0) break;
+        const std::string header = local_header(entry);
+        std::string stored_block(1, '\0');  // not final, stored; byte-aligned from here
+        put16(stored_block, static_cast<uint16_t>(header.size()));
+        put16(stored_block, static_cast<uint16_t>(~header.size()));
+        streams[i - 1] = stored_block + header + streams[i];
+        outputs[i - 1] = header + outputs[i];
+    }
+    for (size_t i = 1; i < count; ++i) {
+        entries[i].offset =
+            entries[i - 1].offset + static_cast<uint32_t>(local_header(entries[i - 1]).size()) + 5;
+    }
+    const std::string data = local_header(entries[0]) + streams[0];
+    return data + central_directory(entries, static_cast<uint32_t>(data.size()));
 }
 
 TEST_F(BackupTest, RestoreRefusesEntriesWhoseSizesDoNotHoldAndChangesNothing) {
@@ -602,26 +934,40 @@ TEST_F(BackupTest, RestoreRefusesEntriesWhoseSizesDoNotHoldAndChangesNothing) {
     };
     add_user("ana");
     write_file(media("a.webp"), "live a");
-    const std::string db_before = read_file(state_.db_path);
-    const fs::path zip_path =
-        dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
+    const fs::path zip_path = data() / "sizes.zip";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto before = listing(data());
         make_zip(zip_path, {{"medias/a.webp", "archived a"},
-                            {"quirovana.db", db_before},
+                            {"quirovana.db", read_file(state_.db_path)},
                             {"medias/x.webp", c.data}});
-        if (c.declared) {
-            std::string bytes = read_file(zip_path);
-            patch_declared_size(bytes, "medias/x.webp", *c.declared);
-            write_file(zip_path, bytes);
-        }
-        EXPECT_EQ(expect_error(import_backup_from_path(state_, zip_path.string())), c.error);
-        EXPECT_EQ(read_file(media("a.webp")), "live a");
-        EXPECT_EQ(read_file(state_.db_path), db_before);
-        EXPECT_EQ(listing(data()), before);
+        std::string bytes = read_file(zip_path);
+        fs::remove(zip_path);
+        if (c.declared) patch_declared_size(bytes, "medias/x.webp", *c.declared);
+        expect_refused(bytes, c.error);
     }
-    fs::remove(zip_path);
+}
+
+// Entries whose data overlap each keep a modest ratio but together expand far beyond the
+// archive; libzip reads each one as sound. (Data running past the archive's entries libzip
+// refuses itself.)
+TEST_F(BackupTest, RestoreRefusesEntriesThatShareBytes) {
+    const std::string content = bytes_of(2000, 5) + std::string(100000, 'a');
+    const struct {
+        const char* label;
+        std::string archive;
+    } cases[] = {
+        {"two entries sharing bytes", overlapping_zip(2, content)},
+        {"eleven entries, each quoting the next", overlapping_zip(11, content)},
+    };
+    write_file(media("0.webp"), "live 0");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path zip_path = data() / "shared.zip";
+        write_file(zip_path, c.archive);
+        expect_libzip_reads(zip_path);  // each entry alone is sound
+        fs::remove(zip_path);
+        expect_refused(c.archive, "Arquivo ZIP inválido: Zip archive inconsistent");
+    }
 }
 
 TEST(DeclaredSizes, RatioAndFreeSpaceWithItsMargin) {
@@ -632,6 +978,7 @@ TEST(DeclaredSizes, RatioAndFreeSpaceWithItsMargin) {
         uint64_t extra;
         uint64_t free;
         bool accepted;
+        std::optional<uint64_t> archive = std::nullopt;  // else the compressed sizes' sum
     };
     const std::vector<Case> cases = {
         {"nothing taken", {}, 0, 0, false},
@@ -647,30 +994,54 @@ TEST(DeclaredSizes, RatioAndFreeSpaceWithItsMargin) {
          0,
          UINT64_MAX,
          false},
+        {"entries sharing bytes: together a thousand times the archive",
+         {{1000000, 1000}, {1000000, 1000}},
+         0,
+         100 * kMiB,
+         true,
+         2000},
+        {"entries sharing bytes: together past a thousand times the archive",
+         {{1000000, 1000}, {1000000, 1000}},
+         0,
+         100 * kMiB,
+         false,
+         1999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(backup_internal::check_declared_sizes(c.entries, c.extra, c.free).ok(),
+        uint64_t compressed = 0;
+        for (const auto& entry : c.entries) compressed += entry.compressed;
+        EXPECT_EQ(backup_internal::check_declared_sizes(c.entries, c.archive.value_or(compressed),
+                                                        c.extra, c.free)
+                      .ok(),
                   c.accepted);
     }
-    EXPECT_EQ(expect_error(backup_internal::check_declared_sizes({{kMiB, kMiB}}, 0, kMiB)),
+    EXPECT_EQ(expect_error(backup_internal::check_declared_sizes({{kMiB, kMiB}}, kMiB, 0, kMiB)),
               "Espaço livre em disco insuficiente para restaurar este backup.");
+    EXPECT_EQ(expect_error(backup_internal::check_declared_sizes({{1000, 1}}, 0, 0, 100 * kMiB)),
+              "Arquivo ZIP recusado: uma entrada declara um tamanho descompactado mais de mil "
+              "vezes maior que o seu tamanho compactado.");
+}
+
+// Replacing the live database needs room for its .bak copy and its rollback journal (each about
+// the live size) and for the live file to grow to the restored size.
+TEST(DeclaredSizes, ADatabaseNeedsRoomForItsCopyItsJournalAndItsGrowth) {
+    const struct {
+        uint64_t live, restored, needed;
+    } cases[] = {{0, 5000, 5000}, {8000, 3000, 16000}, {3000, 8000, 11000}, {4000, 4000, 8000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(backup_internal::database_overhead(c.live, c.restored), c.needed)
+            << c.live << " -> " << c.restored;
+    }
 }
 
 TEST_F(BackupTest, RestoreRefusesADatabaseEntryThatIsNotAnIntactDatabaseOfThisProgram) {
     add_user("ana");
     const std::string ours = read_file(state_.db_path);
-    const fs::path foreign = data() / "foreign.db";
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    const fs::path fixture = data() / "fixture.db";
     constexpr const char* kDamaged =
         "O banco de dados do backup está danificado ou não é um banco de dados SQLite.";
+    constexpr const char* kForeign = "O banco de dados do backup não pertence a este programa.";
     struct Case {
         std::string label;
         std::string database;
@@ -678,48 +1049,99 @@ TEST_F(BackupTest, RestoreRefusesADatabaseEntryThatIsNotAnIntactDatabaseOfThisPr
     };
     const std::vector<Case> cases = {
         {"a line of text", "isto não é um banco de dados\n", kDamaged},
-        {"empty (SQLite's empty database)", "",
-         "O banco de dados do backup não pertence a este programa."},
+        {"empty (SQLite's empty database)", "", kForeign},
         {"a truncated database", ours.substr(0, ours.size() / 2), kDamaged},
-        {"another program's database", read_file(foreign),
-         "O banco de dados do backup não pertence a este programa."},
+        {"another program's database",
+         database_file(fixture, std::nullopt,
+                       "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')"),
+         kForeign},
+        {"another program's database with text versions",
+         database_file(fixture, std::nullopt,
+                       "CREATE TABLE schema_migrations (version TEXT PRIMARY KEY);"
+                       "INSERT INTO schema_migrations VALUES ('1'), ('2');"
+                       "CREATE TABLE notes (text TEXT)"),
+         kForeign},
+        {"versions 1 to 7 and no other table",
+         database_file(fixture, 0,
+                       "INSERT INTO schema_migrations (version) VALUES (1), (2), (3), (4), (5), "
+                       "(6), (7)"),
+         kForeign},
+        {"a shop database whose versions were emptied",
+         database_file(fixture, 7, "DELETE FROM schema_migrations"), kForeign},
+        {"a shop database recording version 5,000,000,000",
+         database_file(fixture, 7, "INSERT INTO schema_migrations (version) VALUES (5000000000)"),
+         kForeign},
+        {"a shop database with a trigger on clients",
+         database_file(fixture, 7,
+                       "CREATE TRIGGER wipe AFTER INSERT ON clients BEGIN DELETE FROM visits; END"),
+         kForeign},
+        {"a newer edition: version 8 and a table this program does not know",
+         database_file(fixture, 7,
+                       "INSERT INTO schema_migrations (version) VALUES (8);"
+                       "CREATE TABLE loyalty (client_id TEXT, points INTEGER)"),
+         "O backup foi feito por uma versão mais nova do programa. Atualize o programa para "
+         "restaurá-lo."},
     };
+    fs::remove(fixture);
     write_file(media("a.webp"), "live a");
-    const fs::path zip_path =
-        dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
+    const fs::path zip_path = data() / "database.zip";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto before = listing(data());
         make_zip(zip_path, {{"medias/a.webp", "archived a"}, {"quirovana.db", c.database}});
-        EXPECT_EQ(expect_error(import_backup_from_path(state_, zip_path.string())), c.error);
-        EXPECT_EQ(read_file(state_.db_path), ours);
-        EXPECT_EQ(read_file(media("a.webp")), "live a");
-        EXPECT_EQ(listing(data()), before);
-        EXPECT_EQ(count("users"), 1);
+        const std::string archive = read_file(zip_path);
+        fs::remove(zip_path);
+        expect_refused(archive, c.error);
     }
-    fs::remove(zip_path);
 }
 
-TEST_F(BackupTest, RestoreAcceptsAnOlderDatabaseWithFewerMigrations) {
-    const fs::path older = data() / "older.db";
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY);"
-                               "INSERT INTO schema_migrations VALUES (1);"
-                               "CREATE TABLE users (id TEXT PRIMARY KEY, name TEXT);"
-                               "INSERT INTO users VALUES ('u', 'Zé');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
+// A database of this program with fewer migrations is taken and brought up to date at the next
+// start; so is one whose schema another edition wrote with another layout.
+TEST_F(BackupTest, RestoreAcceptsAnOlderDatabaseAndTheNextStartMigratesIt) {
+    // Migrations 1 to 7 as another edition might have worded them: no comments, one line, lower
+    // case.
+    std::string relaid;
+    for (const db::Migration& migration : db::migrations()) {
+        std::string sql =
+            std::regex_replace(std::string(migration.sql), std::regex("--[^\n]*"), "");
+        sql = std::regex_replace(sql, std::regex("\\s+"), " ");
+        std::transform(sql.begin(), sql.end(), sql.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+        relaid += sql + "insert into schema_migrations (version) values (" +
+                  std::to_string(migration.version) + ");";
     }
+    const fs::path fixture = data() / "older.db";
+    constexpr const char* kUser =
+        "INSERT INTO users (id, name, pin_hash, role) VALUES ('u', 'Zé', 'x', 'admin');";
+    struct Case {
+        std::string label;
+        std::string database;
+        std::string versions;
+    };
+    std::vector<Case> cases;
+    for (int version = 1; version <= 7; ++version) {
+        std::string versions;
+        for (int v = 1; v <= version; ++v) {
+            if (v > 1) versions += ',';
+            versions += std::to_string(v);
+        }
+        cases.push_back({"versions 1 to " + std::to_string(version),
+                         database_file(fixture, version, kUser), versions});
+    }
+    cases.push_back({"another layout", database_file(fixture, 0, relaid + kUser), "1,2,3,4,5,6,7"});
     const fs::path zip_path = data() / "older.zip";
-    make_zip(zip_path, {{"quirovana.db", read_file(older)}});
-    EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
-    EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), "1");
-    EXPECT_EQ(scalar("SELECT name FROM users"), "Zé");
-    EXPECT_EQ(integrity_of(state_.db_path), "ok");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        make_zip(zip_path, {{"quirovana.db", c.database}});
+        EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+        EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), c.versions);
+        EXPECT_EQ(scalar("SELECT name FROM users"), "Zé");
+        EXPECT_EQ(integrity_of(state_.db_path), "ok");
+
+        start_again();
+        EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), "1,2,3,4,5,6,7");
+        EXPECT_EQ(scalar("SELECT count(status) FROM appointments"), "0");
+        EXPECT_EQ(scalar("SELECT name || show_in_agenda FROM users"), "Zé1");
+    }
 }
 
 TEST_F(BackupTest, RestoreOverADatabaseFileThatIsNotADatabaseReplacesIt) {
@@ -733,11 +1155,16 @@ TEST_F(BackupTest, RestoreOverADatabaseFileThatIsNotADatabaseReplacesIt) {
 }
 
 TEST_F(BackupTest, StagingLeftoversAreRemovedAtStartAndNeverArchived) {
+    // Journals that SQLite keeps beside a database it opens go with the staging file.
     const std::vector<fs::path> leftovers = {media(".qv-0123456789abc.part"),
                                              data() / ".qv-abcdef0123456.part",
-                                             state_.backup_dir / ".qv-fedcba9876543.part"};
+                                             state_.backup_dir / ".qv-fedcba9876543.part",
+                                             data() / ".qv-abcdef0123456.part-wal",
+                                             data() / ".qv-abcdef0123456.part-shm",
+                                             data() / ".qv-abcdef0123456.part-journal"};
     const std::vector<fs::path> kept = {media("photo.webp"), media(".qv-short.part"),
-                                        media("x.qv-0123456789abc.part"), data() / "notes.part"};
+                                        media("x.qv-0123456789abc.part"), data() / "notes.part",
+                                        data() / ".qv-abcdef0123456.part-old"};
     for (const auto& path : leftovers) write_file(path, "partial");
     for (const auto& path : kept) write_file(path, "kept");
 
@@ -748,14 +1175,95 @@ TEST_F(BackupTest, StagingLeftoversAreRemovedAtStartAndNeverArchived) {
     EXPECT_EQ(names, (std::vector<std::string>{"medias/.qv-short.part", "medias/photo.webp",
                                                "medias/x.qv-0123456789abc.part", "quirovana.db"}));
 
-    app::StateRegistry registry;
-    ::testing::internal::CaptureStdout();
-    const Status started =
-        host::init_app_state({state_.db_path, state_.media_dir, state_.backup_dir}, registry);
-    ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(started.ok()) << started.error();
+    start_again();
     for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
     for (const auto& path : kept) EXPECT_EQ(read_file(path), "kept") << path;
+}
+
+// An export killed midway leaves its staging file beside the chosen target, outside every folder
+// of the program; the record it keeps in the data folder lets the next start remove it.
+TEST_F(BackupTest, StagingFileOfAnExportKilledMidwayIsRemovedAtTheNextStart) {
+    const fs::path elsewhere =
+        dir_.path().parent_path() / (dir_.path().filename().string() + "-pendrive");
+    fs::create_directories(elsewhere);
+    const fs::path target = elsewhere / "copia.zip";
+    write_file(target, "an earlier archive");
+    const auto staged_beside_target = [&] {
+        for (const auto& name : listing(elsewhere)) {
+            if (name.starts_with(".qv-")) return true;
+        }
+        return false;
+    };
+    // The export waits on this lock to read the database, so it is surely under way when killed.
+    db::Connection writer = connect();
+    ASSERT_TRUE(writer.execute("BEGIN EXCLUSIVE").ok());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        (void)export_backup_to_path(state_, target.string());
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!staged_beside_target() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    const bool staged = staged_beside_target();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(writer.execute("ROLLBACK").ok());
+    ASSERT_TRUE(staged) << "the export never started";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    start_again();
+    EXPECT_EQ(listing(elsewhere), std::vector<std::string>{"copia.zip"});
+    EXPECT_EQ(read_file(target), "an earlier archive");
+    for (const auto& name : listing(data())) EXPECT_FALSE(name.starts_with(".qv-")) << name;
+    fs::remove_all(elsewhere);
+}
+
+// A database saved in WAL mode goes in with the program's rollback journal, and a live database
+// that an earlier build's restore left in WAL mode goes back to it, so that restores of another
+// page size keep working.
+TEST_F(BackupTest, RestoredDatabasesKeepTheProgramsJournalMode) {
+    const fs::path fixture = data() / "fixture.db";
+    const auto with_user = [](const std::string& name) {
+        return "INSERT INTO users (id, name, pin_hash, role) VALUES ('u', '" + name +
+               "', 'x', 'admin');";
+    };
+    const std::string saved_in_wal =
+        database_file(fixture, 7, "PRAGMA journal_mode = WAL;" + with_user("wal"));
+    ASSERT_EQ(saved_in_wal[18], 2);  // the header's WAL mark
+    const std::string large_pages =
+        database_file(fixture, 7, "PRAGMA page_size = 8192; VACUUM;" + with_user("large"));
+    fs::remove(fixture);
+    exec("PRAGMA journal_mode = WAL");  // as an earlier build's restore left it
+    const struct {
+        const char* label;
+        std::string database;
+        std::string user;
+        std::string page_size;
+    } steps[] = {
+        {"another page size over a live database in WAL mode", large_pages, "large", "8192"},
+        {"a database saved in WAL mode", saved_in_wal, "wal", "4096"},
+        {"another page size after it", large_pages, "large", "8192"},
+    };
+    const fs::path zip_path = data() / "journal.zip";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        make_zip(zip_path, {{"quirovana.db", step.database}});
+        EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+        EXPECT_EQ(read_file(state_.db_path)[18], 1);
+        EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(scalar("PRAGMA page_size"), step.page_size);
+        EXPECT_EQ(scalar("SELECT name FROM users"), step.user);
+        EXPECT_EQ(integrity_of(state_.db_path), "ok");
+        for (const auto& name : listing(data())) {
+            EXPECT_FALSE(name.starts_with(".qv-") || name.ends_with("-wal") ||
+                         name.ends_with("-shm"))
+                << name;
+        }
+    }
 }
 
 TEST_F(BackupTest, RestoreRefusesASourceThatIsNotARegularFileWithoutWaiting) {
@@ -804,22 +1312,23 @@ TEST_F(BackupTest, ExportWritesThroughALinkAndRefusesOtherKindsOfTarget) {
 }
 
 // Two shop states, each an archive: a reader running commands throughout a series of restores
-// must see one of them whole every time, and no error but a busy database.
+// must see one of them whole every time, and no error: it waits on each restore.
 TEST_F(BackupTest, CommandsDuringARestoreSeeTheOldOrTheNewDatabase) {
     const fs::path first = dir_.path().parent_path() / (dir_.path().filename().string() + "-1.zip");
     const fs::path second =
         dir_.path().parent_path() / (dir_.path().filename().string() + "-2.zip");
+    const auto add_clients = [this](const std::string& prefix) {
+        exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+            "INSERT INTO clients (id, name, phone, notes) SELECT '" +
+            prefix + "' || i, 'c', 'p', hex(randomblob(2000)) FROM n");
+    };
     add_user("ana");
-    exec("CREATE TABLE filler (payload BLOB)");
-    exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-        "INSERT INTO filler SELECT randomblob(4000) FROM n");
+    add_clients("a");
     expect_ok(create_backup_zip(state_.db_path, state_.media_dir, first));
     add_user("bia");
     add_user("caio");
-    exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-        "INSERT INTO filler SELECT randomblob(4000) FROM n");
+    add_clients("b");
     expect_ok(create_backup_zip(state_.db_path, state_.media_dir, second));
 
     std::atomic<bool> stop{false};
@@ -836,18 +1345,16 @@ TEST_F(BackupTest, CommandsDuringARestoreSeeTheOldOrTheNewDatabase) {
             ++seen[key];
         }
     });
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 10; ++round) {
         const fs::path& archive = round % 2 == 0 ? first : second;
-        const auto restored = import_backup_from_path(state_, archive.string());
-        EXPECT_TRUE(restored.ok() || restored.error() == "database is locked") << restored.error();
+        EXPECT_EQ(expect_ok(import_backup_from_path(state_, archive.string())), kRestored);
     }
     stop = true;
     reader.join();
     fs::remove(first);
     fs::remove(second);
     for (const auto& [key, times] : seen) {
-        EXPECT_TRUE(key == "ana," || key == "ana,bia,caio," || key == "error: database is locked")
-            << key << " x" << times;
+        EXPECT_TRUE(key == "ana," || key == "ana,bia,caio,") << key << " x" << times;
     }
     EXPECT_EQ(integrity_of(state_.db_path), "ok");
 }

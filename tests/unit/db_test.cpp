@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "db/db.h"
+#include "db/schema_match.h"
 #include "test_support.h"
 
 using namespace testing_support;
@@ -141,6 +142,24 @@ TEST(InitDb, FailingMigrationRollsBackWholly) {
     EXPECT_EQ(expect_ok(db::query_one<int64_t>(conn, "SELECT COUNT(*) FROM schema_migrations",
                                                [](db::Statement& s) { return s.int64(0); })),
               2);
+}
+
+// Layout, comments, letter case and identifier quotes do not change a statement; literals do.
+TEST(NormalizedSql, KeepsOnlyWhatChangesTheSchema) {
+    const struct {
+        const char* sql;
+        const char* normalized;
+    } cases[] = {
+        {"CREATE TABLE t (\r\n  a TEXT, -- a note\r\n  b INTEGER /* x */\r\n)",
+         "create table t ( a text , b integer )"},
+        {"create table \"T\" ([a] text,`b` Integer)", "create table t ( a text , b integer )"},
+        {"DEFAULT 'Open'", "default 'Open'"},
+        {"CHECK (x IN ('a--b', 'it''s /* no */'))", "check ( x in ( 'a--b' , 'it''s /* no */' ) )"},
+        {"\"a\"\"b\" DEFAULT 50.0", "a\"b default 50 . 0"},
+        {"x -- to the end", "x"},
+        {"x /* never closed", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db::normalized_sql(c.sql), c.normalized) << c.sql;
 }
 
 TEST(DbErrors, EveryFormHasItsText) {

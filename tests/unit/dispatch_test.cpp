@@ -1,6 +1,7 @@
 // The command table: matching, argument decoding and its refusal texts, replies, tasks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -244,6 +245,46 @@ TEST(DispatchWithoutState, RefusesUntilStateIsManaged) {
     EXPECT_EQ(reply.json, json("state not managed for field `state` on command `get_users`. You "
                                "must call `.manage()` before using this command")
                               .dump());
+}
+
+// Bodies that still use the state a while after the dispatch has returned: one busy on its
+// worker, one that finishes later from the runtime's timer.
+Result<std::string> busy_on_worker(const AppState& state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return state.db_path.string();
+}
+Deferred<std::string> finishing_later(const AppState& state) {
+    return Deferred<std::string>([&state](Deferred<std::string>::Completion done) {
+        runtime::spawn_after(std::chrono::milliseconds(100),
+                             [&state, done] { done(state.db_path.string()); });
+    });
+}
+
+// What the program does when its window closes: wait for the tasks, then let the registry (and
+// the state in it) go. Every task has answered by then and none reads the state any more, which
+// the sanitizer build would see.
+TEST(TaskLifetime, WaitingForTasksOutlastsEveryTask) {
+    static const host::CommandTable table = {
+        host::command("busy_on_worker", host::Runs::task, busy_on_worker),
+        host::command("finishing_later", host::Runs::task, finishing_later),
+    };
+    auto registry = std::make_unique<app::StateRegistry>();
+    auto state = std::make_unique<AppState>();
+    state->db_path = "/dados/quirovana.db";
+    registry->manage(std::move(state));
+    std::atomic<int> answers{0};
+    for (const char* name : {"busy_on_worker", "finishing_later"}) {
+        ASSERT_TRUE(host::dispatch_with(
+            table, host::Call{name, json::object()},
+            [&answers](host::Reply reply) {
+                EXPECT_EQ(reply.json, "\"/dados/quirovana.db\"");
+                ++answers;
+            },
+            *registry));
+    }
+    host::wait_for_tasks();
+    EXPECT_EQ(answers.load(), 2);
+    registry.reset();
 }
 
 TEST(Runtime, TimerRunsLaterWithoutHoldingWorkers) {

@@ -19,6 +19,7 @@
 #include "imaging/photo_codec.h"
 #include "imaging/png_rows.h"
 #include "test_support.h"
+#include "tests/support/png_chunks.h"
 
 namespace {
 
@@ -152,15 +153,6 @@ std::vector<uint8_t> ico_bytes(const std::vector<std::pair<int, std::vector<uint
     return out;
 }
 
-uint32_t crc32(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 // A small PNG whose header claims width x height: only the header is ever read.
 std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
     std::vector<uint8_t> png = to_bytes(
@@ -170,7 +162,7 @@ std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
     };
     be32(16, width);
     be32(20, height);
-    be32(29, crc32(&png[12], 17));
+    be32(29, png_chunks::crc32(&png[12], 17));
     return png;
 }
 
@@ -482,7 +474,8 @@ TEST_F(PhotoTest, ExtremeProportionsAreHandled) {
 }
 
 // The row-by-row PNG reader gives exactly what the image library's loader gives, for every kind
-// of PNG; one that does not read cleanly is left to the library.
+// of PNG, also those that make libpng warn about a chunk it then drops; one whose image data does
+// not read cleanly is left to the library.
 TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
     const VImage noise =
         VImage::gaussnoise(37, 23, VImage::option()->set("mean", 128.0)->set("sigma", 60.0))
@@ -497,6 +490,7 @@ TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
     const VImage grey16 = rgb16[0].bandjoin(rgb16[2]).copy(
         VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16));
     const auto with = [] { return VImage::option(); };
+    using namespace png_chunks;
     const struct {
         const char* name;
         std::vector<uint8_t> png;
@@ -515,12 +509,24 @@ TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
          to_bytes(rgb, ".png", with()->set("palette", true)->set("bitdepth", 2))},
         {"16-bit rgb", to_bytes(rgb16, ".png")},
         {"16-bit grey, alpha", to_bytes(grey16, ".png")},
+        // Files that make libpng warn about an ancillary chunk, which it then drops or ignores
+        // (a transparency chunk too), or about bytes after the compressed stream.
+        {"text chunk with a bad CRC",
+         with_chunk_before_image(to_bytes(rgb, ".png"),
+                                 with_wrong_crc(text_chunk("Comment", "corte")))},
+        {"zero gamma", with_chunk_before_image(to_bytes(rgb, ".png"), gamma_chunk(0))},
+        {"transparency chunk with a bad CRC",
+         with_chunk_before_image(to_bytes(noise, ".png"), with_wrong_crc(Chunk{"tRNS", {0, 30}}))},
+        {"data after the compressed stream",
+         with_data_after_stream(to_bytes(rgb, ".png"), {0x01, 0x02, 0x03, 0x04})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto rows = imaging::decode_png_rows(c.png, imaging::kDecodeLimitBytes);
         ASSERT_TRUE(rows.has_value());
-        const VImage library = VImage::new_from_buffer(c.png.data(), c.png.size(), "");
+        const VImage library =
+            VImage::new_from_buffer(c.png.data(), c.png.size(), "",
+                                    VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         ASSERT_EQ(rows->width, library.width());
         ASSERT_EQ(rows->height, library.height());
         ASSERT_EQ(rows->bands, library.bands());
@@ -534,8 +540,18 @@ TEST_F(PhotoTest, PngRowsAgreeWithTheLibraryLoader) {
     damaged[damaged.size() / 2] ^= 0x55;
     std::vector<uint8_t> truncated = to_bytes(rgb, ".png");
     truncated.resize(truncated.size() / 2);
+    // Warnings and errors about the image data itself: a stream whose checksum is wrong, a
+    // palette with a bad CRC.
+    std::vector<Chunk> wrong_checksum = split(to_bytes(rgb, ".png"));
+    for (Chunk& chunk : wrong_checksum) {
+        if (chunk.type == "IDAT") chunk.data.back() ^= 0x01;
+    }
+    std::vector<Chunk> palette = split(to_bytes(rgb, ".png", with()->set("palette", true)));
+    for (Chunk& chunk : palette) chunk.wrong_crc = chunk.type == "PLTE";
     EXPECT_FALSE(imaging::decode_png_rows(damaged, imaging::kDecodeLimitBytes));
     EXPECT_FALSE(imaging::decode_png_rows(truncated, imaging::kDecodeLimitBytes));
+    EXPECT_FALSE(imaging::decode_png_rows(join(wrong_checksum), imaging::kDecodeLimitBytes));
+    EXPECT_FALSE(imaging::decode_png_rows(join(palette), imaging::kDecodeLimitBytes));
     EXPECT_FALSE(imaging::decode_png_rows(to_bytes(rgb, ".png"), 37 * 23 * 3 - 1));
 }
 

@@ -1,4 +1,5 @@
-// The shell's own checks on the page's calls: key, origin, capability; and the bridge script.
+// The shell's own checks on the page's calls: key, origin, capability; the calls that travel on the
+// page's scheme; the navigation policy; and the bridge script.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +9,8 @@
 #include "shell/bridge_script.h"
 #include "shell/call_router.h"
 #include "shell/event_listeners.h"
+#include "shell/navigation_policy.h"
+#include "shell/scheme_call.h"
 #include "test_support.h"
 
 namespace {
@@ -99,52 +102,200 @@ TEST_F(CallRouterTest, UnknownCommandsAndBadJson) {
     EXPECT_EQ(empty->json, "[]");
 }
 
-// The bridge sends long byte arrays beside the JSON text in Base64; they reach the command as a
-// byte string, which the argument readers take as the array, and anything else runs nothing.
-TEST_F(CallRouterTest, ByteArgumentsSentBesideTheTextReplaceTheirKeys) {
-    auto route_bytes = [&](const std::string& command, const std::string& args,
-                           std::vector<std::pair<std::string, std::string>> bytes) {
+// A call on the scheme as the bridge sends it: the JSON text, then the byte arrays its layout
+// lists, each put back under its key as a byte string (which the argument readers take as the
+// array it came from).
+TEST_F(CallRouterTest, CallsOnTheSchemeCarryTheirBytesAfterTheText) {
+    auto scheme_call = [&](std::string command, std::string text, std::optional<std::string> layout,
+                           std::vector<uint8_t> bytes) {
+        shell::SchemeRequest request{"/ipc/" + command, key_, std::nullopt, std::move(layout),
+                                     std::vector<uint8_t>(text.begin(), text.end())};
+        request.body.insert(request.body.end(), bytes.begin(), bytes.end());
         std::optional<host::Reply> answer;
-        router_.route(IncomingCall{key_, command, args, true, std::move(bytes)},
+        router_.route(shell::call_from_request(request, true),
                       [&](host::Reply reply) { answer = std::move(reply); });
         return answer;
     };
     const struct {
-        std::string base64;
+        std::string layout;
         std::vector<uint8_t> bytes;
+        nlohmann::json expected;
     } good[] = {
-        {"AAEC/w==", {0, 1, 2, 255}},
-        {"AAEC", {0, 1, 2}},
-        {"AAECAwQ=", {0, 1, 2, 3, 4}},
-        {"", {}},
+        {"imageBytes=4",
+         {0, 1, 2, 255},
+         {{"name", "x"}, {"imageBytes", nlohmann::json::binary({0, 1, 2, 255})}}},
+        {"imageBytes=0", {}, {{"name", "x"}, {"imageBytes", nlohmann::json::binary({})}}},
+        {"imageBytes=1,%C3%A9%20x=2",
+         {9, 8, 7},
+         {{"name", "x"},
+          {"imageBytes", nlohmann::json::binary({9})},
+          {"\u00e9 x", nlohmann::json::binary({8, 7})}}},
+        {"", {}, {{"name", "x"}, {"imageBytes", nullptr}}},
     };
     for (const auto& c : good) {
-        const auto reply = route_bytes("shell:dialog|open", R"({"name":"x","imageBytes":null})",
-                                       {{"imageBytes", c.base64}});
-        ASSERT_TRUE(reply && reply->ok) << c.base64 << ": " << error_text(reply);
-        const nlohmann::json expected = {{"name", "x"},
-                                         {"imageBytes", nlohmann::json::binary(c.bytes)}};
-        EXPECT_EQ(reply->json, expected.dump()) << c.base64;
+        const auto reply = scheme_call("shell%3Adialog%7Copen", R"({"name":"x","imageBytes":null})",
+                                       c.layout, c.bytes);
+        ASSERT_TRUE(reply && reply->ok) << c.layout << ": " << error_text(reply);
+        EXPECT_EQ(reply->json, c.expected.dump()) << c.layout;
     }
     EXPECT_EQ(operations_run_, 4);
 
-    for (const char* bad : {"AAE", "AA=C", "A===", "AAEC\n", "@@@@", "AAEC====", "AA-_"}) {
-        EXPECT_EQ(error_text(route_bytes("shell:dialog|open", "{}", {{"imageBytes", bad}})),
-                  "IPC call refused: the bytes of `imageBytes` are not Base64")
+    // Layouts longer than the body, or that are not "name=length" entries.
+    for (const char* bad :
+         {"imageBytes=7", "imageBytes=4,x=3", "imageBytes=-1", "imageBytes=", "=4", "imageBytes",
+          "imageBytes=4,", "imageBytes=0x4", "imageBytes=99999999999999999999"}) {
+        EXPECT_EQ(error_text(scheme_call("shell%3Adialog%7Copen", "{}", bad, {1, 2, 3, 4})),
+                  "IPC call refused: the body does not match its byte layout")
             << bad;
     }
-    EXPECT_EQ(error_text(route_bytes("shell:dialog|open", "[1]", {{"imageBytes", "AAEC"}})),
+    EXPECT_EQ(error_text(scheme_call("shell%3Adialog%7Copen", "[1]", "imageBytes=1", {7})),
               "IPC call refused: byte arguments without an object");
     EXPECT_EQ(operations_run_, 4);
 
     // A command reads them as it reads the array itself.
     const std::string args = R"({"clientId":"c","visitId":"v","imageBytes":)";
-    const auto beside =
-        route_bytes("process_and_save_photo", args + "null}", {{"imageBytes", "R0lGODlh"}});
+    const auto beside = scheme_call("process_and_save_photo", args + "null}", "imageBytes=6",
+                                    {71, 73, 70, 56, 57, 97});
     const auto inside = route(key_, "process_and_save_photo", args + "[71,73,70,56,57,97]}");
     EXPECT_EQ(error_text(beside), error_text(inside));
     EXPECT_EQ(error_text(inside).rfind("Erro ao decodificar a imagem: ", 0), 0u)
         << error_text(inside);
+}
+
+// The same calls as script messages and as requests on the scheme: the same answers, the same
+// refusals, and the same silence for a wrong key.
+TEST_F(CallRouterTest, BothPathsAnswerAlike) {
+    struct Case {
+        std::optional<std::string> key;
+        std::string command;
+        std::string args;
+        bool own_origin = true;
+    };
+    const std::string wrong_key(32, '0');
+    const std::vector<Case> cases = {
+        {key_, "create_user", R"({"name":"Ana","pin":"1234","role":"admin","extra":[1,2]})"},
+        {key_, "get_users", ""},
+        {key_, "create_client", R"({"phone":"11 99999-0000"})"},
+        {key_, "create_service",
+         R"({"name":"Corte","price":10,"commissionRate":40,"duration":30.5})"},
+        {key_, "get_user", "{}"},
+        {key_, "get_users", "{not json"},
+        {key_, "shell:fs|write_file", "{}"},
+        {std::nullopt, "create_user", R"({"name":"Bia","pin":"1234","role":"admin"})"},
+        {wrong_key, "create_user", R"({"name":"Bia","pin":"1234","role":"admin"})"},
+        {key_, "create_user", R"({"name":"Bia","pin":"1234","role":"admin"})", false},
+    };
+    // Ids and time stamps differ between two runs of a create; the rest must not.
+    auto comparable = [](const std::optional<host::Reply>& reply) {
+        if (!reply) return std::string("<unanswered>");
+        nlohmann::json value = nlohmann::json::parse(reply->json, nullptr, false);
+        if (value.is_object()) {
+            for (const char* key : {"id", "created_at", "updated_at"}) value.erase(key);
+        }
+        return std::string(reply->ok ? "ok " : "error ") + value.dump();
+    };
+    for (const Case& c : cases) {
+        const auto by_message = route(c.key, c.command, c.args, c.own_origin);
+        std::string encoded;
+        for (char ch : c.command) {
+            encoded += ch == ':'   ? std::string("%3A")
+                       : ch == '|' ? std::string("%7C")
+                                   : std::string(1, ch);
+        }
+        shell::SchemeRequest request{"/ipc/" + encoded, c.key, std::nullopt, std::nullopt,
+                                     std::vector<uint8_t>(c.args.begin(), c.args.end())};
+        std::optional<host::Reply> on_scheme;
+        int answers = 0;
+        const bool answered =
+            router_.route(shell::call_from_request(request, c.own_origin), [&](host::Reply reply) {
+                ++answers;
+                on_scheme = std::move(reply);
+            });
+        EXPECT_EQ(answered, answers == 1) << c.command;
+        EXPECT_EQ(comparable(on_scheme), comparable(by_message)) << c.command << " " << c.args;
+    }
+    EXPECT_EQ(count("users"), 2);  // Ana, once by each path
+}
+
+TEST(SchemeCall, TheOriginHeaderNamesTheSender) {
+    const std::string scheme = "quirovana://localhost";
+    const std::string dev = "http://localhost:1420";
+    const struct {
+        std::optional<std::string> origin;
+        std::string page;
+        bool from_page;
+    } cases[] = {
+        {std::nullopt, scheme, true},  // WebKit sends none for the scheme's own documents
+        {scheme, scheme, true},
+        {"null", scheme, false},  // a sandboxed or data: frame
+        {"http://127.0.0.1:8000", scheme, false},
+        {"quirovana://localhost.evil", scheme, false},
+        {dev, dev, true},
+        {std::nullopt, dev, false},  // the scheme's own documents are not the page then
+        {scheme, dev, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::from_page(c.origin, c.page, scheme), c.from_page)
+            << c.origin.value_or("<none>") << " for " << c.page;
+    }
+}
+
+TEST(SchemeCall, LargeRepliesAreGivenOutOnceEach) {
+    shell::ReplyTickets tickets;
+    const std::string first = tickets.put({"get_client_profile", "[1]"});
+    const std::string second = tickets.put({"get_clients", "[2]"});
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_FALSE(tickets.take("not-a-ticket").has_value());
+    const auto taken = tickets.take(second);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->command, "get_clients");
+    EXPECT_EQ(taken->json, "[2]");
+    EXPECT_FALSE(tickets.take(second).has_value());
+    tickets.clear();
+    EXPECT_FALSE(tickets.take(first).has_value());
+
+    // A page that never fetches its replies holds only a few of them.
+    for (int i = 0; i < 100; ++i) tickets.put({"get_clients", std::string(1000, 'x')});
+    EXPECT_LE(tickets.size(), 16u);
+}
+
+TEST(NavigationPolicy, OnlyThePagesOwnDocumentsLoadAndOnlyTheUserOpensTheBrowser) {
+    using shell::NavigationVerdict;
+    const std::string page = "quirovana://localhost";
+    const std::string whatsapp = "https://web.whatsapp.com/send?phone=5511999990000&text=Ol%C3%A1";
+    const struct {
+        std::string uri;
+        bool new_window;
+        bool user_gesture;
+        NavigationVerdict verdict;
+    } cases[] = {
+        {"quirovana://localhost/index.html", false, false, NavigationVerdict::load},
+        {"quirovana://localhost/clients", false, true, NavigationVerdict::load},
+        {"about:blank", false, false, NavigationVerdict::load},
+        {whatsapp, true, true, NavigationVerdict::open_in_browser},
+        {whatsapp, false, true, NavigationVerdict::open_in_browser},
+        {whatsapp, true, false, NavigationVerdict::refuse},
+        {"http://127.0.0.1:8000/", false, false, NavigationVerdict::refuse},
+        {"quirovana://localhost/index.html", true, true, NavigationVerdict::refuse},
+        {"quirovana://localhost.evil/index.html", false, false, NavigationVerdict::refuse},
+        {"quirovana://localhost:99/index.html", false, false, NavigationVerdict::refuse},
+        {"data:text/html,<script>1</script>", false, true, NavigationVerdict::refuse},
+        {"about:srcdoc", false, false, NavigationVerdict::refuse},
+        {"about:blank", true, true, NavigationVerdict::refuse},
+        {"blob:quirovana://localhost/5f0e", false, false, NavigationVerdict::refuse},
+        {"file:///etc/passwd", false, true, NavigationVerdict::refuse},
+        {"javascript:alert(1)", false, true, NavigationVerdict::refuse},
+        {"mailto:loja@example.com", true, true, NavigationVerdict::refuse},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::judge_navigation({c.uri, c.new_window, c.user_gesture}, page), c.verdict)
+            << c.uri << " new window " << c.new_window << " gesture " << c.user_gesture;
+    }
+    // On the development server the page's origin is its address.
+    EXPECT_EQ(
+        shell::judge_navigation({"http://localhost:1420/", false, false}, "http://localhost:1420"),
+        NavigationVerdict::load);
 }
 
 TEST(Capability, GrantsTheListedOperationsOnly) {
@@ -171,13 +322,13 @@ TEST(CallKey, Is128RandomBitsInHex) {
     EXPECT_NE(a, b);
 }
 
-TEST(BridgeScript, KeepsTheKeyInItsClosure) {
-    const std::string script = shell::bridge_script("0123456789abcdef0123456789abcdef");
-    EXPECT_NE(script.find("const KEY = \"0123456789abcdef0123456789abcdef\";"), std::string::npos);
-    EXPECT_NE(script.find("messageHandlers[\"quirovana\"]"), std::string::npos);
-    EXPECT_EQ(script.find("@KEY@"), std::string::npos);
-    EXPECT_EQ(script.find("window.KEY"), std::string::npos);
+TEST(BridgeScript, TakesTheKeyAndTheHandlersName) {
+    const std::string source =
+        R"JS((function(){install("@QUIROVANA_CALL_KEY@","@QUIROVANA_MESSAGE_HANDLER@")})();)JS";
+    EXPECT_EQ(shell::bridge_script(source, "0123456789abcdef0123456789abcdef"),
+              R"JS((function(){install("0123456789abcdef0123456789abcdef","quirovana")})();)JS");
     EXPECT_EQ(shell::encode_reply(42, "{\"a\":1}"), "42 {\"a\":1}");
+    EXPECT_EQ(shell::encode_ticket_reply(42, "00ff"), "42 @00ff");
     EXPECT_EQ(shell::callback_script("k", 7, "null"),
               "window.__QUIROVANA_IPC__.__runCallback(\"k\", 7, null);");
 }

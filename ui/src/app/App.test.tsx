@@ -9,9 +9,14 @@ import App from "./App";
 import { markPageDialogOpened, resetPageDialogs } from "./pageDialogs";
 
 // Each view records the properties it was given and shows only a marker.
-const seen = vi.hoisted(() => ({ props: {} as Record<string, Record<string, unknown>> }));
+const seen = vi.hoisted(() => ({ props: {} as Record<string, Record<string, unknown>>, agendaFails: false }));
 vi.mock("../views/dashboard/DashboardView", () => ({ default: (p: object) => ((seen.props.dashboard = { ...p }), <div data-testid="view-dashboard" />) }));
-vi.mock("../views/agenda/AgendaView", () => ({ default: () => <div data-testid="view-agenda" /> }));
+vi.mock("../views/agenda/AgendaView", () => ({
+  default: () => {
+    if (seen.agendaFails) throw new Error("appointment without a start time");
+    return <div data-testid="view-agenda" />;
+  },
+}));
 vi.mock("../views/clients/ClientsView", () => ({ default: (p: object) => ((seen.props.clients = { ...p }), <div data-testid="view-clients" />) }));
 vi.mock("../views/clientProfile/ClientProfileView", () => ({
   default: (p: object) => ((seen.props.clientProfile = { ...p }), <div data-testid="view-client-profile" />),
@@ -96,6 +101,7 @@ beforeEach(() => {
   clients = [client("c-bia", "Bia"), client("c-caio", "Caio")];
   cashOpen = false;
   seen.props = {};
+  seen.agendaFails = false;
   resetPageDialogs();
   startBridge();
 });
@@ -176,6 +182,52 @@ describe("first run and new profiles", () => {
     await userEvent.click(within(dialog).getByRole("button", { name: /Cadastrar Novo Barbeiro/ }));
     expect(await screen.findByText("Erro ao registrar usuário.")).toBeInTheDocument();
     expect(within(dialog).getByLabelText(/Nome do Barbeiro/)).toHaveValue("Caio");
+  });
+});
+
+describe("reading the profile list", () => {
+  const tile = () => screen.queryByRole("button", { name: /Novo Perfil/ });
+
+  it.each<[string, () => void, string | null]>([
+    ["not answered yet: nothing to create", () => bridge.handle("get_users", () => new Promise(() => {})), null],
+    ["failed: nothing to create", () => bridge.handle("get_users", () => Promise.reject("database is locked")), null],
+    ["read, with an owner: a professional", () => {}, "Adicionar Novo Barbeiro"],
+    ["read, without an owner: the owner", () => (users = [{ ...RUI }]), "Cadastrar Perfil do Proprietário"],
+  ])("%s", async (_case, arrange, offered) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    arrange();
+    renderApp();
+    await waitFor(() => expect(bridge.commands()).toEqual(["get_users"]));
+    await act(async () => {});
+    if (offered === null) expect(tile()).toBeNull();
+    else expect(tile()).toHaveAttribute("title", offered);
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it("says it is reading while the list has not answered", async () => {
+    bridge.handle("get_users", () => new Promise(() => {}));
+    renderApp();
+    expect(await screen.findByText("Carregando perfis...")).toBeInTheDocument();
+  });
+
+  it("shows a failure with its text and reads again on request", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    let failing = true;
+    bridge.handle("get_users", () => {
+      if (failing) throw "database is locked";
+      return [];
+    });
+    renderApp();
+    const alert = await screen.findByRole("alert");
+    expect(alert).toHaveTextContent("Não foi possível carregar os perfis.");
+    expect(alert).toHaveTextContent("database is locked");
+    expect(error).toHaveBeenCalledWith("Erro ao listar usuários:", "database is locked");
+
+    failing = false;
+    await userEvent.click(screen.getByRole("button", { name: "Tentar novamente" }));
+    expect(await screen.findByRole("dialog", { name: "Cadastrar Proprietário" })).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(bridge.commands()).toEqual(["get_users", "get_users"]);
   });
 });
 
@@ -362,12 +414,47 @@ describe("function keys", () => {
     expect(seen.props.cash.showOpenCashModalDirectly).toBe(false);
   });
 
+  it("F5 by an admin on a client's profile closes the profile and shows the cash view at once", async () => {
+    renderApp();
+    await login(ANA);
+    press("F3");
+    expect(screen.getByTestId("view-client-profile")).toBeInTheDocument();
+    press("F5");
+    expect(screen.queryByTestId("view-client-profile")).not.toBeInTheDocument();
+    expect(screen.getByTestId("view-cash")).toBeInTheDocument();
+    expect(activeNav()).toBe("Fluxo de Caixa");
+    expect(seen.props.cash).toMatchObject({ showOpenCashModalDirectly: true });
+  });
+
   it("F5 by an admin with the register open does not ask for the form", async () => {
     cashOpen = true;
     renderApp();
     await login(ANA);
     press("F5");
     expect(seen.props.cash).toMatchObject({ showOpenCashModalDirectly: false, cashOpen: true, cashAmount: 50 });
+  });
+});
+
+describe("a view that fails to render", () => {
+  it("shows a panel in the main area; the sidebar and the way back to the dashboard still work", async () => {
+    const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+    seen.agendaFails = true;
+    renderApp();
+    await login(ANA);
+    await userEvent.click(screen.getByRole("button", { name: /Agenda/ }));
+    expect(await screen.findByText("Não foi possível exibir esta tela")).toBeInTheDocument();
+    expect(consoleError).toHaveBeenCalledWith("Erro ao exibir a tela:", expect.any(Error), expect.any(String));
+    expect(activeNav()).toBe("Agenda");
+
+    await userEvent.click(screen.getByRole("button", { name: /Voltar ao Painel Geral/ }));
+    expect(screen.getByTestId("view-dashboard")).toBeInTheDocument();
+    expect(activeNav()).toBe("Painel Geral");
+
+    await userEvent.click(screen.getByRole("button", { name: /Agenda/ }));
+    expect(await screen.findByText("Não foi possível exibir esta tela")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: /Clientes & Galeria/ }));
+    expect(screen.getByTestId("view-clients")).toBeInTheDocument();
+    expect(screen.queryByText("Não foi possível exibir esta tela")).not.toBeInTheDocument();
   });
 });
 

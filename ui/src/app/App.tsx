@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, type Dispatch } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type Dispatch } from "react";
 import { invoke } from "../bridge/core";
 import { errorText } from "../common/errors";
 import { hasOwner } from "../common/roles";
-import type { User } from "../common/types";
+import type { User, Visit } from "../common/types";
 import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
@@ -14,13 +14,16 @@ import { functionKeyAction, refreshShared } from "./session";
 import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction } from "./sessionState";
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
+import ViewErrorBoundary from "./ViewErrorBoundary";
 
-/** The profiles for the login grid; a failure only logs and keeps the list. */
+/** The profiles for the login grid; a failure keeps the list and is shown on the grid with a retry. */
 async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
+  dispatch({ type: "usersLoadStarted" });
   try {
     dispatch({ type: "usersLoaded", users: await invoke<User[]>("get_users") });
   } catch (error) {
     console.error("Erro ao listar usuários:", error);
+    dispatch({ type: "usersLoadFailed", error: errorText(error, "") });
   }
 }
 
@@ -38,6 +41,8 @@ export default function App() {
   const [state, dispatch] = useReducer(sessionReducer, INITIAL_SESSION);
   const { currentUser, users, clients, metrics, login: loginState, navigation } = state;
   const { cashOpen } = cashState(metrics);
+  // The agenda's visits recorded without their appointment completed outlive the agenda view.
+  const [recordedVisits] = useState(() => new Map<string, Visit>());
 
   // Callbacks that outlive a render (the refresh a view calls when its command returns, the close-cash
   // confirm) ask whoever is logged in at that moment.
@@ -119,9 +124,11 @@ export default function App() {
           ) : (
             <ProfileGrid
               users={users}
+              load={state.usersLoad}
               hasOwner={owner}
               onChoose={(user) => dispatch({ type: "profileChosen", user })}
               onNewProfile={() => dispatch({ type: "newProfileOpened" })}
+              onRetry={() => void loadUsers(dispatch)}
             />
           )}
         </LoginScreen>
@@ -149,14 +156,20 @@ export default function App() {
         onLogout={() => dispatch({ type: "loggedOut" })}
       />
       <main className="min-w-0 flex-1 overflow-hidden">
-        <MainArea
-          currentUser={currentUser}
-          navigation={navigation}
-          users={users}
-          clients={clients}
-          metrics={metrics}
-          actions={actions}
-        />
+        <ViewErrorBoundary
+          resetKey={`${navigation.viewKey}:${navigation.selectedClient ?? ""}`}
+          onBackToDashboard={() => actions.navigate("dashboard")}
+        >
+          <MainArea
+            currentUser={currentUser}
+            navigation={navigation}
+            users={users}
+            clients={clients}
+            metrics={metrics}
+            recordedVisits={recordedVisits}
+            actions={actions}
+          />
+        </ViewErrorBoundary>
       </main>
       {state.profileSettingsOpen && (
         <ProfileSettingsModal

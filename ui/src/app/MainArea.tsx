@@ -1,4 +1,4 @@
-import type { Client, DashboardMetrics, TransactionType, User, ViewKey } from "../common/types";
+import type { Client, DashboardMetrics, TransactionType, User, ViewKey, Visit } from "../common/types";
 import AgendaView from "../views/agenda/AgendaView";
 import CashFlowView from "../views/cash/CashFlowView";
 import ClientProfileView from "../views/clientProfile/ClientProfileView";
@@ -31,6 +31,8 @@ interface MainAreaProps {
   users: User[];
   clients: Client[];
   metrics: DashboardMetrics;
+  /** Visits recorded for appointments whose completion failed; kept for the whole page session. */
+  recordedVisits: Map<string, Visit>;
   actions: MainAreaActions;
 }
 
@@ -62,7 +64,7 @@ export default function MainArea(props: MainAreaProps) {
         />
       );
     case "agenda":
-      return <AgendaView />;
+      return <AgendaView recordedVisits={props.recordedVisits} />;
     case "clients":
       return (
         <ClientsView

@@ -22,8 +22,8 @@ describe("functionKeyAction", () => {
     ["F3 opens the first client", "F3", user("barber"), false, two, { preventDefault: true, viewKey: "clients", selectedClient: "c1" }],
     ["F3 without clients shows the list", "F3", user("barber"), false, [], { preventDefault: true, viewKey: "clients" }],
     ["F5 for a professional only stops the reload", "F5", user("barber"), false, two, { preventDefault: true }],
-    ["F5 for an admin, register closed", "F5", user("admin"), false, two, { preventDefault: true, viewKey: "cash", openCashForm: true }],
-    ["F5 for an admin, register open", "F5", user("admin"), true, two, { preventDefault: true, viewKey: "cash", openCashForm: false }],
+    ["F5 for an admin, register closed", "F5", user("admin"), false, two, { preventDefault: true, viewKey: "cash", selectedClient: null, openCashForm: true }],
+    ["F5 for an admin, register open", "F5", user("admin"), true, two, { preventDefault: true, viewKey: "cash", selectedClient: null, openCashForm: false }],
     ["other keys are left alone", "F4", user("admin"), false, two, null],
     ["logged out, keys are left alone", "F5", null, false, two, null],
   ])("%s", (_case, key, currentUser, cashOpen, clients, expected) => {

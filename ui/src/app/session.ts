@@ -35,7 +35,9 @@ export function functionKeyAction(key: string, context: KeyContext): KeyAction |
         : { preventDefault: true, viewKey: "clients" };
     case "F5":
       if (!isAdmin(user)) return { preventDefault: true };
-      return { preventDefault: true, viewKey: "cash", openCashForm: !context.cashOpen };
+      // A client's profile stands over every view: left in place it would hide the cash view, whose
+      // open-cash form would then pop up whenever the profile closed.
+      return { preventDefault: true, viewKey: "cash", selectedClient: null, openCashForm: !context.cashOpen };
     default:
       return null;
   }

@@ -17,6 +17,21 @@ describe("sessionReducer: login screen", () => {
     expect(run([{ type: "usersLoaded", users: [RUI] }]).login.newProfileOpen).toBe(false);
   });
 
+  it.each<[string, SessionAction[], boolean]>([
+    ["before the list was read", [], false],
+    ["after a failed read", [{ type: "usersLoadFailed", error: "database is locked" }], false],
+    ["while reading again", [{ type: "usersLoaded", users: [ANA] }, { type: "usersLoadStarted" }], false],
+    ["once a list was read", [{ type: "usersLoaded", users: [ANA] }], true],
+  ])("the new-profile tile opens the form only once a list was read: %s", (_case, before, opens) => {
+    expect(run([...before, { type: "newProfileOpened" }]).login.newProfileOpen).toBe(opens);
+  });
+
+  it("a failed read keeps the list it had", () => {
+    const state = run([{ type: "usersLoaded", users: [ANA, RUI] }, { type: "usersLoadStarted" }, { type: "usersLoadFailed", error: "x" }]);
+    expect(state.users).toEqual([ANA, RUI]);
+    expect(state.usersLoad).toEqual({ status: "failed", error: "x" });
+  });
+
   it("choosing clears the error; switching keeps the digits and the toggle", () => {
     const state = run([
       { type: "profileChosen", user: ANA },

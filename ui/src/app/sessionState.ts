@@ -35,9 +35,17 @@ export interface NavigationState {
   movementType: TransactionType;
 }
 
+/**
+ * Where the reading of the profiles stands. Until a list was read, whether an owner exists is
+ * unknown, so the login offers no new profile: an owner form offered then would hand the
+ * administrator's rights to whoever sits at the screen.
+ */
+export type UsersLoad = { status: "loading" } | { status: "loaded" } | { status: "failed"; error: string };
+
 export interface SessionState {
   /** The profiles, in the order of `get_users`. */
   users: User[];
+  usersLoad: UsersLoad;
   /** None shows the login screen. */
   currentUser: User | null;
   login: LoginState;
@@ -51,6 +59,7 @@ export interface SessionState {
 
 export const INITIAL_SESSION: SessionState = {
   users: [],
+  usersLoad: { status: "loading" },
   currentUser: null,
   login: { chosenProfile: null, pin: "", showPin: false, error: null, newProfileOpen: false },
   navigation: {
@@ -69,7 +78,9 @@ export const INITIAL_SESSION: SessionState = {
 export type FormRequest = "newClient" | "openCash" | "movement";
 
 export type SessionAction =
+  | { type: "usersLoadStarted" }
   | { type: "usersLoaded"; users: User[] }
+  | { type: "usersLoadFailed"; error: string }
   | { type: "profileChosen"; user: User }
   | { type: "profileSwitched" }
   | { type: "pinChanged"; pin: string }
@@ -111,8 +122,13 @@ function withNavigation(state: SessionState, change: Partial<NavigationState>): 
 
 export function sessionReducer(state: SessionState, action: SessionAction): SessionState {
   switch (action.type) {
+    case "usersLoadStarted":
+      return { ...state, usersLoad: { status: "loading" } };
+    case "usersLoadFailed":
+      // The list stays as it was.
+      return { ...state, usersLoad: { status: "failed", error: action.error } };
     case "usersLoaded": {
-      const next = { ...state, users: action.users };
+      const next: SessionState = { ...state, users: action.users, usersLoad: { status: "loaded" } };
       // With no profile at all the owner's form opens at once.
       return action.users.length === 0 ? withLogin(next, { newProfileOpen: true }) : next;
     }
@@ -132,7 +148,7 @@ export function sessionReducer(state: SessionState, action: SessionAction): Sess
     case "loginFailed":
       return withLogin(state, { error: action.error });
     case "newProfileOpened":
-      return withLogin(state, { newProfileOpen: true });
+      return state.usersLoad.status === "loaded" ? withLogin(state, { newProfileOpen: true }) : state;
     case "newProfileClosed":
       return withLogin(state, { newProfileOpen: false });
     case "profileCreated":

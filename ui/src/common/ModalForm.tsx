@@ -1,5 +1,15 @@
 import type { FormEvent, ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { X } from "lucide-react";
+
+/**
+ * Puts a modal's layer straight in the document body, so its fixed backdrop covers the window.
+ * Inside a view, the view's animation (a transform) or a filter would pin it to the scrolled
+ * content instead, and a form opened far down a list would appear off screen.
+ */
+export function inWindow(layer: ReactNode) {
+  return createPortal(layer, document.body);
+}
 
 interface ModalFormProps {
   /** Accessible name of the dialog; leave out when `labelledBy` or nothing names it. */
@@ -15,8 +25,8 @@ interface ModalFormProps {
 
 /** The page's modal layer: a dimmed, blurred backdrop holding one form panel announced as a dialog. */
 export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
-  return (
-    <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 backdrop-blur-sm animate-fade-in`}>
+  return inWindow(
+    <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 modal-backdrop animate-fade-in`}>
       <form
         onSubmit={onSubmit}
         role="dialog"

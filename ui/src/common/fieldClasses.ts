@@ -13,3 +13,7 @@ export const LABEL_CLASS = "mb-1.5 block text-xs font-semibold text-muted";
 
 /** The caption above a field in capitals, as the cash, services and settings forms show it. */
 export const CAPS_LABEL_CLASS = `${LABEL_CLASS} uppercase tracking-wider`;
+
+/** A form's full-width submit button in the primary colour, dimmed while the form is being sent. */
+export const SUBMIT_BUTTON_CLASS =
+  "w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60";

@@ -1,9 +1,10 @@
 import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, Key, Lock, Scissors, User as UserIcon, UserPlus, X } from "lucide-react";
 import { invoke } from "../bridge/core";
-import { errorText } from "../common/errors";
+import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import type { User } from "../common/types";
+import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../toast/ToastProvider";
 import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
 
@@ -20,38 +21,30 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
   const [pin, setPin] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [showPins, setShowPins] = useState(false);
-  const [saving, setSaving] = useState(false);
+  const saving = useFormSubmit("Erro ao registrar usuário.");
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
     const problem = checkNewProfile(name, pin, confirmation, hasOwner);
     if (problem) {
       toast.error(problem);
       return;
     }
-    setSaving(true);
-    try {
-      const created = await invoke<User>("create_user", {
-        name: name.trim(),
-        pin: pin.trim(),
-        role: roleForNewProfile(hasOwner),
-        avatarUrl: null,
-      });
-      setSaving(false);
-      toast.success(texts.success);
-      onSuccess(created);
-    } catch (error) {
-      setSaving(false);
-      toast.error(errorText(error, "Erro ao registrar usuário."));
-    }
+    void saving.submit(
+      () => invoke<User>("create_user", { name: name.trim(), pin: pin.trim(), role: roleForNewProfile(hasOwner), avatarUrl: null }),
+      (created) => {
+        toast.success(texts.success);
+        onSuccess(created);
+      },
+    );
   }
 
   const pinType = showPins ? "text" : "password";
   const fieldClass =
     "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 
-  return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 backdrop-blur-sm animate-fade-in">
+  return inWindow(
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 modal-backdrop animate-fade-in">
       <div
         role="dialog"
         aria-modal="true"
@@ -139,10 +132,10 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
 
           <button
             type="submit"
-            disabled={saving}
+            disabled={saving.busy}
             className="mt-2 flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
           >
-            {saving ? (
+            {saving.busy ? (
               "Salvando..."
             ) : (
               <>

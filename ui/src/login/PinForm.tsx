@@ -1,8 +1,9 @@
 import type { FormEvent } from "react";
-import { Eye, EyeOff, Key, TriangleAlert } from "lucide-react";
+import { Eye, EyeOff, Key } from "lucide-react";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
+import LoginAlert from "./LoginAlert";
 
 interface PinFormProps {
   profile: User;
@@ -40,10 +41,9 @@ export default function PinForm(props: PinFormProps) {
       </div>
 
       {error !== null && (
-        <div role="alert" className="flex items-center gap-2 rounded-xl border border-red-500/30 bg-red-950/60 px-3 py-2.5 text-xs font-semibold text-red-300">
-          <TriangleAlert size={16} className="shrink-0 text-red-400" />
+        <LoginAlert>
           <span>{error}</span>
-        </div>
+        </LoginAlert>
       )}
 
       <div>

@@ -5,11 +5,12 @@ import Avatar from "../avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../avatar/avatars";
 import { cropAvatarFile } from "../avatar/crop";
 import { invoke } from "../bridge/core";
-import { errorText } from "../common/errors";
 import { FIELD_CLASS } from "../common/fieldClasses";
+import { inWindow } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/types";
+import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
 
@@ -35,7 +36,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const [confirmation, setConfirmation] = useState("");
   const [tab, setTab] = useState<AvatarTab>("presets");
   const [link, setLink] = useState("");
-  const [saving, setSaving] = useState(false);
+  const saving = useFormSubmit("Erro ao atualizar dados do perfil.");
   const fileInput = useRef<HTMLInputElement>(null);
 
   function chooseFile() {
@@ -67,30 +68,27 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
     setAvatar(result.url);
   }
 
-  async function save(event: FormEvent) {
+  function save(event: FormEvent) {
     event.preventDefault();
     const problem = checkProfileSettings(name, pin, confirmation);
     if (problem) {
       toast.error(problem);
       return;
     }
-    setSaving(true);
-    try {
-      const updated = await invoke<User>("update_user", profileUpdateArgs(currentUser, name, pin, avatar));
-      toast.success("Dados do perfil atualizados com sucesso!");
-      onUpdateSuccess(updated);
-      onClose();
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao atualizar dados do perfil."));
-    } finally {
-      setSaving(false);
-    }
+    void saving.submit(
+      () => invoke<User>("update_user", profileUpdateArgs(currentUser, name, pin, avatar)),
+      (updated) => {
+        toast.success("Dados do perfil atualizados com sucesso!");
+        onUpdateSuccess(updated);
+        onClose();
+      },
+    );
   }
 
   const pinClass = `${FIELD_CLASS} text-center font-mono tracking-[0.4em]`;
 
-  return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm animate-fade-in">
+  return inWindow(
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
       <form
         onSubmit={save}
         role="dialog"
@@ -285,10 +283,10 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
           </button>
           <button
             type="submit"
-            disabled={saving}
+            disabled={saving.busy}
             className="rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
           >
-            {saving ? "Salvando..." : "Salvar Alterações"}
+            {saving.busy ? "Salvando..." : "Salvar Alterações"}
           </button>
         </footer>
       </form>

@@ -1,4 +1,5 @@
-import type { QuirovanaIpc } from "../bridge/core";
+import { createBridge } from "../bridge/hostBridge";
+import { BYTES_HEADER, CALL_PATH, FAILURE_STATUS, REPLY_PATH, SCHEME_ORIGIN, TICKET_MARK } from "../bridge/protocol";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -17,61 +18,117 @@ export interface FakeBridge {
   listening(event: string): boolean;
 }
 
-// Arguments and replies cross the bridge as JSON text, so a handler never shares objects with the
-// page, and values JSON cannot carry (undefined keys, non-finite numbers) arrive as the host sees them.
-const jsonTrip = <T>(value: T): T => (value === undefined ? (null as T) : JSON.parse(JSON.stringify(value)));
+const KEY = "fake-call-key";
+/** Replies this long or longer go back as tickets, as the host sends them. */
+const LARGE_REPLY = 64 * 1024;
+
+interface Outcome {
+  ok: boolean;
+  json: string;
+}
+
+interface Message {
+  key: string;
+  cmd: string;
+  args: string;
+  ok: number;
+  err: number;
+}
 
 /**
- * Installs a fake host bridge. Each command answers through its handler; a handler that throws makes
- * the call reject with the thrown text, as the host does with a command's error text.
+ * Installs the page's real bridge over a fake host. Each command answers through its handler; a
+ * handler that throws makes the call reject with the thrown text, as the host does with a command's
+ * error text. Arguments and replies cross as the host's wire carries them, so a handler never shares
+ * objects with the page, and values JSON cannot carry arrive as the host sees them.
  */
 export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeBridge {
   const table = new Map(Object.entries(handlers));
-  const callbacks = new Map<number, { run: (payload: unknown) => void; once: boolean }>();
   const listeners: { event: string; id: number; handler: number }[] = [];
-  let nextCallbackId = 1;
+  const tickets = new Map<string, string>();
   let nextListenerId = 1;
+  let nextTicket = 1;
   const calls: FakeBridge["calls"] = [];
 
-  const runCallback = (id: number, payload: unknown) => {
-    const entry = callbacks.get(id);
-    if (!entry) return;
-    if (entry.once) callbacks.delete(id);
-    entry.run(jsonTrip(payload));
-  };
+  async function run(cmd: string, received: Record<string, unknown>): Promise<unknown> {
+    calls.push({ cmd, args: received });
+    if (cmd === "shell:event|listen") {
+      const id = nextListenerId++;
+      listeners.push({ event: String(received.event), id, handler: Number(received.handler) });
+      return id;
+    }
+    if (cmd === "shell:event|unlisten") {
+      const at = listeners.findIndex((l) => l.event === received.event && l.id === received.eventId);
+      if (at >= 0) listeners.splice(at, 1);
+      return null;
+    }
+    const handler = table.get(cmd);
+    if (!handler) throw `Command ${cmd} not found`;
+    return handler(received);
+  }
 
-  const ipc: QuirovanaIpc = {
-    async invoke(cmd, args = {}) {
-      const received = jsonTrip(args);
-      calls.push({ cmd, args: received });
-      if (cmd === "shell:event|listen") {
-        const id = nextListenerId++;
-        listeners.push({ event: String(received.event), id, handler: Number(received.handler) });
-        return id;
-      }
-      if (cmd === "shell:event|unlisten") {
-        const at = listeners.findIndex((l) => l.event === received.event && l.id === received.eventId);
-        if (at >= 0) listeners.splice(at, 1);
-        return null;
-      }
-      const handler = table.get(cmd);
-      if (!handler) throw `Command ${cmd} not found`;
-      try {
-        return jsonTrip(await handler(received));
-      } catch (error) {
-        throw typeof error === "string" ? error : String((error as Error).message ?? error);
-      }
-    },
-    transformCallback(callback, once = false) {
-      const id = nextCallbackId++;
-      callbacks.set(id, { run: callback, once });
+  async function answer(cmd: string, received: Record<string, unknown>): Promise<Outcome> {
+    try {
+      const value = await run(cmd, received);
+      return { ok: true, json: JSON.stringify(value === undefined ? null : value) };
+    } catch (error) {
+      const text = typeof error === "string" ? error : String((error as Error).message ?? error);
+      return { ok: false, json: JSON.stringify(text) };
+    }
+  }
+
+  async function post(message: object): Promise<unknown> {
+    const { key, cmd, args, ok, err } = message as Message;
+    if (key !== KEY) return new Promise(() => {});
+    const outcome = await answer(cmd, args === "" ? {} : JSON.parse(args));
+    const reply = outcome.json.length < LARGE_REPLY ? outcome.json : TICKET_MARK + String(nextTicket);
+    if (outcome.json.length >= LARGE_REPLY) tickets.set(String(nextTicket++), outcome.json);
+    return `${outcome.ok ? ok : err} ${reply}`;
+  }
+
+  // The arguments of a call on the scheme: the JSON text, then the byte arrays its header lists.
+  function schemeArgs(body: Uint8Array, bytesHeader: string | null): Record<string, unknown> {
+    const parts = (bytesHeader ?? "")
+      .split(",")
+      .filter((p) => p !== "")
+      .map((p) => ({ name: decodeURIComponent(p.split("=")[0]), size: Number(p.split("=")[1]) }));
+    let at = body.length - parts.reduce((sum, p) => sum + p.size, 0);
+    const text = new TextDecoder().decode(body.subarray(0, at));
+    const args = text === "" ? {} : JSON.parse(text);
+    for (const p of parts) {
+      args[p.name] = Array.from(body.subarray(at, at + p.size));
+      at += p.size;
+    }
+    return args;
+  }
+
+  async function fetch(url: string, init: RequestInit): Promise<Response> {
+    const headers = new Headers(init.headers);
+    const path = url.slice(SCHEME_ORIGIN.length);
+    if (path.startsWith(REPLY_PATH)) {
+      const text = tickets.get(path.slice(REPLY_PATH.length));
+      tickets.delete(path.slice(REPLY_PATH.length));
+      return new Response(text ?? '"no such reply"', { status: text === undefined ? 404 : 200 });
+    }
+    const cmd = decodeURIComponent(path.slice(CALL_PATH.length));
+    const outcome = await answer(cmd, schemeArgs(init.body as Uint8Array, headers.get(BYTES_HEADER)));
+    return new Response(outcome.json, { status: outcome.ok ? 200 : FAILURE_STATUS });
+  }
+
+  const ipc = createBridge(KEY, { post, fetch });
+  // The page's callbacks that still exist, so that `listening` can tell a removed one.
+  const live = new Set<number>();
+  window.__QUIROVANA_IPC__ = {
+    ...ipc,
+    transformCallback(callback, once) {
+      const id = ipc.transformCallback(callback, once);
+      if (!once) live.add(id);
       return id;
     },
     unregisterCallback(id) {
-      callbacks.delete(id);
+      live.delete(id);
+      ipc.unregisterCallback(id);
     },
   };
-  window.__QUIROVANA_IPC__ = ipc;
 
   const registered = (event: string) => listeners.filter((l) => l.event === event);
   return {
@@ -79,9 +136,9 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
     commands: () => calls.map((c) => c.cmd).filter((c) => !c.startsWith("shell:")),
     handle: (cmd, handler) => table.set(cmd, handler),
     emit(event, payload = null) {
-      for (const { handler } of registered(event)) runCallback(handler, payload);
+      for (const { handler } of registered(event)) ipc.__runCallback(KEY, handler, JSON.parse(JSON.stringify(payload)));
     },
-    listening: (event) => registered(event).some((l) => callbacks.has(l.handler)),
+    listening: (event) => registered(event).some((l) => live.has(l.handler)),
   };
 }
 

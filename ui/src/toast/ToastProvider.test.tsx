@@ -38,6 +38,19 @@ describe("ToastProvider", () => {
     expect(messages()).toEqual([]);
   });
 
+  it("leaves no timer behind once it is gone", () => {
+    const { unmount } = render(
+      <ToastProvider>
+        <Grab />
+      </ToastProvider>,
+    );
+    act(() => api.success("Salvo"));
+    act(() => api.error("Falhou"));
+    expect(vi.getTimerCount()).toBe(2);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it("honours a given duration and the type's look", () => {
     render(
       <ToastProvider>

@@ -1,4 +1,4 @@
-import { createContext, useCallback, useContext, useMemo, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { CircleAlert, CircleCheck, Info, X } from "lucide-react";
 import { newToastId } from "./toastId";
 
@@ -44,6 +44,16 @@ const LOOKS: Record<ToastType, { box: string; icon: ReactNode }> = {
 
 export function ToastProvider({ children }: { children: ReactNode }) {
   const [toasts, setToasts] = useState<Toast[]>([]);
+  // The removal timers still to fire, cleared when the provider goes so none outlives it.
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  useEffect(() => {
+    const pending = timers.current;
+    return () => {
+      pending.forEach(clearTimeout);
+      pending.clear();
+    };
+  }, []);
 
   const remove = useCallback((id: string) => {
     setToasts((list) => list.filter((t) => t.id !== id));
@@ -53,7 +63,11 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     (message: string, type: ToastType = "info", duration: number = DEFAULT_TOAST_DURATION) => {
       const id = newToastId();
       setToasts((list) => [...list, { id, message, type, duration }]);
-      setTimeout(() => remove(id), duration);
+      const timer = setTimeout(() => {
+        timers.current.delete(timer);
+        remove(id);
+      }, duration);
+      timers.current.add(timer);
     },
     [remove],
   );

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { COMPACT_FIELD_CLASS } from "../../common/fieldClasses";
+import { COMPACT_FIELD_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
 
 export { LABEL_CLASS } from "../../common/fieldClasses";
@@ -10,14 +10,16 @@ interface AgendaModalProps {
   title: string;
   label: string;
   submitLabel: string;
-  busy?: boolean;
+  busy: boolean;
+  /** Shown above the fields, which it turns read-only: what the form shows can no longer change. */
+  lockedNotice?: string;
   onSubmit: () => void;
   onClose: () => void;
   children: ReactNode;
 }
 
 /** The frame both agenda forms share: overlay, header with a close control, body, submit button. */
-export default function AgendaModal({ title, label, submitLabel, busy = false, onSubmit, onClose, children }: AgendaModalProps) {
+export default function AgendaModal({ title, label, submitLabel, busy, lockedNotice, onSubmit, onClose, children }: AgendaModalProps) {
   return (
     <ModalForm
       label={label}
@@ -31,13 +33,18 @@ export default function AgendaModal({ title, label, submitLabel, busy = false, o
         className="flex items-center justify-between gap-3 border-b border-border px-6 py-4"
         titleClassName="truncate text-base font-bold text-white"
       />
-      <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">{children}</div>
+      <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">
+        {lockedNotice && (
+          <p className="rounded-xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-xs text-amber-200" data-testid="form-locked">
+            {lockedNotice}
+          </p>
+        )}
+        <fieldset disabled={lockedNotice !== undefined} className="min-w-0 space-y-4 disabled:opacity-75">
+          {children}
+        </fieldset>
+      </div>
       <footer className="border-t border-border px-6 py-4">
-        <button
-          type="submit"
-          disabled={busy}
-          className="w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
-        >
+        <button type="submit" disabled={busy} className={SUBMIT_BUTTON_CLASS}>
           {submitLabel}
         </button>
       </footer>

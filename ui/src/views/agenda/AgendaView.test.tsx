@@ -1,7 +1,7 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Appointment, Client, Service, User } from "../../common/types";
+import type { Appointment, Client, Service, User, Visit } from "../../common/types";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
@@ -57,6 +57,7 @@ let bridge: FakeBridge;
 let appointments: Appointment[];
 
 beforeEach(() => {
+  recordedVisits = new Map();
   appointments = [EARLY, HIDDEN, PENDING, DONE, LATE, CLOSING, NEXT_DAY];
   bridge = installFakeBridge({
     get_business_hours: () => ["08:00", "19:00"],
@@ -75,10 +76,12 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+let recordedVisits = new Map<string, Visit>();
+
 async function renderAgenda() {
   render(
     <ToastProvider>
-      <AgendaView />
+      <AgendaView recordedVisits={recordedVisits} />
     </ToastProvider>,
   );
   await screen.findByTestId("agenda-grid");
@@ -113,7 +116,7 @@ describe("AgendaView loading", () => {
     });
     render(
       <ToastProvider>
-        <AgendaView />
+        <AgendaView recordedVisits={recordedVisits} />
       </ToastProvider>,
     );
     expect(screen.getByText("Carregando agenda...")).toBeInTheDocument();
@@ -382,6 +385,92 @@ describe("AgendaView finishing", () => {
     await submit();
     expect(await screen.findByText("Erro ao registrar atendimento. Verifique se o caixa está aberto.")).toBeInTheDocument();
     expect(dialog()).toBeInTheDocument();
+    await submit();
+    expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
+    expect(args("create_visit")).toHaveLength(1);
+    expect(args("complete_appointment")).toHaveLength(2);
+  });
+
+  it.each([
+    ["a negative total", "Preço Total (R$)", "-50", "O preço total não pode ser negativo."],
+    ["a negative tip", "Gorjeta (R$)", "-5", "A gorjeta não pode ser negativa."],
+  ])("refuses %s, records nothing and keeps the form", async (_case, label, amount, refusal) => {
+    await openFinish();
+    fireEvent.change(screen.getByLabelText(label), { target: { value: amount } });
+    await submit();
+    expect(await screen.findByText(refusal)).toBeInTheDocument();
+    expect(args("create_visit")).toEqual([]);
+    expect(screen.getByLabelText(label)).toHaveValue(Number(amount));
+  });
+
+  it("records a total of 0", async () => {
+    await openFinish();
+    fireEvent.change(screen.getByLabelText("Preço Total (R$)"), { target: { value: "0" } });
+    await submit();
+    expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
+    expect(args("create_visit")).toMatchObject([{ totalAmount: 0, tipAmount: 0 }]);
+  });
+
+  it("once the visit is recorded but the completion failed, shows the recorded values read-only and only completes", async () => {
+    // The reply carries what was recorded, as the command builds it from its arguments.
+    bridge.handle("create_visit", (a) => ({
+      id: "v1",
+      user_id: a.userId,
+      services: JSON.stringify(a.services),
+      total_amount: a.totalAmount,
+      payment_method: a.paymentMethod,
+      notes: a.notes,
+      tip_amount: a.tipAmount,
+      commission_amount: a.commissionAmount,
+    }));
+    let completions = 0;
+    bridge.handle("complete_appointment", () => {
+      if (++completions === 1) throw "database is locked";
+      return null;
+    });
+    await openFinish();
+    fireEvent.change(screen.getByLabelText("Preço Total (R$)"), { target: { value: "80" } });
+    fireEvent.change(screen.getByLabelText("Gorjeta (R$)"), { target: { value: "5" } });
+    await submit();
+    expect(await screen.findByText("database is locked")).toBeInTheDocument();
+
+    // Closed and opened again, the form shows what the register holds, and nothing can change it.
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
+    await userEvent.click(block("a-pending")!);
+    expect(screen.getByTestId("form-locked")).toHaveTextContent("já foi registrado no caixa");
+    for (const [label, value] of [
+      ["Preço Total (R$)", 80],
+      ["Gorjeta (R$)", 5],
+      ["Pagamento", "pix"],
+      ["Profissional (Quem Atendeu)", "u-brisel"],
+      ["Notas Rápidas / Observações", "Pente 2 nas laterais"],
+    ] as const) {
+      expect(screen.getByLabelText(label)).toHaveValue(value);
+      expect(screen.getByLabelText(label)).toBeDisabled();
+    }
+    expect(within(dialog()).getByRole("button", { name: /Corte Premium/ })).toBeDisabled();
+    expect(split()).toEqual(["R$ 45.00", "R$ 40.00"]); // commission 25 scaled to 80: 40, plus the tip
+
+    await submit();
+    expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
+    expect(args("create_visit")).toHaveLength(1);
+    expect(args("complete_appointment")).toEqual([{ id: "a-pending" }, { id: "a-pending" }]);
+  });
+
+  it("after leaving the agenda and coming back, a recorded visit is only completed", async () => {
+    let completions = 0;
+    bridge.handle("complete_appointment", () => {
+      if (++completions === 1) throw "database is locked";
+      return null;
+    });
+    await openFinish();
+    await submit();
+    expect(await screen.findByText("database is locked")).toBeInTheDocument();
+
+    cleanup();
+    await renderAgenda();
+    await userEvent.click(block("a-pending")!);
+    expect(screen.getByTestId("form-locked")).toBeInTheDocument();
     await submit();
     expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
     expect(args("create_visit")).toHaveLength(1);

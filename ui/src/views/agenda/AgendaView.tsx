@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight, Loader2, Plus, Users } from "lucide-react";
 import { invoke } from "../../bridge/core";
-import { errorText } from "../../common/errors";
+import { readAmount } from "../../common/money";
 import type { Appointment, Client, PaymentMethod, Service, User, Visit } from "../../common/types";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
 import AgendaGrid from "./AgendaGrid";
@@ -11,10 +12,11 @@ import { checkBooking, EMPTY_BOOKING, type BookingFields } from "./booking";
 import BookingModal from "./BookingModal";
 import FinishModal from "./FinishModal";
 import {
+  checkFinishAmounts,
   EMPTY_FINISH,
   finishFormFor,
-  readAmount,
   recordAndComplete,
+  recordedForm,
   resplit,
   toggleService,
   visitArgs,
@@ -23,8 +25,17 @@ import {
 
 const LOAD_ERROR_TEXT = "Erro ao carregar dados da agenda:";
 
+interface AgendaViewProps {
+  /**
+   * Visits recorded for appointments whose completion then failed, by appointment id. Held by the
+   * page root, so leaving the agenda and coming back still finishes such an appointment without
+   * recording its visit twice.
+   */
+  recordedVisits: Map<string, Visit>;
+}
+
 /** The day's agenda: one column per professional shown in the agenda, booking, cancelling, finishing. */
-export default function AgendaView() {
+export default function AgendaView({ recordedVisits }: AgendaViewProps) {
   const toast = useToast();
   const [selectedDate, setSelectedDate] = useState(todayLocal);
   const [appointments, setAppointments] = useState<Appointment[]>([]);
@@ -38,11 +49,8 @@ export default function AgendaView() {
   const [booking, setBooking] = useState<BookingFields>(EMPTY_BOOKING);
   const [finishOpen, setFinishOpen] = useState(false);
   const [finish, setFinish] = useState<FinishForm>(EMPTY_FINISH);
-  const [finishing, setFinishing] = useState(false);
-  // A second click while the first submit is still under way must not send a second visit.
-  const finishingRef = useRef(false);
-  // Visits recorded for appointments whose completion then failed, by appointment id.
-  const recordedVisits = useRef(new Map<string, Visit>());
+  const savingBooking = useFormSubmit("Erro ao salvar agendamento.");
+  const finishing = useFormSubmit("Erro ao registrar atendimento. Verifique se o caixa está aberto.");
 
   // Each call waits for the previous reply; the first failure ends the chain, keeping what arrived.
   useEffect(() => {
@@ -90,22 +98,21 @@ export default function AgendaView() {
   const slots = useMemo(() => buildTimeSlots(opening, closing), [opening, closing]);
   const dayAppointments = useMemo(() => appointmentsOfDay(appointments, selectedDate), [appointments, selectedDate]);
 
-  async function submitBooking() {
+  function submitBooking() {
     const check = checkBooking(booking, selectedDate, appointments);
     if (!check.ok) {
       toast.error(check.message);
       return;
     }
-    try {
-      await invoke<Appointment>("create_appointment", { ...check.args });
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao salvar agendamento."));
-      return;
-    }
-    setBooking(EMPTY_BOOKING);
-    setBookingOpen(false);
-    toast.success("Agendamento criado com sucesso!");
-    await reloadAppointments();
+    void savingBooking.submit(
+      () => invoke<Appointment>("create_appointment", { ...check.args }),
+      async () => {
+        setBooking(EMPTY_BOOKING);
+        setBookingOpen(false);
+        toast.success("Agendamento criado com sucesso!");
+        await reloadAppointments();
+      },
+    );
   }
 
   const cancelAppointment = useCallback(
@@ -126,37 +133,45 @@ export default function AgendaView() {
 
   const openFinish = useCallback(
     (appointment: Appointment) => {
-      setFinish(finishFormFor(appointment, professionals, catalogue));
+      const form = finishFormFor(appointment, professionals, catalogue);
+      const recorded = recordedVisits.get(appointment.id);
+      setFinish(recorded ? recordedForm(form, recorded) : form);
       setFinishOpen(true);
     },
-    [professionals, catalogue],
+    [professionals, catalogue, recordedVisits],
   );
 
   const onCancel = useCallback((appointment: Appointment) => void cancelAppointment(appointment), [cancelAppointment]);
 
-  async function submitFinish() {
+  function submitFinish() {
     const appointment = finish.appointment;
-    if (!appointment || finishingRef.current) return;
-    if (finish.services.length === 0) {
-      toast.error("Selecione pelo menos um serviço.");
-      return;
+    if (!appointment) return;
+    if (!finish.recorded) {
+      const problem = finish.services.length === 0 ? "Selecione pelo menos um serviço." : checkFinishAmounts(finish);
+      if (problem) {
+        toast.error(problem);
+        return;
+      }
     }
-    finishingRef.current = true;
-    setFinishing(true);
-    try {
-      const args = visitArgs(finish, appointment, professionals, catalogue);
-      await recordAndComplete(invoke, appointment.id, args, recordedVisits.current);
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao registrar atendimento. Verifique se o caixa está aberto."));
-      return;
-    } finally {
-      finishingRef.current = false;
-      setFinishing(false);
-    }
-    setFinish(EMPTY_FINISH);
-    setFinishOpen(false);
-    toast.success("Atendimento concluído e registrado com sucesso!");
-    await reloadAppointments();
+    const args = visitArgs(finish, appointment, professionals, catalogue);
+    void finishing.submit(
+      async () => {
+        try {
+          await recordAndComplete(invoke, appointment.id, args, recordedVisits);
+        } catch (error) {
+          // The visit may be in the register already: from now on the form shows it and only completes.
+          const recorded = recordedVisits.get(appointment.id);
+          if (recorded) setFinish((form) => (form.appointment === appointment ? recordedForm(form, recorded) : form));
+          throw error;
+        }
+      },
+      async () => {
+        setFinish(EMPTY_FINISH);
+        setFinishOpen(false);
+        toast.success("Atendimento concluído e registrado com sucesso!");
+        await reloadAppointments();
+      },
+    );
   }
 
   const updateFinish = (change: (form: FinishForm) => FinishForm) => setFinish((form) => change(form));
@@ -251,7 +266,8 @@ export default function AgendaView() {
           catalogue={catalogue}
           slots={slots}
           onChange={setBooking}
-          onSubmit={() => void submitBooking()}
+          busy={savingBooking.busy}
+          onSubmit={submitBooking}
           onClose={() => setBookingOpen(false)}
         />
       )}
@@ -261,7 +277,7 @@ export default function AgendaView() {
           form={finish}
           professionals={professionals}
           catalogue={catalogue}
-          busy={finishing}
+          busy={finishing.busy}
           onToggleService={(name) =>
             updateFinish((form) => resplit({ ...form, services: toggleService(form.services, name) }, professionals, catalogue))
           }
@@ -272,7 +288,7 @@ export default function AgendaView() {
           onTip={(text) => updateFinish((form) => ({ ...form, tipText: text, tip: readAmount(text) }))}
           onPayment={(paymentMethod: PaymentMethod) => updateFinish((form) => ({ ...form, paymentMethod }))}
           onNotes={(notes) => updateFinish((form) => ({ ...form, notes }))}
-          onSubmit={() => void submitFinish()}
+          onSubmit={submitFinish}
           onClose={() => setFinishOpen(false)}
         />
       )}

@@ -9,12 +9,13 @@ interface BookingModalProps {
   professionals: User[];
   catalogue: Service[];
   slots: string[];
+  busy: boolean;
   onChange: (fields: BookingFields) => void;
   onSubmit: () => void;
   onClose: () => void;
 }
 
-export default function BookingModal({ fields, clients, professionals, catalogue, slots, onChange, onSubmit, onClose }: BookingModalProps) {
+export default function BookingModal({ fields, clients, professionals, catalogue, slots, busy, onChange, onSubmit, onClose }: BookingModalProps) {
   const set = (patch: Partial<BookingFields>) => onChange({ ...fields, ...patch });
 
   function chooseService(serviceId: string) {
@@ -27,6 +28,7 @@ export default function BookingModal({ fields, clients, professionals, catalogue
       title="Novo Agendamento"
       label="Novo Agendamento"
       submitLabel="Confirmar Agendamento"
+      busy={busy}
       onSubmit={onSubmit}
       onClose={onClose}
     >

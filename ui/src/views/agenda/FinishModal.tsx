@@ -5,6 +5,9 @@ import AgendaModal, { FIELD_CLASS, LABEL_CLASS } from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
 import SelectField from "../../common/SelectField";
 
+const RECORDED_NOTICE =
+  "Este atendimento já foi registrado no caixa com os valores abaixo, que não podem mais ser alterados. Falta apenas concluir o agendamento.";
+
 interface FinishModalProps {
   form: FinishForm;
   professionals: User[];
@@ -28,6 +31,7 @@ export default function FinishModal(props: FinishModalProps) {
       label="Finalizar Agendamento"
       submitLabel="Concluir Atendimento"
       busy={props.busy}
+      lockedNotice={form.recorded ? RECORDED_NOTICE : undefined}
       onSubmit={props.onSubmit}
       onClose={props.onClose}
     >

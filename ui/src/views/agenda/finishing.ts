@@ -1,6 +1,8 @@
 // Finishing an appointment: the form set from the appointment, and the two calls that record the
 // visit and then mark the appointment completed.
+import { acceptedAmount } from "../../common/money";
 import type { Appointment, PaymentMethod, Service, User, Visit } from "../../common/types";
+import { serviceNames } from "../clientProfile/profile";
 import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
 
 export const PAYMENT_METHODS: { value: PaymentMethod; label: string }[] = [
@@ -22,6 +24,11 @@ export interface FinishForm {
   tip: number;
   tipText: string;
   commission: number;
+  /**
+   * The form shows a visit already recorded for the appointment, whose completion then failed: its
+   * values are read-only and submitting only completes the appointment.
+   */
+  recorded: boolean;
 }
 
 export const EMPTY_FINISH: FinishForm = {
@@ -35,17 +42,12 @@ export const EMPTY_FINISH: FinishForm = {
   tip: 0,
   tipText: "",
   commission: 0,
+  recorded: false,
 };
 
 /** The overrides text of a professional of the agenda; none for an id not among them. */
 export function overridesOf(professionals: readonly User[], userId: string): string | null {
   return professionals.find((p) => p.id === userId)?.service_commissions ?? null;
-}
-
-/** A typed amount: the number at the start of the text, 0 when there is none. */
-export function readAmount(text: string): number {
-  const value = Number.parseFloat(text);
-  return Number.isNaN(value) ? 0 : value;
 }
 
 /** The form set afresh from a pending appointment: its one service, its total at the catalogue price. */
@@ -67,7 +69,35 @@ export function finishFormFor(
     tip: 0,
     tipText: "",
     commission: split.commission,
+    recorded: false,
   };
+}
+
+/** The form showing what a recorded visit holds, for an appointment whose completion is still to be done. */
+export function recordedForm(form: FinishForm, visit: Visit): FinishForm {
+  return {
+    ...form,
+    userId: visit.user_id,
+    services: serviceNames(visit.services),
+    total: visit.total_amount,
+    totalText: String(visit.total_amount),
+    paymentMethod: visit.payment_method as PaymentMethod,
+    notes: visit.notes ?? "",
+    tip: visit.tip_amount,
+    tipText: visit.tip_amount === 0 ? "" : String(visit.tip_amount),
+    commission: visit.commission_amount,
+    recorded: true,
+  };
+}
+
+export const NEGATIVE_TOTAL_TEXT = "O preço total não pode ser negativo.";
+export const NEGATIVE_TIP_TEXT = "A gorjeta não pode ser negativa.";
+
+/** The refusal of the form's amounts (a total and a tip of at least 0), or null when they may be sent. */
+export function checkFinishAmounts(form: FinishForm): string | null {
+  if (acceptedAmount(form.totalText, "zeroOrMore") === null) return NEGATIVE_TOTAL_TEXT;
+  if (acceptedAmount(form.tipText, "zeroOrMore") === null) return NEGATIVE_TIP_TEXT;
+  return null;
 }
 
 /** The commission again after services, professional or total changed; the total stays as it is. */

@@ -287,6 +287,35 @@ describe("opening form", () => {
   });
 });
 
+describe("amounts the forms refuse", () => {
+  const withdrawal: Partial<CashFlowViewProps> = { showTransactionModalDirectly: true, preSelectedTransactionType: "withdrawal" };
+  const entry: Partial<CashFlowViewProps> = { showTransactionModalDirectly: true };
+  const opening: Partial<CashFlowViewProps> = { cashOpen: false, showOpenCashModalDirectly: true };
+  it.each([
+    ["a withdrawal of -50", withdrawal, "Valor (R$)", "-50", "Confirmar Sangria", "O valor deve ser maior que zero."],
+    ["an entry of 0", entry, "Valor (R$)", "0", "Confirmar Entrada", "O valor deve ser maior que zero."],
+    ["a float of -10", opening, "Fundo de Troco Inicial (R$)", "-10", "Confirmar e Iniciar Caixa", "O fundo de troco não pode ser negativo."],
+  ])("%s: says so, sends nothing and keeps the form", async (_case, over, label, amount, submit, refusal) => {
+    renderView(over);
+    fireEvent.change(screen.getByLabelText(label), { target: { value: amount } });
+    const description = screen.queryByLabelText("Descrição / Motivo");
+    if (description) fireEvent.change(description, { target: { value: "Almoço" } });
+    await userEvent.click(button(submit));
+    expect(await screen.findByText(refusal)).toBeInTheDocument();
+    expect(bridge.commands()).not.toContain("get_cash_status");
+    expect(bridge.commands()).not.toContain("open_cash_register");
+    expect(screen.getByLabelText(label)).toHaveValue(Number(amount));
+  });
+
+  it("opens the register with a float of 0", async () => {
+    renderView({ cashOpen: false, cashAmount: 0, showOpenCashModalDirectly: true });
+    fireEvent.change(screen.getByLabelText("Fundo de Troco Inicial (R$)"), { target: { value: "0" } });
+    await userEvent.click(button("Confirmar e Iniciar Caixa"));
+    expect(await screen.findByText("Caixa aberto com sucesso!")).toBeInTheDocument();
+    expect(argsOf("open_cash_register")).toEqual([{ openedBy: "u-admin", initialAmount: 0 }]);
+  });
+});
+
 describe("report", () => {
   const printed = () => document.getElementById("print-portal-root");
 

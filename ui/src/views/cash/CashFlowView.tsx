@@ -1,11 +1,18 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { Award, CircleArrowDown, CircleArrowUp, DollarSign, Play, Printer } from "lucide-react";
 import { invoke } from "../../bridge/core";
-import { errorText } from "../../common/errors";
-import { formatMoney } from "../../common/money";
+import { acceptedAmount, formatMoney } from "../../common/money";
 import type { TransactionType, User } from "../../common/types";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
-import { debitStatusFilter, movementTexts, readAmount, userFilter, type DebitFilter } from "./cashRules";
+import {
+  debitStatusFilter,
+  MOVEMENT_AMOUNT_TEXT,
+  movementTexts,
+  NEGATIVE_FLOAT_TEXT,
+  userFilter,
+  type DebitFilter,
+} from "./cashRules";
 import DebitsPanel from "./DebitsPanel";
 import EarningsSummary from "./EarningsSummary";
 import MovementForm from "./MovementForm";
@@ -58,6 +65,9 @@ export default function CashFlowView(props: CashFlowViewProps) {
   const [debitFilter, setDebitFilter] = useState<DebitFilter>("pending");
   const [users, setUsers] = useState<User[]>([]);
   const report = useCashReport(currentUser);
+  const opening = useFormSubmit("Erro ao abrir caixa.");
+  const recording = useFormSubmit("Erro ao registrar movimentação.");
+  const settling = useFormSubmit("Erro ao dar baixa no débito.");
 
   // The root's requests re-open the forms whenever they change (adjusted while rendering).
   const [seenOpenRequest, setSeenOpenRequest] = useState(showOpenCashModalDirectly);
@@ -111,18 +121,6 @@ export default function CashFlowView(props: CashFlowViewProps) {
     void loadDebits();
   }, [loadDebits, cashAmount, currentUser]);
 
-  // A second submission while one is running would record the money twice.
-  const submitting = useRef(false);
-  async function once(run: () => Promise<void>) {
-    if (submitting.current) return;
-    submitting.current = true;
-    try {
-      await run();
-    } finally {
-      submitting.current = false;
-    }
-  }
-
   function closeOpenForm() {
     setOpenFormShown(false);
     onCloseOpenCashModalDirectly();
@@ -138,59 +136,68 @@ export default function CashFlowView(props: CashFlowViewProps) {
     setMovementShown(true);
   }
 
-  const openRegister = () =>
-    once(async () => {
-      try {
-        await invoke("open_cash_register", { openedBy: currentUser.id, initialAmount: readAmount(floatText) });
-      } catch (error) {
-        toast.error(errorText(error, "Erro ao abrir caixa."));
-        return;
-      }
-      toast.success("Caixa aberto com sucesso!");
-      closeOpenForm();
-      onRefreshData();
-      void loadSummary();
-    });
+  function openRegister() {
+    const initialAmount = acceptedAmount(floatText, "zeroOrMore");
+    if (initialAmount === null) {
+      toast.error(NEGATIVE_FLOAT_TEXT);
+      return;
+    }
+    void opening.submit(
+      () => invoke("open_cash_register", { openedBy: currentUser.id, initialAmount }),
+      () => {
+        toast.success("Caixa aberto com sucesso!");
+        closeOpenForm();
+        onRefreshData();
+        void loadSummary();
+      },
+    );
+  }
 
-  const recordMovement = () =>
-    once(async () => {
-      const type = movementType;
-      try {
+  function recordMovement() {
+    const amount = acceptedAmount(amountText, "aboveZero");
+    if (amount === null) {
+      toast.error(MOVEMENT_AMOUNT_TEXT);
+      return;
+    }
+    const type = movementType;
+    void recording.submit(
+      async () => {
         const registerId = await invoke<string | null>("get_cash_status");
-        if (registerId == null) {
-          toast.error("Nenhum caixa aberto encontrado.");
-          return;
-        }
+        if (registerId == null) return false;
         await invoke("create_cash_transaction", {
           registerId,
           transactionType: type,
-          amount: readAmount(amountText),
+          amount,
           description: descriptionText,
           userId: currentUser.id,
         });
-      } catch (error) {
-        toast.error(errorText(error, "Erro ao registrar movimentação."));
-        return;
-      }
-      toast.success(movementTexts(type).success);
-      setAmountText("");
-      setDescriptionText("");
-      closeMovementForm();
-      onRefreshData();
-      void loadSummary();
-      void loadDebits();
-    });
+        return true;
+      },
+      (recorded) => {
+        if (!recorded) {
+          toast.error("Nenhum caixa aberto encontrado.");
+          return;
+        }
+        toast.success(movementTexts(type).success);
+        setAmountText("");
+        setDescriptionText("");
+        closeMovementForm();
+        onRefreshData();
+        void loadSummary();
+        void loadDebits();
+      },
+    );
+  }
 
-  async function settle(debit: CashDebit) {
-    try {
-      await invoke("settle_cash_debit", { debitId: debit.id, settledBy: currentUser.id });
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao dar baixa no débito."));
-      return;
-    }
-    toast.success("Débito baixado com sucesso!");
-    void loadDebits();
-    void loadSummary();
+  function settle(debit: CashDebit) {
+    void settling.submit(
+      () => invoke("settle_cash_debit", { debitId: debit.id, settledBy: currentUser.id }),
+      () => {
+        toast.success("Débito baixado com sucesso!");
+        void loadDebits();
+        void loadSummary();
+      },
+    );
   }
 
   return (
@@ -287,7 +294,8 @@ export default function CashFlowView(props: CashFlowViewProps) {
           filter={debitFilter}
           admin={admin}
           onFilterChange={setDebitFilter}
-          onSettle={(debit) => void settle(debit)}
+          settling={settling.busy}
+          onSettle={settle}
         />
       </div>
 
@@ -295,7 +303,8 @@ export default function CashFlowView(props: CashFlowViewProps) {
         <OpenCashForm
           floatText={floatText}
           onFloatTextChange={setFloatText}
-          onSubmit={() => void openRegister()}
+          busy={opening.busy}
+          onSubmit={openRegister}
           onClose={closeOpenForm}
         />
       )}
@@ -308,7 +317,8 @@ export default function CashFlowView(props: CashFlowViewProps) {
           onTypeChange={setMovementType}
           onAmountTextChange={setAmountText}
           onDescriptionTextChange={setDescriptionText}
-          onSubmit={() => void recordMovement()}
+          busy={recording.busy}
+          onSubmit={recordMovement}
           onClose={closeMovementForm}
         />
       )}

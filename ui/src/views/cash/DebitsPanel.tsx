@@ -7,12 +7,14 @@ interface DebitsPanelProps {
   debits: CashDebit[];
   filter: DebitFilter;
   admin: boolean;
+  /** A settlement is under way. */
+  settling: boolean;
   onFilterChange: (filter: DebitFilter) => void;
   onSettle: (debit: CashDebit) => void;
 }
 
 /** The withdrawals' personal debits, by status; administrators settle them here. */
-export default function DebitsPanel({ debits, filter, admin, onFilterChange, onSettle }: DebitsPanelProps) {
+export default function DebitsPanel({ debits, filter, admin, settling, onFilterChange, onSettle }: DebitsPanelProps) {
   return (
     <section className="glass-panel rounded-2xl p-5" aria-label="Débitos de Sangria">
       <div className="mb-4 flex flex-wrap items-center justify-between gap-3">
@@ -78,8 +80,9 @@ export default function DebitsPanel({ debits, filter, admin, onFilterChange, onS
                       {debit.status === "pending" ? (
                         <button
                           type="button"
+                          disabled={settling}
                           onClick={() => onSettle(debit)}
-                          className="rounded-lg bg-green-600 px-3 py-1 text-xs font-bold text-white transition-colors hover:bg-green-700"
+                          className="rounded-lg bg-green-600 px-3 py-1 text-xs font-bold text-white transition-colors hover:bg-green-700 disabled:cursor-not-allowed disabled:opacity-60"
                         >
                           Dar Baixa
                         </button>

@@ -12,6 +12,7 @@ interface MovementFormProps {
   onTypeChange: (type: TransactionType) => void;
   onAmountTextChange: (text: string) => void;
   onDescriptionTextChange: (text: string) => void;
+  busy: boolean;
   onSubmit: () => void;
   onClose: () => void;
 }
@@ -106,7 +107,8 @@ export default function MovementForm(props: MovementFormProps) {
 
       <button
         type="submit"
-        className={`w-full rounded-xl py-3 text-sm font-bold transition-colors ${
+        disabled={props.busy}
+        className={`w-full rounded-xl py-3 text-sm font-bold transition-colors disabled:cursor-not-allowed disabled:opacity-60 ${
           withdrawal ? "bg-red-600 text-white hover:bg-red-700" : "bg-primary text-background hover:bg-primary-dark"
         }`}
       >

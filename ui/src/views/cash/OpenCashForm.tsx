@@ -1,15 +1,17 @@
 import type { FormEvent } from "react";
+import { SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import ModalFrame, { FIELD_CLASS, LABEL_CLASS } from "./ModalFrame";
 
 interface OpenCashFormProps {
   floatText: string;
   onFloatTextChange: (text: string) => void;
+  busy: boolean;
   onSubmit: () => void;
   onClose: () => void;
 }
 
 /** Opens the day's register with its float of change. */
-export default function OpenCashForm({ floatText, onFloatTextChange, onSubmit, onClose }: OpenCashFormProps) {
+export default function OpenCashForm({ floatText, onFloatTextChange, busy, onSubmit, onClose }: OpenCashFormProps) {
   return (
     <ModalFrame
       title="Abertura de Caixa Diário"
@@ -35,10 +37,7 @@ export default function OpenCashForm({ floatText, onFloatTextChange, onSubmit, o
           className={FIELD_CLASS}
         />
       </div>
-      <button
-        type="submit"
-        className="w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
-      >
+      <button type="submit" disabled={busy} className={SUBMIT_BUTTON_CLASS}>
         Confirmar e Iniciar Caixa
       </button>
     </ModalFrame>

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Role } from "../../common/types";
 import { testUser } from "../../test/records";
 import { restoreZoneAfterEach, setZone } from "./testZone";
-import { amountToReceive, debitStatusFilter, formatStamp, movementTexts, readAmount, userFilter } from "./cashRules";
+import { amountToReceive, debitStatusFilter, formatStamp, movementTexts, userFilter } from "./cashRules";
 
 const user = (role: Role) => testUser(role, "u1", "Brisel");
 
@@ -39,16 +39,6 @@ describe("amountToReceive", () => {
     [{ commission: 10, tips: 0, withdrawals: 35.5 }, -25.5],
     [{ commission: 0, tips: 0, withdrawals: 0 }, 0],
   ])("%j -> %d", (row, owed) => expect(amountToReceive(row)).toBe(owed));
-});
-
-describe("readAmount", () => {
-  it.each([
-    ["100.00", 100],
-    ["12.5", 12.5],
-    ["-10", -10],
-    ["", 0],
-    ["abc", 0],
-  ])("%j -> %d", (text, value) => expect(readAmount(text)).toBe(value));
 });
 
 describe("filters", () => {

@@ -6,11 +6,9 @@ export function userFilter(user: User): string | null {
   return user.role === "admin" ? null : user.id;
 }
 
-/** An amount field's text as the command's number; a text that reads as no number counts as 0. */
-export function readAmount(text: string): number {
-  const value = parseFloat(text);
-  return Number.isFinite(value) ? value : 0;
-}
+/** The forms' refusals of an amount: a movement moves money; the float cannot be negative. */
+export const MOVEMENT_AMOUNT_TEXT = "O valor deve ser maior que zero.";
+export const NEGATIVE_FLOAT_TEXT = "O fundo de troco não pode ser negativo.";
 
 /** What a professional is owed at the close: commission and tips, less what they withdrew. */
 export function amountToReceive(row: { commission: number; tips: number; withdrawals: number }): number {

@@ -2,9 +2,9 @@ import { useRef, useState, type ChangeEvent, type DragEvent, type FormEvent } fr
 import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload } from "lucide-react";
 import { openFileChooser } from "../../app/pageDialogs";
 import { invoke } from "../../bridge/core";
-import { errorText } from "../../common/errors";
 import { FIELD_CLASS } from "../../common/fieldClasses";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
 import { byteArray, photoArgs } from "./profile";
 
@@ -30,7 +30,9 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
   const [style, setStyle] = useState("");
   const [tools, setTools] = useState("");
   const [products, setProducts] = useState("");
-  const [sending, setSending] = useState(false);
+  const upload = useFormSubmit("Erro desconhecido ao processar foto.");
+  // Saved: the success toast shows until the modal closes; the form no longer reads as sending.
+  const [saved, setSaved] = useState(false);
 
   async function takeFile(file: File) {
     setFileName(file.name);
@@ -54,26 +56,30 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
     if (file) void takeFile(file);
   }
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
     if (!bytes) {
       toast.error("Por favor, selecione uma imagem.");
       return;
     }
-    setSending(true);
-    try {
-      const photoId = await invoke<string>("process_and_save_photo", photoArgs(clientId, visitId, bytes, style, tools, products));
-      toast.success("Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
-      setSending(false);
-      window.setTimeout(() => {
-        onSuccess(photoId);
-        onClose();
-      }, CLOSE_AFTER_SUCCESS_MS);
-    } catch (error) {
-      setSending(false);
-      toast.error(errorText(error, "Erro desconhecido ao processar foto."));
-    }
+    // The submission holds until the modal closes, so no second photo goes out meanwhile.
+    void upload.submit(
+      () => invoke<string>("process_and_save_photo", photoArgs(clientId, visitId, bytes, style, tools, products)),
+      async (photoId) => {
+        toast.success("Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
+        setSaved(true);
+        await new Promise<void>((closed) =>
+          window.setTimeout(() => {
+            onSuccess(photoId);
+            onClose();
+            closed();
+          }, CLOSE_AFTER_SUCCESS_MS),
+        );
+      },
+    );
   }
+
+  const sending = upload.busy && !saved;
 
   return (
     <ModalForm label="Upload Estilo WhatsApp" onSubmit={submit} className="max-w-lg p-6">
@@ -179,7 +185,7 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
         </button>
         <button
           type="submit"
-          disabled={sending || fileName === ""}
+          disabled={upload.busy || fileName === ""}
           className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
         >
           {sending ? (

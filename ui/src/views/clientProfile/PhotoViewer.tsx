@@ -1,5 +1,6 @@
 import { Calendar, Check, SlidersVertical, Sparkles, X } from "lucide-react";
 import { formatDateBR } from "../../common/dates";
+import { inWindow } from "../../common/ModalForm";
 import { resolvePhotoUrl, type VisitPhoto } from "./profile";
 
 interface PhotoViewerProps {
@@ -10,7 +11,7 @@ interface PhotoViewerProps {
 
 /** One photo at full size with its notes; a click on the backdrop closes it, a click inside does not. */
 export default function PhotoViewer({ photo, clientName, onClose }: PhotoViewerProps) {
-  return (
+  return inWindow(
     <div
       data-testid="photo-viewer-backdrop"
       onClick={onClose}

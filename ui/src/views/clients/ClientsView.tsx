@@ -2,8 +2,8 @@ import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useStat
 import { ChevronRight, Plus, Search, Users } from "lucide-react";
 import { invoke } from "../../bridge/core";
 import { formatDateBR } from "../../common/dates";
-import { errorText } from "../../common/errors";
 import type { Client } from "../../common/types";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
 import NewClientModal from "./NewClientModal";
 import {
@@ -112,6 +112,7 @@ export default function ClientsView(props: ClientsViewProps) {
   const [formOpen, setFormOpen] = useState(showNewClientModalDirectly);
   const [values, setValues] = useState<NewClientValues>(EMPTY_NEW_CLIENT);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const registering = useFormSubmit("Erro ao cadastrar cliente.");
 
   // The dashboard's shortcut raises the flag: open the form each time it rises.
   const [seenFlag, setSeenFlag] = useState(showNewClientModalDirectly);
@@ -127,21 +128,21 @@ export default function ClientsView(props: ClientsViewProps) {
     onCloseNewClientModalDirectly();
   }, [onCloseNewClientModalDirectly]);
 
-  async function register() {
+  function register() {
     if (values.name === "" || values.phone === "") {
       toast.error("Nome e Telefone são obrigatórios.");
       return;
     }
-    try {
-      const created = await invoke<Client>("create_client", createClientArgs(values));
-      setValues(EMPTY_NEW_CLIENT);
-      closeForm();
-      toast.success("Cliente cadastrado com sucesso!");
-      onRefreshClients();
-      onSelectClient(created.id);
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao cadastrar cliente."));
-    }
+    void registering.submit(
+      () => invoke<Client>("create_client", createClientArgs(values)),
+      (created) => {
+        setValues(EMPTY_NEW_CLIENT);
+        closeForm();
+        toast.success("Cliente cadastrado com sucesso!");
+        onRefreshClients();
+        onSelectClient(created.id);
+      },
+    );
   }
 
   return (
@@ -181,7 +182,9 @@ export default function ClientsView(props: ClientsViewProps) {
         <ClientGrid clients={shown} scroller={scroller} onSelect={onSelectClient} />
       )}
 
-      {formOpen && <NewClientModal values={values} onChange={setValues} onSubmit={register} onClose={closeForm} />}
+      {formOpen && (
+        <NewClientModal values={values} busy={registering.busy} onChange={setValues} onSubmit={register} onClose={closeForm} />
+      )}
     </div>
   );
 }

@@ -1,16 +1,17 @@
-import { FIELD_CLASS, LABEL_CLASS } from "../../common/fieldClasses";
+import { FIELD_CLASS, LABEL_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
 import type { NewClientValues } from "./search";
 
 interface NewClientModalProps {
   values: NewClientValues;
+  busy: boolean;
   onChange: (values: NewClientValues) => void;
   onSubmit: () => void;
   onClose: () => void;
 }
 
 /** The registration form; its values live in the clients view so that they survive a close. */
-export default function NewClientModal({ values, onChange, onSubmit, onClose }: NewClientModalProps) {
+export default function NewClientModal({ values, busy, onChange, onSubmit, onClose }: NewClientModalProps) {
   const set = (key: keyof NewClientValues) => (event: { target: { value: string } }) =>
     onChange({ ...values, [key]: event.target.value });
 
@@ -58,10 +59,7 @@ export default function NewClientModal({ values, onChange, onSubmit, onClose }: 
           />
         </div>
       </div>
-      <button
-        type="submit"
-        className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
-      >
+      <button type="submit" disabled={busy} className={`mt-6 ${SUBMIT_BUTTON_CLASS}`}>
         Cadastrar Cliente
       </button>
     </ModalForm>

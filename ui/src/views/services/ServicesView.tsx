@@ -2,9 +2,10 @@ import { Fragment, useCallback, useEffect, useState, type FormEvent } from "reac
 import { Clock, LoaderCircle, Pencil, Percent, Plus, Scissors, Trash2 } from "lucide-react";
 import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
-import { CAPS_LABEL_CLASS, FIELD_CLASS } from "../../common/fieldClasses";
+import { CAPS_LABEL_CLASS, FIELD_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { formatMoney } from "../../common/money";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
 import { checkServiceForm, EMPTY_SERVICE_FORM, formatRate, formFromService, type Service, type ServiceForm } from "./serviceForm";
 
@@ -34,6 +35,7 @@ export default function ServicesView() {
   const [formOpen, setFormOpen] = useState(false);
   const [editing, setEditing] = useState<Service | null>(null);
   const [form, setForm] = useState<ServiceForm>(EMPTY_SERVICE_FORM);
+  const saving = useFormSubmit("Erro ao salvar serviço.");
 
   // Loading starts on; the effect's first load and every later one end it when the reply arrives.
   const fetchServices = useCallback(
@@ -71,7 +73,7 @@ export default function ServicesView() {
     setForm(EMPTY_SERVICE_FORM);
   }
 
-  async function save(event: FormEvent) {
+  function save(event: FormEvent) {
     event.preventDefault();
     const check = checkServiceForm(form);
     if (!check.ok) {
@@ -79,18 +81,14 @@ export default function ServicesView() {
       return;
     }
     const values = { name: form.name, ...check.values };
-    try {
-      if (editing) {
-        await invoke("update_service", { id: editing.id, ...values });
-      } else {
-        await invoke("create_service", values);
-      }
-      toast.success(editing ? "Serviço atualizado com sucesso!" : "Novo serviço adicionado com sucesso!");
-      closeForm();
-      reload();
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao salvar serviço."));
-    }
+    void saving.submit(
+      () => (editing ? invoke("update_service", { id: editing.id, ...values }) : invoke("create_service", values)),
+      () => {
+        toast.success(editing ? "Serviço atualizado com sucesso!" : "Novo serviço adicionado com sucesso!");
+        closeForm();
+        reload();
+      },
+    );
   }
 
   async function remove(service: Service) {
@@ -254,10 +252,7 @@ export default function ServicesView() {
               </p>
             </div>
           </div>
-          <button
-            type="submit"
-            className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
-          >
+          <button type="submit" disabled={saving.busy} className={`mt-6 ${SUBMIT_BUTTON_CLASS}`}>
             Salvar Serviço
           </button>
         </ModalForm>

@@ -51,19 +51,34 @@ function backupStatus() {
 }
 
 describe("SettingsView hours", () => {
-  it("loads the hours into the form and saves them as the fields hold them, closing before opening too", async () => {
+  it("loads the hours into the form and saves them as the fields hold them", async () => {
     show();
     expect(screen.getByText("Carregando horários...")).toBeInTheDocument();
     expect(await screen.findByLabelText("Hora de Abertura")).toHaveValue("09:00");
     expect(screen.getByLabelText("Hora de Fechamento")).toHaveValue("20:00");
 
-    fireEvent.change(screen.getByLabelText("Hora de Abertura"), { target: { value: "19:00" } });
-    fireEvent.change(screen.getByLabelText("Hora de Fechamento"), { target: { value: "08:00" } });
+    fireEvent.change(screen.getByLabelText("Hora de Abertura"), { target: { value: "07:45" } });
+    fireEvent.change(screen.getByLabelText("Hora de Fechamento"), { target: { value: "07:50" } });
     await userEvent.click(screen.getByRole("button", { name: "Salvar Horários" }));
 
     expect(await screen.findByText("Configurações de horários salvas com sucesso!")).toBeInTheDocument();
-    expect(argsOf("save_business_hours")).toEqual([{ opening: "19:00", closing: "08:00" }]);
-    expect(screen.getByLabelText("Hora de Abertura")).toHaveValue("19:00");
+    expect(argsOf("save_business_hours")).toEqual([{ opening: "07:45", closing: "07:50" }]);
+    expect(screen.getByLabelText("Hora de Abertura")).toHaveValue("07:45");
+  });
+
+  it.each([
+    ["closing before opening", "19:00", "08:00"],
+    ["closing equal to opening", "09:00", "09:00"],
+    ["closing at midnight", "09:00", "00:00"],
+  ])("refuses %s, sending nothing and keeping the fields", async (_case, opening, closing) => {
+    show();
+    fireEvent.change(await screen.findByLabelText("Hora de Abertura"), { target: { value: opening } });
+    fireEvent.change(screen.getByLabelText("Hora de Fechamento"), { target: { value: closing } });
+    await userEvent.click(screen.getByRole("button", { name: "Salvar Horários" }));
+
+    expect(await screen.findByText("A hora de fechamento deve ser posterior à hora de abertura.")).toBeInTheDocument();
+    expect(argsOf("save_business_hours")).toEqual([]);
+    expect(screen.getByLabelText("Hora de Fechamento")).toHaveValue(closing);
   });
 
   it("keeps the defaults after a failed load, and saves them", async () => {

@@ -1,8 +1,8 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { CircleCheckBig, Clock, Download, HardDrive, TriangleAlert, Upload } from "lucide-react";
 import { invoke } from "../../bridge/core";
-import { errorText } from "../../common/errors";
 import { openFileDialog, saveFileDialog } from "../../common/fileDialogs";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
 import {
   EXPORT_RUNNING,
@@ -19,6 +19,7 @@ import {
   ZIP_FILTER,
   type BackupStatus,
 } from "./backupStatus";
+import { businessHoursProblem } from "./businessHours";
 import { reloadPage } from "./reloadPage";
 
 /** Manual backup (export and restore through the native dialogs), business hours, and the notice. */
@@ -28,6 +29,7 @@ export default function SettingsView() {
   const [closing, setClosing] = useState("19:00");
   const [hoursLoading, setHoursLoading] = useState(true);
   const [status, setStatus] = useState<BackupStatus>(IDLE_STATUS);
+  const savingHours = useFormSubmit("Erro ao salvar horários.");
 
   useEffect(() => {
     let shown = true;
@@ -51,14 +53,17 @@ export default function SettingsView() {
     };
   }, [toast]);
 
-  async function saveHours(event: FormEvent) {
+  function saveHours(event: FormEvent) {
     event.preventDefault();
-    try {
-      await invoke("save_business_hours", { opening, closing });
-      toast.success("Configurações de horários salvas com sucesso!");
-    } catch (error) {
-      toast.error(errorText(error, "Erro ao salvar horários."));
+    const problem = businessHoursProblem(opening, closing);
+    if (problem) {
+      toast.error(problem);
+      return;
     }
+    void savingHours.submit(
+      () => invoke("save_business_hours", { opening, closing }),
+      () => toast.success("Configurações de horários salvas com sucesso!"),
+    );
   }
 
   async function exportBackup() {
@@ -208,7 +213,8 @@ export default function SettingsView() {
               </div>
               <button
                 type="submit"
-                className="rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+                disabled={savingHours.busy}
+                className="rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
               >
                 Salvar Horários
               </button>

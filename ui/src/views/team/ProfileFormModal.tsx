@@ -1,6 +1,6 @@
 import { Check, Scissors } from "lucide-react";
 import Avatar from "../../avatar/Avatar";
-import { COMPACT_FIELD_CLASS, LABEL_CLASS } from "../../common/fieldClasses";
+import { COMPACT_FIELD_CLASS, LABEL_CLASS, SUBMIT_BUTTON_CLASS } from "../../common/fieldClasses";
 import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
 import type { Service } from "../../common/types";
@@ -12,12 +12,13 @@ interface ProfileFormModalProps {
   editing: boolean;
   fields: ProfileFields;
   services: Service[];
+  busy: boolean;
   onChange: (change: (fields: ProfileFields) => ProfileFields) => void;
   onSubmit: () => void;
   onClose: () => void;
 }
 
-export default function ProfileFormModal({ editing, fields, services, onChange, onSubmit, onClose }: ProfileFormModalProps) {
+export default function ProfileFormModal({ editing, fields, services, busy, onChange, onSubmit, onClose }: ProfileFormModalProps) {
   const set = (patch: Partial<ProfileFields>) => onChange((current) => ({ ...current, ...patch }));
   // Administrators earn no commission here, but overrides already set stay in the form and are saved.
   const showOverrides = fields.role === "barber" && services.length > 0;
@@ -133,10 +134,7 @@ export default function ProfileFormModal({ editing, fields, services, onChange, 
         )}
       </div>
 
-      <button
-        type="submit"
-        className="mt-6 w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
-      >
+      <button type="submit" disabled={busy} className={`mt-6 ${SUBMIT_BUTTON_CLASS}`}>
         Salvar Perfil
       </button>
     </ModalForm>

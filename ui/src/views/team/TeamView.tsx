@@ -3,9 +3,10 @@ import { Pencil, Plus, Trash2 } from "lucide-react";
 import { invoke } from "../../bridge/core";
 import { errorText } from "../../common/errors";
 import type { Service, User } from "../../common/types";
+import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../toast/ToastProvider";
 import ProfileFormModal from "./ProfileFormModal";
-import { fieldsFromProfile, NEW_PROFILE_FIELDS, saveProfile, type ProfileFields } from "./teamForm";
+import { checkProfile, fieldsFromProfile, NEW_PROFILE_FIELDS, savedProfileText, sendProfile, type ProfileFields } from "./teamForm";
 
 export interface TeamViewProps {
   users: User[];
@@ -19,6 +20,7 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
   const [editing, setEditing] = useState<User | null>(null);
   const [fields, setFields] = useState<ProfileFields>(NEW_PROFILE_FIELDS);
   const [services, setServices] = useState<Service[]>([]);
+  const saving = useFormSubmit("Erro ao salvar perfil.");
 
   // The catalogue for the overrides panel: on arrival and again whenever the form opens or closes.
   useEffect(() => {
@@ -52,17 +54,22 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
     setFields((current) => ({ ...current, showInAgenda: true }));
   }
 
-  async function save() {
-    const outcome = await saveProfile(invoke, fields, editing);
-    if (!outcome.ok) {
-      toast.error(outcome.message);
+  function save() {
+    const problem = checkProfile(fields, editing);
+    if (problem) {
+      toast.error(problem);
       return;
     }
-    setFields(NEW_PROFILE_FIELDS);
-    setEditing(null);
-    setFormOpen(false);
-    toast.success(outcome.message);
-    onRefreshUsers();
+    void saving.submit(
+      () => sendProfile(invoke, fields, editing),
+      () => {
+        setFields(NEW_PROFILE_FIELDS);
+        setEditing(null);
+        setFormOpen(false);
+        toast.success(savedProfileText(editing));
+        onRefreshUsers();
+      },
+    );
   }
 
   async function remove(user: User) {
@@ -132,8 +139,9 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
           editing={editing !== null}
           fields={fields}
           services={services}
+          busy={saving.busy}
           onChange={setFields}
-          onSubmit={() => void save()}
+          onSubmit={save}
           onClose={close}
         />
       )}

@@ -1,5 +1,4 @@
 // The team form's values, how they come from a profile, and the save sequence with its texts.
-import { errorText } from "../../common/errors";
 import type { User } from "../../common/types";
 import { readCommissionOverrides, writeCommissionOverrides, type CommissionOverrides } from "./commissionOverrides";
 
@@ -50,16 +49,24 @@ export const PIN_REQUIRED_TEXT = "O PIN é obrigatório para novos usuários.";
 
 type Invoke = <T>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
 
-export type SaveOutcome = { ok: true; message: string } | { ok: false; message: string };
+/** The form's own checks; the refusal's text, or null when the form may be sent. */
+export function checkProfile(fields: ProfileFields, editing: User | null): string | null {
+  if (fields.name === "") return NAME_REQUIRED_TEXT;
+  if (!editing && fields.pin === "") return PIN_REQUIRED_TEXT;
+  return null;
+}
+
+/** The success toast's text after the form was saved. */
+export function savedProfileText(editing: User | null): string {
+  return editing ? "Perfil atualizado com sucesso!" : "Novo profissional adicionado com sucesso!";
+}
 
 /**
  * Saves the form: the profile (update or create), then its overrides under the id of the profile
  * replied. A new profile is always created visible in the agenda; when the box was unticked it is
- * hidden with one update right after. The first failure ends the sequence with its text.
+ * hidden with one update right after. The first failure rejects with the command's error.
  */
-export async function saveProfile(invoke: Invoke, fields: ProfileFields, editing: User | null): Promise<SaveOutcome> {
-  if (fields.name === "") return { ok: false, message: NAME_REQUIRED_TEXT };
-  if (!editing && fields.pin === "") return { ok: false, message: PIN_REQUIRED_TEXT };
+export async function sendProfile(invoke: Invoke, fields: ProfileFields, editing: User | null): Promise<void> {
   const avatarUrl = fields.avatar === "" ? null : fields.avatar;
   const update = (id: string, pin: string | null) =>
     invoke<User>("update_user", {
@@ -70,20 +77,15 @@ export async function saveProfile(invoke: Invoke, fields: ProfileFields, editing
       avatarUrl,
       showInAgenda: fields.showInAgenda ? 1 : 0,
     });
-  try {
-    let saved: User;
-    if (editing) {
-      saved = await update(editing.id, fields.pin === "" ? null : fields.pin);
-    } else {
-      saved = await invoke<User>("create_user", { name: fields.name, pin: fields.pin, role: fields.role, avatarUrl });
-      if (!fields.showInAgenda) saved = await update(saved.id, null);
-    }
-    await invoke("update_user_commissions", {
-      id: saved.id,
-      serviceCommissions: writeCommissionOverrides(fields.overrides),
-    });
-  } catch (error) {
-    return { ok: false, message: errorText(error, "Erro ao salvar perfil.") };
+  let saved: User;
+  if (editing) {
+    saved = await update(editing.id, fields.pin === "" ? null : fields.pin);
+  } else {
+    saved = await invoke<User>("create_user", { name: fields.name, pin: fields.pin, role: fields.role, avatarUrl });
+    if (!fields.showInAgenda) saved = await update(saved.id, null);
   }
-  return { ok: true, message: editing ? "Perfil atualizado com sucesso!" : "Novo profissional adicionado com sucesso!" };
+  await invoke("update_user_commissions", {
+    id: saved.id,
+    serviceCommissions: writeCommissionOverrides(fields.overrides),
+  });
 }

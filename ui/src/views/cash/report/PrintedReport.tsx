@@ -7,8 +7,8 @@ import { boundDayText } from "./reportBounds";
 export const PRINT_PORTAL_ID = "print-portal-root";
 
 /**
- * What the printer gets: the print rules hide the page's root and show this block alone. On the
- * screen it is never displayed.
+ * What the printer gets: the print rules hide everything else in the body and show this block
+ * alone. On the screen it is never displayed.
  */
 export const PRINT_STYLES = `
 #${PRINT_PORTAL_ID} { display: none; }
@@ -18,7 +18,8 @@ export const PRINT_STYLES = `
     height: auto !important;
     overflow: visible !important;
   }
-  body > #root { display: none !important; }
+  /* The page's root and every modal layer beside it in the body. */
+  body > :not(#${PRINT_PORTAL_ID}) { display: none !important; }
   body > #${PRINT_PORTAL_ID} {
     display: block !important;
     position: absolute;

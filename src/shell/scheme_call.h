@@ -1,0 +1,71 @@
+// Calls that travel on the page's own scheme instead of as script messages: large arguments as the
+// body of a POST, and large replies of message calls fetched by a ticket. Platform-free, so the
+// reading of a request can be tested; the requests themselves arrive in the IPC bridge.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/call_router.h"
+
+namespace shell {
+
+// POST <kCallPath><command, URI-encoded>: one call; its body is the JSON text of the arguments,
+// then the byte arrays that kBytesHeader lists.
+inline constexpr std::string_view kCallPath = "/ipc/";
+// POST <kReplyPath><ticket>: the large reply of a call made by message.
+inline constexpr std::string_view kReplyPath = "/ipc-reply/";
+inline constexpr std::string_view kKeyHeader = "Quirovana-Key";
+// "name=length" entries (name URI-encoded) joined by ",", in the order the bytes follow the text.
+inline constexpr std::string_view kBytesHeader = "Quirovana-Bytes";
+// The status of a reply whose body is a failure's JSON string; success is 200.
+inline constexpr int kFailureStatus = 400;
+// Replies of message calls this long or longer go back as a ticket that the page fetches.
+inline constexpr size_t kLargeReply = 64 * 1024;
+
+// A request on the scheme as it arrived: what the shell reads of it before routing.
+struct SchemeRequest {
+    std::string path;  // as requested, still URI-encoded
+    std::optional<std::string> key;
+    std::optional<std::string> origin;  // the Origin header; WebKit sends none for its own origin
+    std::optional<std::string> bytes_layout;
+    std::vector<uint8_t> body;
+};
+
+// Whether a request comes from the page: an Origin header naming the page's origin, or none at all
+// when the page is served from the scheme itself. Frames of other origins send theirs ("null" for
+// opaque ones).
+bool from_page(const std::optional<std::string>& origin, std::string_view page_origin,
+               std::string_view scheme_origin);
+
+// The call a request on kCallPath carries. The arguments' text points into `request.body`, which
+// must outlive the call; the byte arrays are moved out of it. A body that does not match its
+// layout makes a call that the router refuses once key and origin have passed.
+IncomingCall call_from_request(SchemeRequest& request, bool from_own_origin);
+
+// Large replies waiting for the page to fetch them, each under a random ticket. Each is given out
+// once; a few are kept at most, and all are dropped when the page's document changes.
+class ReplyTickets {
+  public:
+    struct Reply {
+        std::string command;
+        std::string json;
+    };
+
+    // Keeps `reply`; returns its ticket.
+    std::string put(Reply reply);
+    // The reply of `ticket`, removed from the store; nothing for an unknown ticket.
+    std::optional<Reply> take(std::string_view ticket);
+    void clear() { waiting_.clear(); }
+    size_t size() const { return waiting_.size(); }
+
+  private:
+    static constexpr size_t kMaxWaiting = 16;
+    std::deque<std::pair<std::string, Reply>> waiting_;
+};
+
+}  // namespace shell
