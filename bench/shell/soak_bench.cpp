@@ -12,16 +12,22 @@
 // the start and the end of that stretch, and whether a process ended.
 //
 //   soak_bench [--minutes=30] [--warmup=5] [--sample=60] [--only=ACTION] [--style=CSS]
+//              [--program=PATH] [--collect]
 //
 // --only runs one action alone in a loop (views, profile, booking, cash, photo, backup, print,
 // register, idle), to tell which one makes a process grow. --style adds a style sheet to every
 // page after its login, to tell what a piece of the page's look costs (for instance
-// "* { backdrop-filter: none !important }").
+// "* { backdrop-filter: none !important }"). --program runs another build of the program (a copy
+// of the test build before a change), to compare two builds side by side. --collect runs the
+// script engine's full garbage collection before each sample (through JSC's test object, turned on
+// for this run's web process only): growth that remains is held, not garbage waiting for a
+// collection.
 #include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -54,6 +60,8 @@ struct Options {
     double sample_seconds = 60;
     std::string only;
     std::string style;
+    std::filesystem::path program = test_binary();
+    bool collect = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -73,10 +81,14 @@ Options parse_options(int argc, char** argv) {
             options.only = value;
         } else if (key == "--style") {
             options.style = value;
+        } else if (key == "--program") {
+            options.program = value;
+        } else if (key == "--collect") {
+            options.collect = true;
         } else {
-            throw std::runtime_error(
-                "unknown option " + arg +
-                " (--minutes=N --warmup=N --sample=SECONDS --only=ACTION --style=CSS)");
+            throw std::runtime_error("unknown option " + arg +
+                                     " (--minutes=N --warmup=N --sample=SECONDS --only=ACTION "
+                                     "--style=CSS --program=PATH --collect)");
         }
     }
     if (options.warmup >= options.minutes) options.warmup = options.minutes / 2;
@@ -111,15 +123,21 @@ std::filesystem::path make_jpeg(const std::string& name, const std::string& size
     return path;
 }
 
-// Clicks the element found by `xpath` inside the page, and times it to the first paint after
-// `ready` (a function body) holds. -1 when there is no such element.
+// Clicks the element found by `xpath` inside the page, and times it to the first paint after the
+// named test `ready` holds (the page's policy allows no script made from text). -1 when there is
+// no such element.
 constexpr const char* kTimedClick = R"JS(
-    const [xpath, ready] = arguments;
+    const [xpath, ready, text] = arguments;
     const done = arguments[arguments.length - 1];
+    const tests = {
+        agenda: () => document.querySelectorAll('[data-view=agenda] [data-column]').length >= 5,
+        clients: () => document.querySelectorAll('[data-view=clients] [data-testid=client-card]').length > 0,
+        profile: () => document.querySelector('[data-view=client-profile] h2')?.textContent === text,
+    };
     const target = document.evaluate(xpath, document, null,
         XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
     if (!target) { done(-1); return; }
-    const isReady = new Function(ready);
+    const isReady = tests[ready];
     const started = performance.now();
     target.click();
     const poll = () => {
@@ -209,7 +227,7 @@ class ShopDay {
         photos_ = {make_jpeg("soak-1mb.jpg", "2000x1500", "0.9", "88"),
                    make_jpeg("soak-2mb.jpg", "3000x2250", "0.9", "88"),
                    make_jpeg("soak-4mb.jpg", "4000x3000", "0.8", "86")};
-        window_ = std::make_unique<BenchWindow>();
+        window_ = std::make_unique<BenchWindow>(options_.program);
         program_ = program_under(window_->driver);
         web().set_window_size(kWidth, kHeight);
         const Json viewport = web().execute("return [innerWidth, innerHeight];");
@@ -552,8 +570,11 @@ class ShopDay {
         return figures;
     }
 
-    double timed_click(const std::string& xpath, const std::string& ready) {
-        return web().execute_async(kTimedClick, Json::array({xpath, ready}), 60s).get<double>();
+    double timed_click(const std::string& xpath, const std::string& ready,
+                       const std::string& text = "") {
+        return web()
+            .execute_async(kTimedClick, Json::array({xpath, ready, text}), 60s)
+            .get<double>();
     }
 
     static std::string sidebar(const std::string& label) {
@@ -565,23 +586,14 @@ class ShopDay {
         for (int i = 0; i < 3; ++i) {
             runs["bridge"].push_back(web().execute_async(kBridgeRoundTrip).get<double>());
             open_view(web(), "Painel Geral", "dashboard");
-            runs["agenda"].push_back(
-                timed_click(sidebar("Agenda"),
-                            "return document.querySelectorAll('[data-view=agenda] "
-                            "[data-column]').length >= 5;"));
+            runs["agenda"].push_back(timed_click(sidebar("Agenda"), "agenda"));
             open_view(web(), "Painel Geral", "dashboard");
-            runs["clients"].push_back(
-                timed_click(sidebar("Clientes & Galeria"),
-                            "return document.querySelectorAll('[data-view=clients] "
-                            "[data-testid=client-card]').length > 0;"));
+            runs["clients"].push_back(timed_click(sidebar("Clientes & Galeria"), "clients"));
             steps().retype("input[aria-label='Buscar cliente']", client_name(kProbeClient));
             web().wait_until(
                 "return document.querySelectorAll('[data-testid=client-card]').length === 1;");
-            runs["profile"].push_back(
-                timed_click("//*[@data-testid='client-card']",
-                            "const h = document.querySelector('[data-view=client-profile] h2');"
-                            "return !!h && h.textContent === '" +
-                                client_name(kProbeClient) + "';"));
+            runs["profile"].push_back(timed_click("//*[@data-testid='client-card']", "profile",
+                                                  client_name(kProbeClient)));
             leave_profile();
         }
         std::map<std::string, double> medians;
@@ -589,9 +601,19 @@ class ShopDay {
         return medians;
     }
 
+    // A full collection, twice (objects freed by the first can hold others), then a moment for
+    // the engine to hand the freed pages back.
+    void collect_garbage() {
+        const Json done = web().execute(
+            "if (typeof $vm !== 'object') return false; $vm.gc(); $vm.gc(); return true;");
+        if (done != true) throw std::runtime_error("--collect: the page has no $vm");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+
     void take_sample(double minute) {
         Sample sample;
         sample.minute = minute;
+        if (options_.collect) collect_garbage();
         sample.figures = read_figures();
         if (web_pid_ != 0 && sample.figures.web_pid != web_pid_) {
             ends_.push_back("web process " + std::to_string(web_pid_) + " ended before minute " +
@@ -637,7 +659,10 @@ class ShopDay {
 
     void print_header() {
         std::cout << "\nshop day: " << (options_.only.empty() ? "every action" : options_.only)
-                  << (options_.style.empty() ? "" : ", with the style " + options_.style) << ", "
+                  << (options_.style.empty() ? "" : ", with the style " + options_.style)
+                  << (options_.program == test_binary() ? ""
+                                                        : ", program " + options_.program.string())
+                  << (options_.collect ? ", a full collection before each sample" : "") << ", "
                   << options_.minutes << " min, warm-up " << options_.warmup
                   << " min, a sample every " << options_.sample_seconds << " s\n"
                   << "   min |  ui: PSS MiB  fds  thr |  web: PSS MiB  fds  thr |  net: PSS MiB  "
@@ -805,6 +830,8 @@ class ShopDay {
 int main(int argc, char** argv) {
     try {
         const Options options = parse_options(argc, argv);
+        // Read by the script engine of the web process that the program starts.
+        if (options.collect) setenv("JSC_useDollarVM", "1", 1);
         return ShopDay(options).run();
     } catch (const std::exception& e) {
         std::cerr << "soak_bench: " << e.what() << "\n";
