@@ -12,22 +12,18 @@
 // the start and the end of that stretch, and whether a process ended.
 //
 //   soak_bench [--minutes=30] [--warmup=5] [--sample=60] [--only=ACTION] [--style=CSS]
-//              [--program=PATH] [--collect]
+//              [--program=PATH]
 //
 // --only runs one action alone in a loop (views, profile, booking, cash, photo, backup, print,
 // register, idle), to tell which one makes a process grow. --style adds a style sheet to every
 // page after its login, to tell what a piece of the page's look costs (for instance
 // "* { backdrop-filter: none !important }"). --program runs another build of the program (a copy
-// of the test build before a change), to compare two builds side by side. --collect runs the
-// script engine's full garbage collection before each sample (through JSC's test object, turned on
-// for this run's web process only): growth that remains is held, not garbage waiting for a
-// collection.
+// of the test build before a change), to compare two builds side by side.
 #include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -61,7 +57,6 @@ struct Options {
     std::string only;
     std::string style;
     std::filesystem::path program = test_binary();
-    bool collect = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -83,12 +78,10 @@ Options parse_options(int argc, char** argv) {
             options.style = value;
         } else if (key == "--program") {
             options.program = value;
-        } else if (key == "--collect") {
-            options.collect = true;
         } else {
             throw std::runtime_error("unknown option " + arg +
                                      " (--minutes=N --warmup=N --sample=SECONDS --only=ACTION "
-                                     "--style=CSS --program=PATH --collect)");
+                                     "--style=CSS --program=PATH)");
         }
     }
     if (options.warmup >= options.minutes) options.warmup = options.minutes / 2;
@@ -601,19 +594,9 @@ class ShopDay {
         return medians;
     }
 
-    // A full collection, twice (objects freed by the first can hold others), then a moment for
-    // the engine to hand the freed pages back.
-    void collect_garbage() {
-        const Json done = web().execute(
-            "if (typeof $vm !== 'object') return false; $vm.gc(); $vm.gc(); return true;");
-        if (done != true) throw std::runtime_error("--collect: the page has no $vm");
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-    }
-
     void take_sample(double minute) {
         Sample sample;
         sample.minute = minute;
-        if (options_.collect) collect_garbage();
         sample.figures = read_figures();
         if (web_pid_ != 0 && sample.figures.web_pid != web_pid_) {
             ends_.push_back("web process " + std::to_string(web_pid_) + " ended before minute " +
@@ -830,8 +813,6 @@ class ShopDay {
 int main(int argc, char** argv) {
     try {
         const Options options = parse_options(argc, argv);
-        // Read by the script engine of the web process that the program starts.
-        if (options.collect) setenv("JSC_useDollarVM", "1", 1);
         return ShopDay(options).run();
     } catch (const std::exception& e) {
         std::cerr << "soak_bench: " << e.what() << "\n";
