@@ -645,8 +645,7 @@ class ShopDay {
                   << (options_.style.empty() ? "" : ", with the style " + options_.style)
                   << (options_.program == test_binary() ? ""
                                                         : ", program " + options_.program.string())
-                  << (options_.collect ? ", a full collection before each sample" : "") << ", "
-                  << options_.minutes << " min, warm-up " << options_.warmup
+                  << ", " << options_.minutes << " min, warm-up " << options_.warmup
                   << " min, a sample every " << options_.sample_seconds << " s\n"
                   << "   min |  ui: PSS MiB  fds  thr |  web: PSS MiB  fds  thr |  net: PSS MiB  "
                      "fds  thr |  probes ms: bridge clients profile agenda | actions\n";
