@@ -1,6 +1,5 @@
 #include "shell/web_view.h"
 
-#include <memory>
 #include <vector>
 
 #include "config/version.h"
@@ -25,21 +24,6 @@ NavigationVerdict judge_action(WebKitNavigationAction* action, bool new_window,
          .new_window = new_window,
          .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE},
         page_origin);
-}
-
-// The page is one small document: a web process far past 130 MiB holds garbage and dead caches,
-// not the shop's data. WebKit's default limit (up to 3 GiB) let it reach a gigabyte before it
-// released anything; from a third of 400 MiB on it collects and empties its caches, harder from
-// half. No kill threshold: the process is never ended for its size.
-std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
-web_process_memory_pressure() {
-    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
-        settings(webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
-    webkit_memory_pressure_settings_set_memory_limit(settings.get(), 400);
-    webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.33);
-    webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
-    webkit_memory_pressure_settings_set_poll_interval(settings.get(), 10);
-    return settings;
 }
 
 // One open file chooser: the page's request, answered when the dialog closes.
@@ -87,10 +71,8 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
             ? webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                               "base-cache-directory", cache_dir.c_str(), nullptr)
             : webkit_website_data_manager_new_ephemeral());
-    const auto memory_pressure = web_process_memory_pressure();
-    self->context_ = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
-        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
-                     "memory-pressure-settings", memory_pressure.get(), nullptr)));
+    self->context_ = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
     if (!self->context_) return Error{"the web view's context could not be created"};
     self->scheme_.table = &app.assets;
     self->scheme_.content_security_policy = app.web_view.content_security_policy;
