@@ -14,6 +14,8 @@
 #include "commands/backup.h"
 #include "db/db.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,7 +35,7 @@ void fill_random(std::string& out, uint64_t seed) {
 // The data folder, made once per process and removed at exit.
 struct Fixture {
     fs::path root;
-    AppState state;
+    app::AppState state;
     size_t total_bytes = 0;
 
     Fixture() {
@@ -130,7 +132,7 @@ void BM_RestoreBackup(benchmark::State& st) {
     if (!export_backup_to_path(f.state, archive).ok()) st.SkipWithError("export failed");
     const fs::path target = f.root / "restore-target";
     fs::create_directories(target);
-    AppState other;
+    app::AppState other;
     other.db_path = target / "quirovana.db";
     other.media_dir = target / "medias";
     other.backup_dir = target / "backups";
@@ -157,7 +159,7 @@ struct ManySmallFiles {
     ManySmallFiles() {
         std::string pattern = (fs::temp_directory_path() / "quirovana-bench-XXXXXX").string();
         root = mkdtemp(pattern.data());
-        AppState source;
+        app::AppState source;
         source.db_path = root / "source" / "quirovana.db";
         source.media_dir = root / "source" / "medias";
         source.backup_dir = root / "source" / "backups";
@@ -181,7 +183,7 @@ void BM_RestoreManySmallFiles(benchmark::State& st) {
     static ManySmallFiles f;
     const fs::path target = f.root / "restore-target";
     fs::create_directories(target);
-    AppState other;
+    app::AppState other;
     other.db_path = target / "quirovana.db";
     other.media_dir = target / "medias";
     other.backup_dir = target / "backups";

@@ -13,6 +13,8 @@
 #include "db/db.h"
 #include "host/command_table.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 constexpr int kPhotos = 60;
@@ -57,7 +59,7 @@ class ProfileData {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
-    const AppState& state() const { return state_; }
+    const app::AppState& state() const { return state_; }
 
   private:
     template <class R>
@@ -69,7 +71,7 @@ class ProfileData {
     }
 
     std::filesystem::path root_;
-    AppState state_;
+    app::AppState state_;
 };
 
 const ProfileData& data() {
@@ -79,7 +81,7 @@ const ProfileData& data() {
 
 // The command body alone, as the page's call waits for it.
 void BM_ClientProfileBody(benchmark::State& s) {
-    const AppState& state = data().state();
+    const app::AppState& state = data().state();
     for (auto _ : s) {
         auto profile = get_client_profile(state, "c1");
         if (!profile.ok() || profile->photos.size() != kPhotos) s.SkipWithError("bad profile");
@@ -93,7 +95,7 @@ BENCHMARK(BM_ClientProfileBody)
 
 // The body plus turning the profile into the JSON reply text.
 void BM_ClientProfileWithReply(benchmark::State& s) {
-    const AppState& state = data().state();
+    const app::AppState& state = data().state();
     for (auto _ : s) {
         const host::Reply reply = host::to_reply(get_client_profile(state, "c1"));
         if (!reply.ok) s.SkipWithError("failed");
@@ -107,7 +109,7 @@ BENCHMARK(BM_ClientProfileWithReply)
 
 // The reply written in one pass, as the command table sends it.
 void BM_ClientProfileReplyOnePass(benchmark::State& s) {
-    const AppState& state = data().state();
+    const app::AppState& state = data().state();
     for (auto _ : s) {
         const Result<JsonText> reply = get_client_profile_reply(state, "c1");
         if (!reply.ok()) s.SkipWithError("failed");

@@ -10,6 +10,8 @@
 #include "db/db.h"
 #include "host/dispatch.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 struct Fixture {
@@ -20,7 +22,7 @@ struct Fixture {
         dir = std::filesystem::temp_directory_path() / "quirovana-bench-dispatch";
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        auto state = std::make_unique<AppState>();
+        auto state = std::make_unique<app::AppState>();
         state->db_path = dir / "quirovana.db";
         std::streambuf* old = std::cout.rdbuf(nullptr);
         (void)db::init_db(state->db_path);
@@ -57,7 +59,7 @@ BENCHMARK(BM_GetUsersThroughDispatch)
 // One PIN login: the salted slow hash dominates; it must stay well under what a person notices.
 void BM_LoginByPin(benchmark::State& st) {
     Fixture& fixture = shared_fixture();
-    const AppState& state = *fixture.registry.get<AppState>();
+    const app::AppState& state = *fixture.registry.get<app::AppState>();
     const std::string id = (*get_users(state)).front().id;
     for (auto _ : st) benchmark::DoNotOptimize(login_by_pin(state, id, "1234"));
 }

@@ -25,6 +25,8 @@
 #include "shell/scheme_call.h"
 #include "tests/support/png_chunks.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,7 +97,7 @@ struct Fixture {
 // Everything the benchmarks share: the pictures on disk and a data folder with one visit.
 struct World {
     fs::path dir;
-    AppState state;
+    app::AppState state;
     std::vector<Fixture> fixtures;
     const char* client = "11111111-1111-4111-8111-111111111111";
     const char* visit = "22222222-2222-4222-8222-222222222222";

@@ -7,15 +7,17 @@
 #include <filesystem>
 #include <iostream>
 
-#include "tests/support/reports_reference.h"
 #include "commands/reports.h"
 #include "host/command_table.h"
+#include "tests/support/reports_reference.h"
+
+using namespace commands;  // the commands under test
 
 namespace {
 
 struct Shop {
     std::filesystem::path dir;
-    AppState state;
+    app::AppState state;
     std::time_t now = 0;
     std::string start;  // a report over the whole data set
     std::string end;

@@ -3,10 +3,11 @@
 
 The program's layers, from the top: main -> shell (GTK/WebKit only) -> host (start-up step, command
 table, decoding) -> config (what the shell is built from, and the settings the host hands to the
-commands) -> commands -> app (state and handle shared by the layers above) -> db, imaging, archive, assets -> runtime -> common. A file may include
-its own folder and any folder of a lower rank; folders of one rank stay apart. Tests, benchmarks
-and tools may include anything. A folder missing from the table fails the check, so that a new one
-gets its place here before code lands in it.
+commands) -> commands -> app (state and handle shared by the layers above) -> db, imaging,
+archive, assets -> runtime -> common. A file may include its own folder and any folder of a lower
+rank; folders of one rank stay apart, and a third-party library's headers stay in the one layer
+that wraps it. Tests, benchmarks and tools may include anything. A folder missing from the table
+fails the check, so that a new one gets its place here before code lands in it.
 
 Usage: check-layers.py [repository root]
 """
@@ -26,9 +27,22 @@ RANKS = {
     "main": 8,
 }
 
-# Only the shell talks to GTK, GLib and WebKit.
-PLATFORM_HEADER = re.compile(r"^(gtk|gdk|glib|gio|gobject|webkit|webkit2|javascriptcore|jsc)[-/.0-9]", re.I)
-PLATFORM_LAYERS = {"shell"}
+# Each third-party library is used in one layer, which wraps it for the layers above: only the
+# shell talks to GTK, GLib, libsoup and WebKit; SQLite stays in db, the zip libraries in archive,
+# the image codecs in imaging, Brotli in assets. JSON is the command interface's value type, which
+# every layer from the commands up passes around: it is included through common/json.h alone.
+LIBRARY_LAYERS = [
+    (re.compile(r"^(gtk|gdk|glib|gio|gobject|webkit|webkit2|javascriptcore|jsc|libsoup)[-/.0-9]", re.I),
+     "GTK/WebKit", {"shell"}),
+    (re.compile(r"^sqlite3\.h$"), "SQLite", {"db"}),
+    (re.compile(r"^(zip|zipconf|libdeflate)\.h$"), "zip", {"archive"}),
+    (re.compile(r"^(vips/|webp/|png\.h$)"), "image codec", {"imaging"}),
+    (re.compile(r"^brotli/"), "Brotli", {"assets"}),
+    (re.compile(r"^curl/"), "libcurl", {"commands"}),
+    (re.compile(r"^sodium\.h$"), "libsodium", {"commands"}),
+    (re.compile(r"^openssl/"), "OpenSSL", {"common"}),
+    (re.compile(r"^nlohmann/"), "JSON", {"common"}),
+]
 
 # Known exceptions, each with the reason it still stands: (file, included header).
 EXCEPTIONS: dict = {}
@@ -68,8 +82,10 @@ def main() -> int:
             bracket, target = match.groups()
             where = f"{relative}:{number}"
             if bracket == "<":
-                if PLATFORM_HEADER.match(target) and own not in PLATFORM_LAYERS:
-                    problems.append(f"{where}: platform header <{target}> outside the shell")
+                for pattern, library, layers in LIBRARY_LAYERS:
+                    if pattern.match(target) and own not in layers:
+                        home = ", ".join(sorted(layers))
+                        problems.append(f"{where}: {library} header <{target}> outside {home}")
                 continue
             if "/" not in target:
                 continue  # a header beside the file: its own folder

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "shop_steps.h"
+#include "page_steps.h"
 #include "window_bench.h"
 
 namespace {
@@ -32,13 +32,18 @@ std::string seed_sql(int total, int days, int professionals, int clients) {
            "u AS (SELECT id, row_number() OVER (ORDER BY rowid) - 1 AS n FROM users) "
            "INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration, "
            "notes, status) SELECT 'bench-' || i, c.id, u.id, 's' || (1 + i % 5), "
-           "date('now', 'localtime', '-" + std::to_string(days / 2) + " days', '+' || (i % " + d +
-           ") || ' days') || ' ' || printf('%02d:%02d', (480 + 45 * " + k + ") / 60, "
-           "(480 + 45 * " + k + ") % 60), "
+           "date('now', 'localtime', '-" +
+           std::to_string(days / 2) + " days', '+' || (i % " + d +
+           ") || ' days') || ' ' || printf('%02d:%02d', (480 + 45 * " + k +
+           ") / 60, "
+           "(480 + 45 * " +
+           k +
+           ") % 60), "
            "CASE WHEN i % 3 THEN 30 ELSE 45 END, "
            "CASE WHEN i % 4 THEN NULL ELSE 'Cliente prefere tesoura' END, 'pending' "
-           "FROM seq JOIN c ON c.n = i % " + std::to_string(clients) +
-           " JOIN u ON u.n = " + k + " % " + std::to_string(professionals) + ";";
+           "FROM seq JOIN c ON c.n = i % " +
+           std::to_string(clients) + " JOIN u ON u.n = " + k + " % " +
+           std::to_string(professionals) + ";";
 }
 
 // Arms the measurement of the next arrival at the agenda: the time the reply of get_appointments
@@ -114,19 +119,20 @@ int main() {
         BenchWindow window;
         TestHome& home = window.home;
         WebDriver& web = window.web;
-        ShopSteps shop(web);
-        shop.log_in_as_new_owner("Lumo Varest", "2468");
+        log_in_as_new_owner(web, "Lumo Varest", "2468");
 
         Json user_ids = Json::array({must(web, "get_users")[0]["id"]});
         for (int i = 1; i < kProfessionals; ++i) {
-            user_ids.push_back(must(web, "create_user", {{"name", "Profissional " + std::to_string(i)},
-                                                         {"pin", "1234"},
-                                                         {"role", "barber"}})["id"]);
+            user_ids.push_back(must(web, "create_user",
+                                    {{"name", "Profissional " + std::to_string(i)},
+                                     {"pin", "1234"},
+                                     {"role", "barber"}})["id"]);
         }
         Json client_ids = Json::array();
         for (int i = 0; i < kClients; ++i) {
-            client_ids.push_back(must(web, "create_client", {{"name", "Cliente " + std::to_string(i)},
-                                                             {"phone", "11 9" + std::to_string(10000000 + i)}})["id"]);
+            client_ids.push_back(must(web, "create_client",
+                                      {{"name", "Cliente " + std::to_string(i)},
+                                       {"phone", "11 9" + std::to_string(10000000 + i)}})["id"]);
         }
         Process sqlite(ProcessOptions{
             .argv = {"/usr/bin/sqlite3", (home.app_data() / "quirovana.db").string(),
@@ -148,7 +154,8 @@ int main() {
             open_view(web, "Painel Geral");
             web.execute(kArmFirstPaint, Json::array({kAppointments}));
             open_view(web, "Agenda");
-            const Json r = web.wait_until("return window.benchFirstPaint;", std::chrono::seconds(30));
+            const Json r =
+                web.wait_until("return window.benchFirstPaint;", std::chrono::seconds(30));
             if (run == 0) continue;  // warm-up: first layout of the view's code and styles
             first_paints.push_back(r["painted"].get<double>() - r["replied"].get<double>());
             commits.push_back(r["committed"].get<double>() - r["replied"].get<double>());
@@ -162,7 +169,8 @@ int main() {
         std::cout << "  (the bridge's JSON.parse of the " << kAppointments
                   << " appointments before it, not counted: " << median(loads) << " ms)\n";
 
-        const Json changes = web.execute_async(kDayChanges, Json::array({60, 10}), std::chrono::minutes(2));
+        const Json changes =
+            web.execute_async(kDayChanges, Json::array({60, 10}), std::chrono::minutes(2));
         if (!changes.is_object()) throw std::runtime_error("day changes: " + changes.dump());
         const std::vector<double> times = changes["times"].get<std::vector<double>>();
         const std::vector<int> blocks = changes["blocks"].get<std::vector<int>>();

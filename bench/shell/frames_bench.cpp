@@ -344,13 +344,6 @@ int main(int argc, char** argv) {
         const auto nothing = [] {};
         std::cout << "1366 x 768, " << kClients << " clients; medians of " << kRounds
                   << " after a warm-up\n";
-        const auto log_in = [&] {
-            web.click(web.find(".grid > button"));
-            web.send_keys(web.wait_for("#login-pin"), kPin);
-            web.click(web.find("form button[type=submit]"));
-            web.wait_for("aside nav");
-            dismiss_toasts(web);
-        };
         const auto at = [&](const std::string& label) {
             return [&web, label] { open_view(web, label); };
         };
@@ -370,7 +363,7 @@ int main(int argc, char** argv) {
                        "//div[contains(@class, 'grid')]/button[contains(., 'Novo Perfil')]",
                        nothing);
         }
-        log_in();
+        log_in(web, "Lumo Varest", kPin);
         if (section("forms")) {
             bench.idle("dashboard, register closed");
             bench.form("open-register (dashboard)", button("Abrir Caixa"), at("Painel Geral"));

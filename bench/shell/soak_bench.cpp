@@ -31,10 +31,9 @@
 #include <sstream>
 #include <thread>
 
+#include "dialog_answers.h"
 #include "printout.h"
 #include "proc_stats.h"
-#include "settings_steps.h"
-#include "shop_steps.h"
 #include "window_bench.h"
 
 namespace {
@@ -212,7 +211,6 @@ class ShopDay {
 
   private:
     WebDriver& web() { return attached_.web ? *attached_.web : window_->web; }
-    ShopSteps steps() { return ShopSteps(web()); }
 
     // ---- set-up ------------------------------------------------------------------------------
 
@@ -275,7 +273,7 @@ class ShopDay {
         wait_across_reload(web(),
                            "return !window.beforeReload && document.readyState === 'complete' && "
                            "document.querySelectorAll('.grid > button').length === 6;");
-        log_in_from_grid(web(), kOwner, kOwnerPin);
+        log_in(web(), kOwner, kOwnerPin);
         dismiss_toasts(web());
         add_style();
     }
@@ -336,7 +334,7 @@ class ShopDay {
 
     void show_profile(int number) {
         open_view(web(), "Clientes & Galeria", "clients");
-        steps().retype("input[aria-label='Buscar cliente']", client_name(number));
+        retype(web(), "input[aria-label='Buscar cliente']", client_name(number));
         web().wait_until(
             "const cards = document.querySelectorAll('[data-testid=client-card]');"
             "return cards.length === 1 && cards[0].textContent.includes(arguments[0]);",
@@ -373,21 +371,20 @@ class ShopDay {
             ".map((e) => e.dataset.professional);");
         web().click(web().find_xpath(button("Novo Agendamento")));
         wait_for_text(web(), "[role=dialog] h2", "Novo Agendamento");
-        ShopSteps shop = steps();
-        shop.choose("#booking-client", client_ids_[next_client(booking_counter_, 53) - 1]);
-        shop.choose("#booking-professional", professionals[n % professionals.size()]);
+        choose(web(), "#booking-client", client_ids_[next_client(booking_counter_, 53) - 1]);
+        choose(web(), "#booking-professional", professionals[n % professionals.size()]);
         // The five services the database comes with, s1 to s5.
         char service[8];
         std::snprintf(service, sizeof service, "s%d", 1 + n % 5);
-        shop.choose("#booking-service", service);
-        shop.choose("#booking-slot", start);
-        shop.retype("#booking-duration", "15");
+        choose(web(), "#booking-service", service);
+        choose(web(), "#booking-slot", start);
+        retype(web(), "#booking-duration", "15");
         web().click(web().find_xpath(button("Confirmar Agendamento")));
-        shop.wait_for_toast("Agendamento criado com sucesso!");
+        wait_for_toast(web(), "Agendamento criado com sucesso!");
         web().click(web().wait_for("[data-appointment][data-status=pending]"));
         wait_for_text(web(), "[role=dialog] h2", "Finalizar Agendamento");
         web().click(web().find_xpath(button("Concluir Atendimento")));
-        shop.wait_for_toast("Atendimento concluído e registrado com sucesso!");
+        wait_for_toast(web(), "Atendimento concluído e registrado com sucesso!");
         web().wait_until(
             "return !document.querySelector('[data-appointment][data-status=pending]');");
     }
@@ -399,7 +396,7 @@ class ShopDay {
         web().send_keys(web().find("#cash-movement-amount"), amount);
         web().send_keys(web().find("#cash-movement-description"), description);
         web().click(web().find_xpath(button("Confirmar " + kind)));
-        steps().wait_for_toast(toast);
+        wait_for_toast(web(), toast);
         web().wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
     }
 
@@ -408,7 +405,7 @@ class ShopDay {
         movement("Entrada", "25", "Troco do dia", "Entrada registrada com sucesso!");
         movement("Sangria", "10", "Almoço", "Retirada registrada com sucesso!");
         web().click(web().wait_for_xpath(button("Dar Baixa")));
-        steps().wait_for_toast("Débito baixado com sucesso!");
+        wait_for_toast(web(), "Débito baixado com sucesso!");
         wait_for_text(web(), "section[aria-label=\"Débitos de Sangria\"] p",
                       "Nenhum débito pendente encontrado.");
     }
@@ -492,16 +489,16 @@ class ShopDay {
         open_view(web(), "Fluxo de Caixa", "cash");
         web().click(web().wait_for_xpath(button("Abrir Caixa")));
         web().click(web().wait_for_xpath(button("Confirmar e Iniciar Caixa")));
-        steps().wait_for_toast("Caixa aberto com sucesso!");
+        wait_for_toast(web(), "Caixa aberto com sucesso!");
         web().wait_for_xpath(button("Fechar Caixa"));
     }
 
     void close_and_reopen() {
         open_view(web(), "Fluxo de Caixa", "cash");
         web().click(web().find_xpath(button("Fechar Caixa")));
-        wait_for_confirm(web());  // "Tem certeza ...?"
+        wait_for_alert(web());  // "Tem certeza ...?"
         web().accept_alert();
-        wait_for_confirm(web());  // "Caixa fechado com sucesso! ..."
+        wait_for_alert(web());  // "Caixa fechado com sucesso! ..."
         web().accept_alert();
         open_register();
     }
@@ -519,7 +516,7 @@ class ShopDay {
             attached_ = attach_to_program(program_, window_->home);
             wait_across_reload(
                 web(), "return document.querySelectorAll('.grid > button').length === 6;", 60s);
-            log_in_from_grid(web(), kOwner, kOwnerPin);
+            log_in(web(), kOwner, kOwnerPin);
             dismiss_toasts(web());
             add_style();
             return;
@@ -582,7 +579,7 @@ class ShopDay {
             runs["agenda"].push_back(timed_click(sidebar("Agenda"), "agenda"));
             open_view(web(), "Painel Geral", "dashboard");
             runs["clients"].push_back(timed_click(sidebar("Clientes & Galeria"), "clients"));
-            steps().retype("input[aria-label='Buscar cliente']", client_name(kProbeClient));
+            retype(web(), "input[aria-label='Buscar cliente']", client_name(kProbeClient));
             web().wait_until(
                 "return document.querySelectorAll('[data-testid=client-card]').length === 1;");
             runs["profile"].push_back(timed_click("//*[@data-testid='client-card']", "profile",

@@ -6,6 +6,8 @@
 
 // A flag readable and writable only under its own mutex. Commands receive AppState by const
 // reference, so the flag's storage is mutable.
+namespace app {
+
 class GuardedFlag {
   public:
     // Sets the flag when it is clear; returns false when it was already set.
@@ -35,3 +37,5 @@ struct AppState {
     std::filesystem::path backup_dir;
     GuardedFlag backup_running;
 };
+
+}  // namespace app

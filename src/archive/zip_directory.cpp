@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "common/os.h"
+
 namespace archive {
 namespace {
 
@@ -27,14 +29,8 @@ uint64_t le(const std::string& s, size_t at, int bytes) {
 
 bool read_at(int fd, uint64_t offset, size_t size, std::string& out) {
     out.assign(size, '\0');
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const Result<size_t> got = os::read_full_at(fd, out.data(), size, offset);
+    return got.ok() && *got == size;
 }
 
 // Replaces the 32-bit fields that say "see the ZIP64 field" by the values of the ZIP64 extra

@@ -6,6 +6,8 @@
 #include "common/text.h"
 #include "db/db.h"
 
+namespace commands {
+
 void to_json(Json& j, const Appointment& appointment) {
     j = Json{{"id", appointment.id},
              {"client_id", appointment.client_id},
@@ -154,7 +156,7 @@ Status store_setting(db::Connection& conn, const char* key, const std::string& v
 
 }  // namespace
 
-Result<std::vector<Appointment>> get_appointments(const AppState& state) {
+Result<std::vector<Appointment>> get_appointments(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     return db::query_all<Appointment>(
         conn,
@@ -168,7 +170,7 @@ Result<std::vector<Appointment>> get_appointments(const AppState& state) {
         read_appointment);
 }
 
-Result<Appointment> create_appointment(const AppState& state, const std::string& client_id,
+Result<Appointment> create_appointment(const app::AppState& state, const std::string& client_id,
                                        const std::string& user_id, const std::string& service_id,
                                        const std::string& start_time, int32_t duration,
                                        const std::optional<std::string>& notes) {
@@ -210,25 +212,25 @@ Result<Appointment> create_appointment(const AppState& state, const std::string&
     return a;
 }
 
-Result<Nothing> delete_appointment(const AppState& state, const std::string& id) {
+Result<Nothing> delete_appointment(const app::AppState& state, const std::string& id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY(conn.run("DELETE FROM appointments WHERE id = ?", id));
     return Nothing{};
 }
 
-Result<Nothing> complete_appointment(const AppState& state, const std::string& id) {
+Result<Nothing> complete_appointment(const app::AppState& state, const std::string& id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY(conn.run("UPDATE appointments SET status = 'completed' WHERE id = ?", id));
     return Nothing{};
 }
 
-Result<BusinessHours> get_business_hours(const AppState& state) {
+Result<BusinessHours> get_business_hours(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     return BusinessHours{setting_or(conn, "opening_time", "08:00"),
                          setting_or(conn, "closing_time", "19:00")};
 }
 
-Result<Nothing> save_business_hours(const AppState& state, const std::string& opening,
+Result<Nothing> save_business_hours(const app::AppState& state, const std::string& opening,
                                     const std::string& closing) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     // Two separate writes: a failing second one leaves the first stored.
@@ -236,3 +238,5 @@ Result<Nothing> save_business_hours(const AppState& state, const std::string& op
     QV_TRY(store_setting(conn, "closing_time", closing));
     return Nothing{};
 }
+
+}  // namespace commands

@@ -12,6 +12,8 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace commands {
+
 struct Appointment {
     std::string id;
     std::string client_id;
@@ -31,15 +33,15 @@ void to_json(Json& j, const Appointment& appointment);
 // [opening, closing], each HH:MM.
 using BusinessHours = std::pair<std::string, std::string>;
 
-Result<std::vector<Appointment>> get_appointments(const AppState& state);
-Result<Appointment> create_appointment(const AppState& state, const std::string& client_id,
+Result<std::vector<Appointment>> get_appointments(const app::AppState& state);
+Result<Appointment> create_appointment(const app::AppState& state, const std::string& client_id,
                                        const std::string& user_id, const std::string& service_id,
                                        const std::string& start_time, int32_t duration,
                                        const std::optional<std::string>& notes);
-Result<Nothing> delete_appointment(const AppState& state, const std::string& id);
-Result<Nothing> complete_appointment(const AppState& state, const std::string& id);
-Result<BusinessHours> get_business_hours(const AppState& state);
-Result<Nothing> save_business_hours(const AppState& state, const std::string& opening,
+Result<Nothing> delete_appointment(const app::AppState& state, const std::string& id);
+Result<Nothing> complete_appointment(const app::AppState& state, const std::string& id);
+Result<BusinessHours> get_business_hours(const app::AppState& state);
+Result<Nothing> save_business_hours(const app::AppState& state, const std::string& opening,
                                     const std::string& closing);
 
 namespace agenda {
@@ -53,3 +55,5 @@ std::optional<int64_t> parse_start_minutes(std::string_view text);
 std::optional<int64_t> end_minutes(int64_t start, int32_t duration);
 
 }  // namespace agenda
+
+}  // namespace commands

@@ -1,4 +1,4 @@
-// The backup archive (export and the logged run). The restore, the database copies, the probe
+// The backup archive (export and the logged run). The restore, the room it checks, the probe
 // and the staging files each have a file of their own beside this one.
 #include "commands/backup.h"
 
@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "archive/zip_writer.h"
-#include "commands/backup_database.h"
 #include "commands/backup_files.h"
+#include "commands/backup_probe.h"
 #include "common/text.h"
+#include "db/database_copy.h"
 #include "db/db.h"
 #include "runtime/runtime.h"
+
+namespace commands {
 
 namespace fs = std::filesystem;
 using backup_files::something_exists;
@@ -90,7 +93,7 @@ std::string archive_file_name() {
     return std::string("backup_quirovana_") + stamp + ".zip";
 }
 
-void clear_running(const AppState& state) {
+void clear_running(const app::AppState& state) {
     try {
         state.backup_running.clear();
     } catch (const std::system_error&) {
@@ -98,9 +101,9 @@ void clear_running(const AppState& state) {
     }
 }
 
-// Steps 8 to 10 of a run: the flag, the log row, the reply.
-void finish_run(const AppState& state, const BackupResult& result, const std::string& backup_type,
-                const Deferred<BackupResult>::Completion& done) {
+// Ends a run: clears the running flag, then logs the run, then replies.
+void finish_run(const app::AppState& state, const BackupResult& result,
+                const std::string& backup_type, const Deferred<BackupResult>::Completion& done) {
     clear_running(state);
     log_backup(state.db_path, result, backup_type);
     done(result);
@@ -119,8 +122,7 @@ Status create_backup_zip(const fs::path& db_path, const fs::path& media_dir,
 
     std::vector<archive::EntrySource> entries;
     if (something_exists(db_path)) {
-        entries.push_back(
-            {"quirovana.db", [db_path] { return backup_internal::snapshot_database(db_path); }});
+        entries.push_back({"quirovana.db", [db_path] { return db::snapshot_database(db_path); }});
     }
     if (something_exists(media_dir)) QV_TRY(add_media_entries(media_dir, entries));
 
@@ -151,7 +153,8 @@ void log_backup(const fs::path& db_path, const BackupResult& result,
         result.filepath, result.provider, result.error_msg);
 }
 
-Result<std::string> export_backup_to_path(const AppState& state, const std::string& target_path) {
+Result<std::string> export_backup_to_path(const app::AppState& state,
+                                          const std::string& target_path) {
     const fs::path target(target_path);
     const fs::path parent = target.parent_path();
     if (!parent.empty() && !something_exists(parent)) {
@@ -163,7 +166,7 @@ Result<std::string> export_backup_to_path(const AppState& state, const std::stri
     return target_path;
 }
 
-Deferred<BackupResult> perform_backup(const AppState& state, const std::string& backup_type,
+Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
                                       const std::string& provider, RunSettings settings) {
     return Deferred<BackupResult>([&state, backup_type, provider, settings = std::move(settings)](
                                       Deferred<BackupResult>::Completion done) {
@@ -195,7 +198,7 @@ Deferred<BackupResult> perform_backup(const AppState& state, const std::string& 
         }
         // The probe and the wait after an answer run on the runtime's timer, giving the worker
         // thread back meanwhile.
-        backup_internal::probe_connectivity(
+        backup_probe::probe_connectivity(
             settings.probe_url, settings.probe_timeout,
             [&state, result, backup_type, done, wait = settings.online_wait](bool online) mutable {
                 result.success = true;
@@ -218,3 +221,5 @@ void remove_backup_leftovers(const fs::path& db_path, const fs::path& media_dir,
         backup_files::remove_staging_leftovers(folder);
     }
 }
+
+}  // namespace commands

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,8 @@
 #include "common/deferred.h"
 #include "common/json.h"
 #include "common/result.h"
+
+namespace commands {
 
 struct BackupResult {
     bool success = false;
@@ -44,14 +45,16 @@ Status create_backup_zip(const std::filesystem::path& db_path,
 void log_backup(const std::filesystem::path& db_path, const BackupResult& result,
                 const std::string& backup_type);
 
-Result<std::string> export_backup_to_path(const AppState& state, const std::string& target_path);
+Result<std::string> export_backup_to_path(const app::AppState& state,
+                                          const std::string& target_path);
 
 // Checks the whole archive and extracts every taken entry first; only then puts them in place,
 // the database first, so that a bad archive, or a failure while they go in, changes nothing.
-Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path);
+Result<std::string> import_backup_from_path(const app::AppState& state,
+                                            const std::string& zip_path);
 
 // Finishes after the connectivity probe (and the wait that follows an answer).
-Deferred<BackupResult> perform_backup(const AppState& state, const std::string& backup_type,
+Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
                                       const std::string& provider, RunSettings settings);
 
 // Removes the staging files that an export, a restore or a run cut off midway left in the
@@ -61,28 +64,4 @@ void remove_backup_leftovers(const std::filesystem::path& db_path,
                              const std::filesystem::path& media_dir,
                              const std::filesystem::path& backup_dir);
 
-namespace backup_internal {
-
-// Calls `done` with true when any HTTP response arrives from `url` within `timeout`. The
-// transfer advances in short non-blocking steps on the runtime's timer.
-void probe_connectivity(const std::string& url, std::chrono::milliseconds timeout,
-                        std::function<void(bool)> done);
-
-// The sizes an archive's central directory declares for one entry.
-struct DeclaredSize {
-    uint64_t size = 0;
-    uint64_t compressed = 0;
-};
-
-// Refuses entries that declare more than a thousand times their compressed size, or together
-// more than a thousand times the archive's size, and entries that together with `extra_bytes`
-// would leave less than a safety margin of `free_bytes`.
-Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t archive_bytes,
-                            uint64_t extra_bytes, uint64_t free_bytes);
-
-// The room that replacing a live database of `live_bytes` with one of `restored_bytes` needs
-// beside the staged files: the .bak copy and the rollback journal, each about the live size,
-// and the live file's growth.
-uint64_t database_overhead(uint64_t live_bytes, uint64_t restored_bytes);
-
-}  // namespace backup_internal
+}  // namespace commands

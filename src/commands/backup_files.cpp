@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include "archive/zip_writer.h"
 #include "common/os.h"
 #include "db/db.h"
+
+namespace commands {
 
 namespace fs = std::filesystem;
 
@@ -55,10 +56,12 @@ void for_each_file_named(const fs::path& folder, Matches matches, Remove remove)
 
 // Writes `text` to a new file at `path`; the error is the system's message.
 Status write_new_file(const fs::path& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return Error{system_text(errno)};
-    const Status written = os::write_all(fd, text.data(), text.size());
-    if (::close(fd) != 0 && written.ok()) return Error{system_text(errno)};
+    os::UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return Error{os::error_text(errno)};
+    const Status written = os::write_all(fd.get(), text.data(), text.size());
+    const Status closed = fd.close();
+    if (!closed.ok() && written.ok()) return closed;
     if (!written.ok()) ::unlink(path.c_str());
     return written;
 }
@@ -66,10 +69,6 @@ Status write_new_file(const fs::path& path, std::string_view text) {
 constexpr const char* kNotRegular = "O arquivo não é um arquivo comum.";
 
 }  // namespace
-
-std::string system_text(int error) {
-    return std::generic_category().message(error);
-}
 
 bool something_exists(const fs::path& path) {
     std::error_code ec;
@@ -81,29 +80,21 @@ fs::path folder_of(const fs::path& path) {
 }
 
 void sync_folder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const os::UniqueFd fd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 Status sync_file_systems(const std::vector<fs::path>& folders) {
     std::vector<dev_t> done;
     for (const fs::path& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return Error{system_text(errno)};
+        const os::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) return Error{os::error_text(errno)};
         struct stat info {};
-        bool synced = true;
-        int error = 0;
-        if (::fstat(fd, &info) != 0) {
-            synced = false, error = errno;
-        } else if (std::find(done.begin(), done.end(), info.st_dev) == done.end()) {
-            if (::syncfs(fd) != 0) synced = false, error = errno;
-            done.push_back(info.st_dev);
-        }
-        ::close(fd);
-        if (!synced) return Error{system_text(error)};
+        if (::fstat(fd.get(), &info) != 0) return Error{os::error_text(errno)};
+        if (std::find(done.begin(), done.end(), info.st_dev) != done.end()) continue;
+        if (::syncfs(fd.get()) != 0) return Error{os::error_text(errno)};
+        done.push_back(info.st_dev);
     }
     return ok_status();
 }
@@ -145,14 +136,14 @@ void remove_recorded_staging_files(const fs::path& record_folder) {
 StagingFile::StagingFile(StagingFile&& other) noexcept
     : path_(std::exchange(other.path_, {})),
       record_(std::exchange(other.record_, {})),
-      fd_(std::exchange(other.fd_, -1)) {}
+      fd_(std::move(other.fd_)) {}
 
 StagingFile& StagingFile::operator=(StagingFile&& other) noexcept {
     if (this != &other) {
         discard();
         path_ = std::exchange(other.path_, {});
         record_ = std::exchange(other.record_, {});
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
     }
     return *this;
 }
@@ -175,12 +166,12 @@ Result<StagingFile> StagingFile::create_beside(const fs::path& final_path,
             QV_TRY(write_new_file(record, absolute.string()));
             file.record_ = record;
         }
-        file.fd_ =
-            ::open(file.path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file.fd_ >= 0) return file;
+        file.fd_ = os::UniqueFd(
+            ::open(file.path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.fd_) return file;
         const int error = errno;
         file.path_.clear();
-        if (error != EEXIST || attempt >= 8) return Error{system_text(error)};
+        if (error != EEXIST || attempt >= 8) return Error{os::error_text(error)};
     }
 }
 
@@ -194,32 +185,31 @@ Result<StagingFile> StagingFile::link_beside(const fs::path& existing) {
         }
         const int error = errno;
         file.path_.clear();
-        if (error != EEXIST || attempt >= 8) return Error{system_text(error)};
+        if (error != EEXIST || attempt >= 8) return Error{os::error_text(error)};
     }
 }
 
 Status StagingFile::sync_and_close() {
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = ::fsync(fd_.get()) == 0;
     const int sync_error = errno;
     const Status closed = close();
-    if (!synced) return Error{system_text(sync_error)};
+    if (!synced) return Error{os::error_text(sync_error)};
     return closed;
 }
 
 Status StagingFile::close() {
-    if (::close(std::exchange(fd_, -1)) != 0) return Error{system_text(errno)};
-    return ok_status();
+    return fd_.close();
 }
 
 Status StagingFile::rename_to(const fs::path& final_path) {
-    if (::rename(path_.c_str(), final_path.c_str()) != 0) return Error{system_text(errno)};
+    if (::rename(path_.c_str(), final_path.c_str()) != 0) return Error{os::error_text(errno)};
     path_.clear();
     discard();
     return ok_status();
 }
 
 void StagingFile::discard() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    fd_ = os::UniqueFd();
     if (!path_.empty()) ::unlink(path_.c_str());
     path_.clear();
     // The record goes last, so that it names the file for as long as the file exists.
@@ -229,39 +219,27 @@ void StagingFile::discard() {
 
 Result<std::vector<uint8_t>> read_whole_file(const fs::path& path) {
     // Non-blocking, so that a FIFO put in a file's place cannot hold the open; checked next.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Error{system_text(errno)};
+    const os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return Error{os::error_text(errno)};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Error{system_text(error)};
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Error{kNotRegular};
-    }
+    if (::fstat(fd.get(), &info) != 0) return Error{os::error_text(errno)};
+    if (!S_ISREG(info.st_mode)) return Error{kNotRegular};
     if (static_cast<uint64_t>(info.st_size) > archive::kMaxZip32) {
-        ::close(fd);
         return Error{archive::kTooLargeText};
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
     size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(filled + 65536);  // the file may have grown
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return Error{system_text(error)};
-        }
-        if (n == 0) break;
-        filled += static_cast<size_t>(n);
+        QV_TRY_ASSIGN(const size_t got,
+                      os::read_full(fd.get(), bytes.data() + filled, bytes.size() - filled));
+        filled += got;
+        if (filled < bytes.size()) break;  // the end of the file
     }
-    ::close(fd);
     bytes.resize(filled);
     return bytes;
 }
 
 }  // namespace backup_files
+
+}  // namespace commands

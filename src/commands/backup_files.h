@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/os.h"
 #include "common/result.h"
 
-namespace backup_files {
+namespace commands {
 
-std::string system_text(int error);
+namespace backup_files {
 
 // "Something exists there" as far as the file system can tell (symbolic links followed).
 bool something_exists(const std::filesystem::path& path);
@@ -57,7 +58,7 @@ class StagingFile {
     // a new file takes `existing`'s place; the error is the system's message.
     static Result<StagingFile> link_beside(const std::filesystem::path& existing);
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::filesystem::path& path() const { return path_; }
 
     // Flushes the data to disk and closes the file.
@@ -73,7 +74,7 @@ class StagingFile {
 
     std::filesystem::path path_;
     std::filesystem::path record_;
-    int fd_ = -1;
+    os::UniqueFd fd_;
 };
 
 // Reads a regular file whole, without following a link and without waiting on anything that is
@@ -81,3 +82,5 @@ class StagingFile {
 Result<std::vector<uint8_t>> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace backup_files
+
+}  // namespace commands

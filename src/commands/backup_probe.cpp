@@ -6,10 +6,12 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/backup.h"
+#include "commands/backup_probe.h"
 #include "runtime/runtime.h"
 
-namespace backup_internal {
+namespace commands {
+
+namespace backup_probe {
 namespace {
 
 // One probe in flight: the transfer advances in non-blocking steps.
@@ -83,4 +85,6 @@ void probe_connectivity(const std::string& url, std::chrono::milliseconds timeou
     advance(probe);
 }
 
-}  // namespace backup_internal
+}  // namespace backup_probe
+
+}  // namespace commands

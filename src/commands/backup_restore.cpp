@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <array>
 #include <cerrno>
@@ -17,15 +16,19 @@
 #include <unordered_map>
 #include <utility>
 
-#include "archive/zip_directory.h"
+#include "archive/zip_reader.h"
 #include "commands/backup.h"
-#include "commands/backup_database.h"
 #include "commands/backup_files.h"
+#include "commands/restore_room.h"
 #include "common/os.h"
+#include "db/database_copy.h"
+#include "db/schema_match.h"
+
+namespace commands {
 
 namespace fs = std::filesystem;
 using backup_files::StagingFile;
-using backup_files::system_text;
+using os::error_text;
 
 namespace {
 
@@ -35,16 +38,16 @@ constexpr const char* kOpenZipFailed = "Falha ao abrir arquivo ZIP: ";
 constexpr const char* kInvalidZip = "Arquivo ZIP inválido: ";
 constexpr const char* kSizeMismatch =
     "Arquivo ZIP inválido: o conteúdo de uma entrada não tem o tamanho declarado.";
-constexpr const char* kOutOfProportion =
-    "Arquivo ZIP recusado: uma entrada declara um tamanho descompactado mais de mil vezes maior "
-    "que o seu tamanho compactado.";
-constexpr const char* kNoSpace = "Espaço livre em disco insuficiente para restaurar este backup.";
 constexpr const char* kMediaDirFailed = "Falha ao criar diretório de mídias: ";
 constexpr const char* kRestored = "Backup restaurado com sucesso.";
+constexpr const char* kDamagedDatabase =
+    "O banco de dados do backup está danificado ou não é um banco de dados SQLite.";
+constexpr const char* kForeignDatabase = "O banco de dados do backup não pertence a este programa.";
+constexpr const char* kNewerEdition =
+    "O backup foi feito por uma versão mais nova do programa. Atualize o programa para "
+    "restaurá-lo.";
 constexpr const char* kMediaPrefix = "medias/";
 constexpr size_t kCopyBuffer = 8192;
-constexpr uint64_t kMaxInflation = 1000;
-constexpr uint64_t kFreeSpaceMargin = 64ull << 20;
 
 enum class EntryKind { ignored, media, database };
 
@@ -89,82 +92,33 @@ Taken classify(std::string_view name) {
     return {};
 }
 
-// Closes an entry of the archive on every path.
-struct OpenEntry {
-    zip_file_t* file = nullptr;
-    ~OpenEntry() {
-        if (file != nullptr) zip_fclose(file);
-    }
-};
-
-struct ArchiveHandle {
-    zip_t* archive = nullptr;
-    ~ArchiveHandle() {
-        if (archive != nullptr) zip_discard(archive);
-    }
-};
-
-std::string reader_text(zip_t* archive) {
-    return zip_error_strerror(zip_get_error(archive));
-}
-
-std::string reader_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
 // Opens the chosen file for reading without waiting on a FIFO or a device, which are refused.
-Result<int> open_source(const std::string& zip_path) {
-    const int fd = ::open(zip_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Error{kOpenZipFailed + system_text(errno)};
+Result<os::UniqueFd> open_source(const std::string& zip_path) {
+    os::UniqueFd fd(::open(zip_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return Error{kOpenZipFailed + error_text(errno)};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Error{kOpenZipFailed + system_text(error)};
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Error{kNotRegularSource};
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (::fstat(fd.get(), &info) != 0) return Error{kOpenZipFailed + error_text(errno)};
+    if (!S_ISREG(info.st_mode)) return Error{kNotRegularSource};
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
 // An entry of the archive with what the restore does with it and its declared sizes.
 struct PlannedEntry {
     Taken taken;
-    backup_internal::DeclaredSize declared;
+    restore_room::DeclaredSize declared;
 };
 
-Error inconsistent_archive() {
-    return Error{kInvalidZip + reader_text(ZIP_ER_INCONS)};
-}
-
-// Every entry in central-directory order, classified by its stored name (as stored: libzip's
-// name stops at a NUL). `stored` must describe the same entries as libzip reads.
-Result<std::vector<PlannedEntry>> plan_entries(zip_t* archive, const archive::Directory& stored) {
+// Every entry in central-directory order, classified by its stored name.
+std::vector<PlannedEntry> plan_entries(const archive::ZipReader& reader) {
     std::vector<PlannedEntry> plan;
-    plan.reserve(stored.entries.size());
-    for (size_t i = 0; i < stored.entries.size(); ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, ZIP_FL_ENC_STRICT, &stat) != 0) {
-            return Error{reader_text(archive)};
-        }
-        if (stat.comp_size != stored.entries[i].compressed_size) return inconsistent_archive();
-        const std::string& stored_name = stored.entries[i].name;
-        PlannedEntry entry;
-        if (stored_name.find('\0') == std::string::npos && stat.name != nullptr) {
-            entry.taken = classify(stat.name);
-        }
-        entry.declared = {stat.size, stat.comp_size};
-        plan.push_back(std::move(entry));
+    plan.reserve(reader.entries().size());
+    for (const archive::ZipEntry& entry : reader.entries()) {
+        PlannedEntry planned;
+        if (entry.name) planned.taken = classify(*entry.name);
+        planned.declared = {entry.size, entry.compressed_size};
+        plan.push_back(std::move(planned));
     }
     return plan;
 }
@@ -177,9 +131,9 @@ uint64_t file_size_or_zero(const fs::path& path) {
 
 // Refuses, before anything is written, an archive that declares far more than it holds or that
 // could fill the data folder's disk.
-Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan,
+Status check_room(const app::AppState& state, const std::vector<PlannedEntry>& plan,
                   uint64_t archive_bytes) {
-    std::vector<backup_internal::DeclaredSize> taken;
+    std::vector<restore_room::DeclaredSize> taken;
     std::optional<uint64_t> restored_database;
     for (const PlannedEntry& entry : plan) {
         if (entry.taken.kind == EntryKind::ignored) continue;
@@ -193,74 +147,96 @@ Status check_room(const AppState& state, const std::vector<PlannedEntry>& plan,
     struct statvfs disk {};
     if (::statvfs(backup_files::folder_of(state.db_path).c_str(), &disk) != 0 &&
         ::statvfs(backup_files::folder_of(state.media_dir).c_str(), &disk) != 0) {
-        return Error{system_text(errno)};
+        return Error{error_text(errno)};
     }
-    const uint64_t overhead = restored_database
-                                  ? backup_internal::database_overhead(
-                                        file_size_or_zero(state.db_path), *restored_database)
-                                  : 0;
-    return backup_internal::check_declared_sizes(
-        taken, archive_bytes, overhead, static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize);
+    const uint64_t overhead =
+        restored_database
+            ? restore_room::database_overhead(file_size_or_zero(state.db_path), *restored_database)
+            : 0;
+    return restore_room::check_declared_sizes(taken, archive_bytes, overhead,
+                                              static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize);
 }
 
-// Streams an entry's data into `out` through an 8 KiB buffer, reading until the end so that the
-// reader checks the CRC-32; the data must have exactly the declared size.
-Status copy_entry(zip_file_t* entry, int out, uint64_t declared_size) {
+// Streams an entry's data into `out` through an 8 KiB buffer, to its end (where the reader checks
+// the CRC-32); the data must have exactly the declared size.
+Status copy_entry(archive::ZipEntryReader& entry, int out, uint64_t declared_size) {
     std::array<char, kCopyBuffer> buffer;
     uint64_t copied = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
-        if (n < 0) return Error{zip_file_strerror(entry)};
+        QV_TRY_ASSIGN(const size_t n, entry.read(buffer.data(), buffer.size()));
         if (n == 0) break;
-        copied += static_cast<uint64_t>(n);
+        copied += n;
         if (copied > declared_size) return Error{kSizeMismatch};
-        QV_TRY(os::write_all(out, buffer.data(), static_cast<size_t>(n)));
+        QV_TRY(os::write_all(out, buffer.data(), n));
     }
     if (copied != declared_size) return Error{kSizeMismatch};
     return ok_status();
 }
 
-// Reads exactly `size` bytes; false on an error or an early end.
-bool read_exactly(int fd, char* out, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, out, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        out += n, size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Whether `path` is a regular file already holding exactly the entry's bytes, read to the end so
-// that the reader checks the CRC-32. Restoring a folder's own backup then rewrites none of its
+// Whether `path` is a regular file already holding exactly the entry's bytes, the entry read to its
+// end as copy_entry reads it. Restoring a folder's own backup then rewrites none of its
 // photos: replacing a file frees the old one's blocks, which costs a device round trip per file on
 // a disk that trims them.
 // `read_from_entry` tells whether the entry was read from (and must be opened again to be copied).
-bool holds_entry_bytes(const fs::path& path, zip_file_t* entry, uint64_t declared_size,
+bool holds_entry_bytes(const fs::path& path, archive::ZipEntryReader& entry, uint64_t declared_size,
                        bool& read_from_entry) {
     read_from_entry = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    const os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
     struct stat info {};
-    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+    bool same = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
                 static_cast<uint64_t>(info.st_size) == declared_size;
     read_from_entry = same;
     std::array<char, kCopyBuffer> from_entry;
     std::array<char, kCopyBuffer> from_file;
     uint64_t compared = 0;
     while (same) {
-        const zip_int64_t n = zip_fread(entry, from_entry.data(), from_entry.size());
-        if (n <= 0) {
-            same = n == 0 && compared == declared_size;
+        const Result<size_t> n = entry.read(from_entry.data(), from_entry.size());
+        if (!n.ok() || *n == 0) {
+            same = n.ok() && compared == declared_size;
             break;
         }
-        compared += static_cast<uint64_t>(n);
-        same = compared <= declared_size &&
-               read_exactly(fd, from_file.data(), static_cast<size_t>(n)) &&
-               std::memcmp(from_entry.data(), from_file.data(), static_cast<size_t>(n)) == 0;
+        compared += *n;
+        const Result<size_t> got = os::read_full(fd.get(), from_file.data(), *n);
+        same = compared <= declared_size && got.ok() && *got == *n &&
+               std::memcmp(from_entry.data(), from_file.data(), *n) == 0;
     }
-    ::close(fd);
     return same;
+}
+
+// Refuses a file that is not an intact database of this program: integrity check "ok" and the
+// schema that this program's migrations 1..k create, k recorded and at most the newest. An older
+// one, with fewer migrations, passes; one of a newer edition has its own refusal.
+Status check_restorable_database(const fs::path& path) {
+    auto db = db::Connection::open_read_only(path.string());
+    if (!db.ok()) return Error{kDamagedDatabase};
+    const auto integrity = db::query_all<std::string>(*db, "PRAGMA integrity_check",
+                                                      [](db::Statement& s) { return s.text(0); });
+    if (!integrity.ok() || *integrity != std::vector<std::string>{"ok"}) {
+        return Error{kDamagedDatabase};
+    }
+    const auto match = db::match_schema(*db);
+    if (!match.ok()) return Error{kDamagedDatabase};
+    switch (*match) {
+        case db::SchemaMatch::own:
+            return ok_status();
+        case db::SchemaMatch::newer_edition:
+            return Error{kNewerEdition};
+        case db::SchemaMatch::foreign:
+            break;
+    }
+    return Error{kForeignDatabase};
+}
+
+// Puts `previous` (the live database's content before a restore) at `bak_path`, replacing an
+// earlier copy. Failures are ignored, as the copy is only a courtesy.
+void keep_previous_database(const db::DatabaseCopy& previous, const fs::path& bak_path) {
+    const auto image = previous.image();
+    if (!image.ok()) return;
+    auto copy = StagingFile::create_beside(bak_path);
+    if (!copy.ok()) return;
+    if (!os::write_all(copy->fd(), image->data(), image->size()).ok()) return;
+    if (copy->sync_and_close().ok()) (void)copy->rename_to(bak_path);
 }
 
 // A staged file that takes its destination's place. The file there before is kept under a
@@ -276,7 +252,7 @@ struct Replacement {
         if (staged.path().empty()) return ok_status();
         struct stat info {};
         if (::lstat(destination.c_str(), &info) != 0) {
-            return errno == ENOENT ? ok_status() : Status(Error{system_text(errno)});
+            return errno == ENOENT ? ok_status() : Status(Error{error_text(errno)});
         }
         // A folder is never replaced: renaming a file over it fails.
         if (S_ISDIR(info.st_mode)) return ok_status();
@@ -306,8 +282,8 @@ struct Replacement {
 // The database that went in: how to take it back out, and what becomes the .bak copy once the
 // whole restore is through.
 struct InstalledDatabase {
-    std::optional<backup_internal::DatabaseCopy> previous;  // written back through SQLite
-    std::optional<Replacement> replaced;                    // or the file itself was swapped
+    std::optional<db::DatabaseCopy> previous;  // written back through SQLite
+    std::optional<Replacement> replaced;       // or the file itself was swapped
 
     void undo(const fs::path& db_path) {
         if (replaced) replaced->undo();
@@ -317,7 +293,7 @@ struct InstalledDatabase {
     // A courtesy copy: failures are ignored.
     void keep_previous(const fs::path& db_path) {
         const fs::path bak_path = fs::path(db_path).replace_extension("db.bak");
-        if (previous) backup_internal::keep_previous_database(*previous, bak_path);
+        if (previous) keep_previous_database(*previous, bak_path);
         // A file SQLite could not read is kept as it was.
         if (replaced && !replaced->previous.path().empty()) {
             (void)replaced->previous.rename_to(bak_path);
@@ -346,12 +322,11 @@ Result<InstalledDatabase> install_database(Replacement database, const fs::path&
     if (!backup_files::something_exists(db_path)) {
         return swap_database_file(std::move(database), db_path);
     }
-    QV_TRY_ASSIGN(std::optional<backup_internal::DatabaseCopy> previous,
-                  backup_internal::DatabaseCopy::take(db_path));
+    QV_TRY_ASSIGN(std::optional<db::DatabaseCopy> previous, db::DatabaseCopy::take(db_path));
     if (!previous) return swap_database_file(std::move(database), db_path);
-    QV_TRY_ASSIGN(const backup_internal::LiveWrite written,
-                  backup_internal::write_into_live_database(database.staged.path(), db_path));
-    if (written == backup_internal::LiveWrite::not_a_database) {
+    QV_TRY_ASSIGN(const db::LiveWrite written,
+                  db::write_into_live_database(database.staged.path(), db_path));
+    if (written == db::LiveWrite::not_a_database) {
         return swap_database_file(std::move(database), db_path);
     }
     InstalledDatabase installed;
@@ -361,7 +336,7 @@ Result<InstalledDatabase> install_database(Replacement database, const fs::path&
 
 // Everything staged goes live: the files the photos replace are kept aside first, then the
 // database goes in, then the photos. A failure undoes what was done before it.
-Status install(const AppState& state, std::vector<Replacement>& media,
+Status install(const app::AppState& state, std::vector<Replacement>& media,
                std::optional<Replacement>& database) {
     for (Replacement& photo : media) QV_TRY(photo.keep_previous());
     std::optional<InstalledDatabase> installed;
@@ -382,58 +357,13 @@ Status install(const AppState& state, std::vector<Replacement>& media,
 
 }  // namespace
 
-namespace backup_internal {
-
-uint64_t database_overhead(uint64_t live_bytes, uint64_t restored_bytes) {
-    return 2 * live_bytes + (restored_bytes > live_bytes ? restored_bytes - live_bytes : 0);
-}
-
-Status check_declared_sizes(const std::vector<DeclaredSize>& entries, uint64_t archive_bytes,
-                            uint64_t extra_bytes, uint64_t free_bytes) {
-    uint64_t declared = 0;
-    for (const DeclaredSize& entry : entries) {
-        if (entry.compressed < entry.size / kMaxInflation ||
-            (entry.compressed == entry.size / kMaxInflation && entry.size % kMaxInflation != 0)) {
-            return Error{kOutOfProportion};
-        }
-        declared = entry.size > UINT64_MAX - declared ? UINT64_MAX : declared + entry.size;
-    }
-    if (archive_bytes < declared / kMaxInflation ||
-        (archive_bytes == declared / kMaxInflation && declared % kMaxInflation != 0)) {
-        return Error{kOutOfProportion};
-    }
-    const uint64_t needed =
-        declared > UINT64_MAX - extra_bytes ? UINT64_MAX : declared + extra_bytes;
-    if (needed > free_bytes || free_bytes - needed < kFreeSpaceMargin) return Error{kNoSpace};
-    return ok_status();
-}
-
-}  // namespace backup_internal
-
-Result<std::string> import_backup_from_path(const AppState& state, const std::string& zip_path) {
+Result<std::string> import_backup_from_path(const app::AppState& state,
+                                            const std::string& zip_path) {
     if (!backup_files::something_exists(zip_path)) return Error{kZipMissing};
-    QV_TRY_ASSIGN(const int fd, open_source(zip_path));
-    // Read before libzip takes the descriptor over (it closes it).
-    const auto stored = archive::read_directory(fd);
-    const bool apart = stored && archive::entries_apart(fd, *stored);
-    struct stat source {};
-    const uint64_t archive_bytes =
-        ::fstat(fd, &source) == 0 ? static_cast<uint64_t>(source.st_size) : 0;
-    ArchiveHandle zip;
-    int zip_error_code = 0;
-    zip.archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &zip_error_code);
-    if (zip.archive == nullptr) {
-        ::close(fd);
-        return Error{kInvalidZip + reader_text(zip_error_code)};
-    }
-    // Entries that share bytes or lie outside the archive, or a directory that libzip reads
-    // otherwise, are refused.
-    if (!apart ||
-        static_cast<zip_int64_t>(stored->entries.size()) != zip_get_num_entries(zip.archive, 0)) {
-        return inconsistent_archive();
-    }
-    QV_TRY_ASSIGN(const std::vector<PlannedEntry> plan, plan_entries(zip.archive, *stored));
-    QV_TRY(check_room(state, plan, archive_bytes));
+    QV_TRY_ASSIGN(os::UniqueFd fd, open_source(zip_path));
+    QV_TRY_ASSIGN(archive::ZipReader reader, archive::ZipReader::open(std::move(fd), kInvalidZip));
+    const std::vector<PlannedEntry> plan = plan_entries(reader);
+    QV_TRY(check_room(state, plan, reader.size_bytes()));
     if (!backup_files::something_exists(state.media_dir)) {
         std::error_code ec;
         fs::create_directories(state.media_dir, ec);
@@ -446,32 +376,26 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     std::unordered_map<std::string, size_t> media_slot;  // file name -> index in `media`
     std::optional<Replacement> database;
     for (size_t i = 0; i < plan.size(); ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        OpenEntry entry{zip_fopen_index(zip.archive, index, 0)};
-        if (entry.file == nullptr) return Error{reader_text(zip.archive)};
+        QV_TRY_ASSIGN(archive::ZipEntryReader entry, reader.open_entry(i));
         const Taken& taken = plan[i].taken;
         if (taken.kind == EntryKind::ignored) continue;
         const fs::path destination =
             taken.kind == EntryKind::media ? state.media_dir / taken.file_name : state.db_path;
         if (taken.kind == EntryKind::media) {
             bool read_from_entry = false;
-            if (holds_entry_bytes(destination, entry.file, plan[i].declared.size,
-                                  read_from_entry)) {
+            if (holds_entry_bytes(destination, entry, plan[i].declared.size, read_from_entry)) {
                 // Already in place; an earlier entry of this name staged for it is dropped.
                 const auto earlier = media_slot.find(taken.file_name);
                 if (earlier != media_slot.end()) media[earlier->second].staged = StagingFile{};
                 continue;
             }
             if (read_from_entry) {
-                zip_fclose(std::exchange(entry.file, zip_fopen_index(zip.archive, index, 0)));
-                if (entry.file == nullptr) return Error{reader_text(zip.archive)};
+                QV_TRY_ASSIGN(entry, reader.open_entry(i));
             }
         }
         QV_TRY_ASSIGN(StagingFile file, StagingFile::create_beside(destination));
-        QV_TRY(copy_entry(entry.file, file.fd(), plan[i].declared.size));
-        if (taken.kind == EntryKind::database) {
-            QV_TRY(backup_internal::use_rollback_journal(file.fd()));
-        }
+        QV_TRY(copy_entry(entry, file.fd(), plan[i].declared.size));
+        if (taken.kind == EntryKind::database) QV_TRY(db::use_rollback_journal(file.fd()));
         QV_TRY(file.close());
         if (taken.kind == EntryKind::database) {
             database = Replacement{std::move(file), destination, {}, false};
@@ -484,7 +408,7 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
             media[slot->second].staged = std::move(file);
         }
     }
-    if (database) QV_TRY(backup_internal::check_restorable_database(database->staged.path()));
+    if (database) QV_TRY(check_restorable_database(database->staged.path()));
 
     // Everything is extracted and checked: on disk in one flush, then into place.
     if (media.empty() && !database) return std::string(kRestored);
@@ -494,3 +418,5 @@ Result<std::string> import_backup_from_path(const AppState& state, const std::st
     QV_TRY(install(state, media, database));
     return std::string(kRestored);
 }
+
+}  // namespace commands

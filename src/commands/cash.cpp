@@ -3,6 +3,8 @@
 #include "db/db.h"
 #include "db/transaction.h"
 
+namespace commands {
+
 void to_json(Json& j, const CashDebit& debit) {
     j = Json{{"id", debit.id},
              {"user_id", debit.user_id},
@@ -85,14 +87,14 @@ Result<double> register_balance(db::Connection& conn, const std::string& registe
 
 }  // namespace cash
 
-Result<std::optional<std::string>> get_cash_status(const AppState& state) {
+Result<std::optional<std::string>> get_cash_status(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
     if (!open) return std::optional<std::string>{};
     return std::optional<std::string>(std::move(open->id));
 }
 
-Result<std::string> open_cash_register(const AppState& state, const std::string& opened_by,
+Result<std::string> open_cash_register(const app::AppState& state, const std::string& opened_by,
                                        double initial_amount) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY_ASSIGN(
@@ -108,7 +110,7 @@ Result<std::string> open_cash_register(const AppState& state, const std::string&
     return id;
 }
 
-Result<double> close_cash_register(const AppState& state, const std::string& closed_by) {
+Result<double> close_cash_register(const app::AppState& state, const std::string& closed_by) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
     if (!open || !open->initial_amount) return Error{kNoneOpen};
@@ -120,7 +122,7 @@ Result<double> close_cash_register(const AppState& state, const std::string& clo
     return balance;
 }
 
-Result<Nothing> create_cash_transaction(const AppState& state, const std::string& register_id,
+Result<Nothing> create_cash_transaction(const app::AppState& state, const std::string& register_id,
                                         const std::string& transaction_type, double amount,
                                         const std::string& description,
                                         const std::optional<std::string>& user_id) {
@@ -145,7 +147,7 @@ Result<Nothing> create_cash_transaction(const AppState& state, const std::string
     return Nothing{};
 }
 
-Result<std::vector<CashDebit>> get_cash_debits(const AppState& state,
+Result<std::vector<CashDebit>> get_cash_debits(const app::AppState& state,
                                                const std::optional<std::string>& filter_user_id,
                                                const std::optional<std::string>& filter_status) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -158,7 +160,7 @@ Result<std::vector<CashDebit>> get_cash_debits(const AppState& state,
         read_debit, filter_user_id, filter_status);
 }
 
-Result<Nothing> settle_cash_debit(const AppState& state, const std::string& debit_id,
+Result<Nothing> settle_cash_debit(const app::AppState& state, const std::string& debit_id,
                                   const std::string& settled_by) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     const std::string settled_at = db::now_rfc3339();
@@ -169,3 +171,5 @@ Result<Nothing> settle_cash_debit(const AppState& state, const std::string& debi
                  settled_at, settler, debit_id));
     return Nothing{};
 }
+
+}  // namespace commands

@@ -11,6 +11,8 @@
 #include "common/result.h"
 #include "db/sqlite.h"
 
+namespace commands {
+
 struct CashDebit {
     std::string id;
     std::string user_id;
@@ -24,18 +26,18 @@ struct CashDebit {
 };
 void to_json(Json& j, const CashDebit& debit);
 
-Result<std::optional<std::string>> get_cash_status(const AppState& state);
-Result<std::string> open_cash_register(const AppState& state, const std::string& opened_by,
+Result<std::optional<std::string>> get_cash_status(const app::AppState& state);
+Result<std::string> open_cash_register(const app::AppState& state, const std::string& opened_by,
                                        double initial_amount);
-Result<double> close_cash_register(const AppState& state, const std::string& closed_by);
-Result<Nothing> create_cash_transaction(const AppState& state, const std::string& register_id,
+Result<double> close_cash_register(const app::AppState& state, const std::string& closed_by);
+Result<Nothing> create_cash_transaction(const app::AppState& state, const std::string& register_id,
                                         const std::string& transaction_type, double amount,
                                         const std::string& description,
                                         const std::optional<std::string>& user_id);
-Result<std::vector<CashDebit>> get_cash_debits(const AppState& state,
+Result<std::vector<CashDebit>> get_cash_debits(const app::AppState& state,
                                                const std::optional<std::string>& filter_user_id,
                                                const std::optional<std::string>& filter_status);
-Result<Nothing> settle_cash_debit(const AppState& state, const std::string& debit_id,
+Result<Nothing> settle_cash_debit(const app::AppState& state, const std::string& debit_id,
                                   const std::string& settled_by);
 
 // The open register and its balance, shared with the visits and the dashboard figures.
@@ -72,3 +74,5 @@ Result<double> register_balance(db::Connection& conn, const std::string& registe
                                 double initial_amount);
 
 }  // namespace cash
+
+}  // namespace commands

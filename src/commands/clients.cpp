@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "common/base64.h"
+#include "common/os.h"
 #include "db/db.h"
+
+namespace commands {
 
 void to_json(Json& j, const Client& client) {
     j = Json{{"id", client.id},
@@ -61,29 +62,16 @@ bool is_bare_file_name(std::string_view name) {
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-// Fills `buffer` from `fd` until it is full or the file ends; nothing on a read error.
-std::optional<size_t> read_fully(int fd, unsigned char* buffer, size_t capacity) {
-    size_t filled = 0;
-    while (filled < capacity) {
-        const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        filled += static_cast<size_t>(got);
-    }
-    return filled;
-}
-
 }  // namespace
 
-Result<std::vector<Client>> get_clients(const AppState& state) {
+Result<std::vector<Client>> get_clients(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     return db::query_all<Client>(
         conn, "SELECT id, name, phone, birthday, notes, created_at FROM clients ORDER BY name ASC",
         read_client);
 }
 
-Result<Client> create_client(const AppState& state, const std::string& name,
+Result<Client> create_client(const app::AppState& state, const std::string& name,
                              const std::string& phone, const std::optional<std::string>& birthday,
                              const std::optional<std::string>& notes) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -98,7 +86,7 @@ Result<Client> create_client(const AppState& state, const std::string& name,
 namespace {
 
 // The client, its visits and its photo rows, each photo's `file_path` still the stored name.
-Result<ClientProfile> read_profile_rows(const AppState& state, const std::string& client_id) {
+Result<ClientProfile> read_profile_rows(const app::AppState& state, const std::string& client_id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     ClientProfile profile;
     {
@@ -138,24 +126,17 @@ Result<ClientProfile> read_profile_rows(const AppState& state, const std::string
 // are never held twice; never follows a link out of the folder, and never waits on a pipe that
 // only looks like a photo. False, with `out` possibly grown, when it cannot be opened or read.
 bool append_file_base64(std::string& out, const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool done = false;
+    const os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        unsigned char chunk[kChunkBytes];
-        for (;;) {
-            const std::optional<size_t> got = read_fully(fd, chunk, sizeof chunk);
-            if (!got) break;
-            base64::append(out, std::span<const uint8_t>(chunk, *got));
-            if (*got < sizeof chunk) {
-                done = true;
-                break;
-            }
-        }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    unsigned char chunk[kChunkBytes];
+    for (;;) {
+        const Result<size_t> got = os::read_full(fd.get(), chunk, sizeof chunk);
+        if (!got.ok()) return false;
+        base64::append(out, std::span<const uint8_t>(chunk, *got));
+        if (*got < sizeof chunk) return true;
     }
-    ::close(fd);
-    return done;
 }
 
 // Room the reply of one photo's file may need: its Base64, or its path escaped.
@@ -168,8 +149,9 @@ size_t photo_size_hint(const std::filesystem::path& media_dir, const std::string
     return 2 * full_path.native().size() + 2;
 }
 
-}  // namespace
-
+// What a profile sends for a stored photo name: "data:image/webp;base64," and the file's bytes
+// when `stored_name` is a bare file name of a readable regular file in `media_dir`, otherwise
+// the joined path as text.
 std::string photo_reply_text(const std::filesystem::path& media_dir,
                              const std::string& stored_name) {
     const std::filesystem::path full_path = media_dir / stored_name;
@@ -180,7 +162,9 @@ std::string photo_reply_text(const std::filesystem::path& media_dir,
     return full_path.string();
 }
 
-Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id) {
+}  // namespace
+
+Result<ClientProfile> get_client_profile(const app::AppState& state, const std::string& client_id) {
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
     for (VisitPhoto& photo : profile.photos) {
         photo.file_path = photo_reply_text(state.media_dir, photo.file_path);
@@ -188,11 +172,13 @@ Result<ClientProfile> get_client_profile(const AppState& state, const std::strin
     return profile;
 }
 
-Result<JsonText> get_client_profile_reply(const AppState& state, const std::string& client_id) {
+Result<JsonText> get_client_profile_reply(const app::AppState& state,
+                                          const std::string& client_id) {
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
     std::vector<std::string> stored_names;
     stored_names.reserve(profile.photos.size());
-    for (VisitPhoto& photo : profile.photos) stored_names.push_back(std::exchange(photo.file_path, ""));
+    for (VisitPhoto& photo : profile.photos)
+        stored_names.push_back(std::exchange(photo.file_path, ""));
 
     // Each photo record written with an empty `file_path`, to be cut where the value goes. A
     // key cannot occur inside a written string value: its quotes would be escaped there.
@@ -229,3 +215,5 @@ Result<JsonText> get_client_profile_reply(const AppState& state, const std::stri
     out += "]}";
     return JsonText{std::move(out)};
 }
+
+}  // namespace commands

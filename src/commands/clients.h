@@ -11,6 +11,8 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace commands {
+
 struct Client {
     std::string id;
     std::string name;
@@ -41,18 +43,14 @@ struct ClientProfile {
 };
 void to_json(Json& j, const ClientProfile& profile);
 
-Result<std::vector<Client>> get_clients(const AppState& state);
-Result<Client> create_client(const AppState& state, const std::string& name,
+Result<std::vector<Client>> get_clients(const app::AppState& state);
+Result<Client> create_client(const app::AppState& state, const std::string& name,
                              const std::string& phone, const std::optional<std::string>& birthday,
                              const std::optional<std::string>& notes);
-Result<ClientProfile> get_client_profile(const AppState& state, const std::string& client_id);
+Result<ClientProfile> get_client_profile(const app::AppState& state, const std::string& client_id);
 // The same profile as its JSON reply, byte for byte what serialising `get_client_profile` gives,
 // written in one pass into one buffer with each photo's Base64 encoded straight into it: the
 // photos are most of the reply, and building them as a JSON tree first costs more than reading.
-Result<JsonText> get_client_profile_reply(const AppState& state, const std::string& client_id);
+Result<JsonText> get_client_profile_reply(const app::AppState& state, const std::string& client_id);
 
-// What a profile sends for a stored photo name: "data:image/webp;base64," and the file's bytes
-// when `stored_name` is a bare file name of a readable regular file in `media_dir`, otherwise
-// the joined path as text. Exposed for tests.
-std::string photo_reply_text(const std::filesystem::path& media_dir,
-                             const std::string& stored_name);
+}  // namespace commands

@@ -8,6 +8,8 @@
 #include "db/db.h"
 #include "imaging/photo_codec.h"
 
+namespace commands {
+
 namespace {
 
 constexpr const char* kBadId =
@@ -30,9 +32,9 @@ Status ensure_media_folder(const std::filesystem::path& folder) {
 
 // Encodes the square onto the file; the file holds every byte once this succeeds.
 Status write_webp(const std::filesystem::path& path, const imaging::Square& square) {
-    auto created = BufferedFileWriter::create(path);
+    auto created = os::BufferedFileWriter::create(path);
     if (!created) return Error{"Erro ao criar arquivo de destino: " + created.error()};
-    BufferedFileWriter& file = *created;
+    os::BufferedFileWriter& file = *created;
     std::optional<Error> write_failure;
     const imaging::ByteSink sink = [&](const uint8_t* data, size_t size) {
         Status written = file.write(data, size);
@@ -49,7 +51,7 @@ Status write_webp(const std::filesystem::path& path, const imaging::Square& squa
 
 }  // namespace
 
-Result<std::string> process_and_save_photo(const AppState& state, const std::string& client_id,
+Result<std::string> process_and_save_photo(const app::AppState& state, const std::string& client_id,
                                            const std::string& visit_id,
                                            const std::vector<uint8_t>& image_bytes,
                                            const std::optional<std::string>& style_name,
@@ -79,3 +81,5 @@ Result<std::string> process_and_save_photo(const AppState& state, const std::str
     if (!inserted) return Error{"Erro ao salvar registro de foto no banco: " + inserted.error()};
     return photo_id;
 }
+
+}  // namespace commands

@@ -9,12 +9,16 @@
 #include "app/app_state.h"
 #include "common/result.h"
 
+namespace commands {
+
 // Side of every stored photo, in pixels.
 inline constexpr int kPhotoSide = 800;
 
-Result<std::string> process_and_save_photo(const AppState& state, const std::string& client_id,
+Result<std::string> process_and_save_photo(const app::AppState& state, const std::string& client_id,
                                            const std::string& visit_id,
                                            const std::vector<uint8_t>& image_bytes,
                                            const std::optional<std::string>& style_name,
                                            const std::optional<std::string>& tools_used,
                                            const std::optional<std::string>& products_used);
+
+}  // namespace commands

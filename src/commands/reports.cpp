@@ -6,6 +6,8 @@
 #include "commands/cash.h"
 #include "db/db.h"
 
+namespace commands {
+
 void to_json(Json& j, const DashboardMetrics& metrics) {
     j = Json{{"visits_count", metrics.visits_count},
              {"total_revenue", metrics.total_revenue},
@@ -200,7 +202,7 @@ std::string with_filter(std::string sql, const std::optional<std::string>& filte
 
 }  // namespace
 
-Result<DashboardMetrics> get_dashboard_metrics(const AppState& state) {
+Result<DashboardMetrics> get_dashboard_metrics(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     // No readable open register is not a failure: the dashboard shows a closed register.
     QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
@@ -221,7 +223,7 @@ Result<DashboardMetrics> get_dashboard_metrics(const AppState& state) {
     return metrics;
 }
 
-Result<CustomReport> get_custom_report(const AppState& state,
+Result<CustomReport> get_custom_report(const app::AppState& state,
                                        const std::optional<std::string>& filter_user_id,
                                        const std::string& start_date, const std::string& end_date) {
     QV_TRY_ASSIGN(db::Connection conn, open_for_scan(state.db_path));
@@ -273,14 +275,14 @@ Result<CustomReport> get_custom_report(const AppState& state,
     return report;
 }
 
-Result<CommissionSummary> get_commission_summary(const AppState& state,
+Result<CommissionSummary> get_commission_summary(const app::AppState& state,
                                                  const std::optional<std::string>& filter_user_id) {
     return reports::commission_summary_at(state, filter_user_id, std::time(nullptr));
 }
 
 namespace reports {
 
-Result<CommissionSummary> commission_summary_at(const AppState& state,
+Result<CommissionSummary> commission_summary_at(const app::AppState& state,
                                                 const std::optional<std::string>& filter_user_id,
                                                 std::time_t now) {
     QV_TRY_ASSIGN(db::Connection conn, open_for_scan(state.db_path));
@@ -337,3 +339,5 @@ Result<CommissionSummary> commission_summary_at(const AppState& state,
 }
 
 }  // namespace reports
+
+}  // namespace commands

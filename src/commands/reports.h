@@ -13,6 +13,8 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace commands {
+
 struct DashboardMetrics {
     int64_t visits_count = 0;
     double total_revenue = 0;
@@ -74,12 +76,12 @@ struct CommissionSummary {
 };
 void to_json(Json& j, const CommissionSummary& summary);
 
-Result<DashboardMetrics> get_dashboard_metrics(const AppState& state);
+Result<DashboardMetrics> get_dashboard_metrics(const app::AppState& state);
 // The bounds are texts compared as texts with the stored time stamps; they are not parsed.
-Result<CustomReport> get_custom_report(const AppState& state,
+Result<CustomReport> get_custom_report(const app::AppState& state,
                                        const std::optional<std::string>& filter_user_id,
                                        const std::string& start_date, const std::string& end_date);
-Result<CommissionSummary> get_commission_summary(const AppState& state,
+Result<CommissionSummary> get_commission_summary(const app::AppState& state,
                                                  const std::optional<std::string>& filter_user_id);
 
 namespace reports {
@@ -94,8 +96,10 @@ struct PeriodStarts {
 PeriodStarts period_starts(std::time_t now);
 
 // The summary as it would be computed at the instant `now`.
-Result<CommissionSummary> commission_summary_at(const AppState& state,
+Result<CommissionSummary> commission_summary_at(const app::AppState& state,
                                                 const std::optional<std::string>& filter_user_id,
                                                 std::time_t now);
 
 }  // namespace reports
+
+}  // namespace commands

@@ -4,6 +4,8 @@
 #include "common/text.h"
 #include "db/db.h"
 
+namespace commands {
+
 void to_json(Json& j, const Service& service) {
     j = Json{{"id", service.id},
              {"name", service.name},
@@ -40,14 +42,14 @@ Result<Service> read_service(db::Statement& s) {
 
 }  // namespace
 
-Result<std::vector<Service>> get_services(const AppState& state) {
+Result<std::vector<Service>> get_services(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     return db::query_all<Service>(
         conn, "SELECT id, name, price, commission_rate, duration FROM services ORDER BY name ASC",
         read_service);
 }
 
-Result<Service> create_service(const AppState& state, const std::string& name, double price,
+Result<Service> create_service(const app::AppState& state, const std::string& name, double price,
                                double commission_rate, int32_t duration) {
     QV_TRY(check_service(name, price, commission_rate, duration));
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -58,7 +60,7 @@ Result<Service> create_service(const AppState& state, const std::string& name, d
     return service;
 }
 
-Result<Service> update_service(const AppState& state, const std::string& id,
+Result<Service> update_service(const app::AppState& state, const std::string& id,
                                const std::string& name, double price, double commission_rate,
                                int32_t duration) {
     QV_TRY(check_service(name, price, commission_rate, duration));
@@ -69,9 +71,11 @@ Result<Service> update_service(const AppState& state, const std::string& id,
     return Service{id, name, price, commission_rate, duration};
 }
 
-Result<Nothing> delete_service(const AppState& state, const std::string& id) {
+Result<Nothing> delete_service(const app::AppState& state, const std::string& id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     // Appointments naming the service go with it (ON DELETE CASCADE).
     QV_TRY(conn.run("DELETE FROM services WHERE id = ?", id));
     return Nothing{};
 }
+
+}  // namespace commands

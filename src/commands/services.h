@@ -9,6 +9,8 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace commands {
+
 struct Service {
     std::string id;
     std::string name;
@@ -18,10 +20,12 @@ struct Service {
 };
 void to_json(Json& j, const Service& service);
 
-Result<std::vector<Service>> get_services(const AppState& state);
-Result<Service> create_service(const AppState& state, const std::string& name, double price,
+Result<std::vector<Service>> get_services(const app::AppState& state);
+Result<Service> create_service(const app::AppState& state, const std::string& name, double price,
                                double commission_rate, int32_t duration);
-Result<Service> update_service(const AppState& state, const std::string& id,
+Result<Service> update_service(const app::AppState& state, const std::string& id,
                                const std::string& name, double price, double commission_rate,
                                int32_t duration);
-Result<Nothing> delete_service(const AppState& state, const std::string& id);
+Result<Nothing> delete_service(const app::AppState& state, const std::string& id);
+
+}  // namespace commands

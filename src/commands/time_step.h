@@ -4,4 +4,8 @@
 
 #include <cstdint>
 
+namespace commands {
+
 inline constexpr int32_t kMinuteStep = 15;
+
+}  // namespace commands

@@ -8,6 +8,8 @@
 #include "common/text.h"
 #include "db/db.h"
 
+namespace commands {
+
 void to_json(Json& j, const User& user) {
     j = Json{{"id", user.id},
              {"name", user.name},
@@ -33,10 +35,9 @@ bool role_ok(const std::string& role) {
     return role == "barber" || role == "admin";
 }
 
-}  // namespace
-
+// PIN storage: a salted Argon2id string; the unsalted SHA-256 hex of older databases still
+// verifies.
 namespace pin_hash {
-namespace {
 
 // Interactive limits keep one login well under the 150 ms a person notices.
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -60,8 +61,6 @@ bool is_legacy(const std::string& stored) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string legacy_sha256_hex(const std::string& pin) {
     ensure_sodium();
@@ -91,6 +90,7 @@ bool verify(const std::string& stored, const std::string& pin) {
     return crypto_pwhash_str_verify(stored.c_str(), pin.data(), pin.size()) == 0;
 }
 
+// True when `stored` is in an older form that should be replaced after a successful login.
 bool needs_upgrade(const std::string& stored) {
     ensure_sodium();
     if (is_legacy(stored)) return true;
@@ -98,6 +98,8 @@ bool needs_upgrade(const std::string& stored) {
 }
 
 }  // namespace pin_hash
+
+}  // namespace
 
 namespace {
 
@@ -117,14 +119,15 @@ Result<User> read_user(db::Statement& s) {
 
 }  // namespace
 
-Result<std::vector<User>> get_users(const AppState& state) {
+Result<std::vector<User>> get_users(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     return db::query_all<User>(conn, std::string("SELECT ") + kUserColumns + " FROM users",
                                read_user);
 }
 
-Result<User> create_user(const AppState& state, const std::string& name, const std::string& pin,
-                         const std::string& role, const std::optional<std::string>& avatar_url) {
+Result<User> create_user(const app::AppState& state, const std::string& name,
+                         const std::string& pin, const std::string& role,
+                         const std::optional<std::string>& avatar_url) {
     if (text::is_blank(name)) return Error{kEmptyName};
     if (!pin_length_ok(pin)) return Error{kBadPin};
     if (!role_ok(role)) return Error{kBadRole};
@@ -137,7 +140,7 @@ Result<User> create_user(const AppState& state, const std::string& name, const s
     return user;
 }
 
-Result<User> update_user(const AppState& state, const std::string& id, const std::string& name,
+Result<User> update_user(const app::AppState& state, const std::string& id, const std::string& name,
                          const std::optional<std::string>& pin, const std::string& role,
                          const std::optional<std::string>& avatar_url,
                          const std::optional<int32_t>& show_in_agenda) {
@@ -164,7 +167,7 @@ Result<User> update_user(const AppState& state, const std::string& id, const std
     return User{id, name, role, avatar_url, overrides.ok() ? *overrides : std::nullopt, shown};
 }
 
-Result<Nothing> delete_user(const AppState& state, const std::string& id) {
+Result<Nothing> delete_user(const app::AppState& state, const std::string& id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY_ASSIGN(std::string role, db::query_one<std::string>(
                                         conn, "SELECT role FROM users WHERE id = ?",
@@ -179,7 +182,7 @@ Result<Nothing> delete_user(const AppState& state, const std::string& id) {
     return Nothing{};
 }
 
-Result<User> login_by_pin(const AppState& state, const std::string& user_id,
+Result<User> login_by_pin(const app::AppState& state, const std::string& user_id,
                           const std::string& pin) {
     if (!pin_length_ok(pin)) return Error{kBadPin};
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -203,10 +206,12 @@ Result<User> login_by_pin(const AppState& state, const std::string& user_id,
     return user;
 }
 
-Result<Nothing> update_user_commissions(const AppState& state, const std::string& id,
+Result<Nothing> update_user_commissions(const app::AppState& state, const std::string& id,
                                         const std::string& service_commissions) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     QV_TRY(
         conn.run("UPDATE users SET service_commissions = ? WHERE id = ?", service_commissions, id));
     return Nothing{};
 }
+
+}  // namespace commands

@@ -10,6 +10,8 @@
 #include "common/json.h"
 #include "common/result.h"
 
+namespace commands {
+
 struct User {
     std::string id;
     std::string name;
@@ -20,25 +22,18 @@ struct User {
 };
 void to_json(Json& j, const User& user);
 
-Result<std::vector<User>> get_users(const AppState& state);
-Result<User> create_user(const AppState& state, const std::string& name, const std::string& pin,
-                         const std::string& role, const std::optional<std::string>& avatar_url);
-Result<User> update_user(const AppState& state, const std::string& id, const std::string& name,
+Result<std::vector<User>> get_users(const app::AppState& state);
+Result<User> create_user(const app::AppState& state, const std::string& name,
+                         const std::string& pin, const std::string& role,
+                         const std::optional<std::string>& avatar_url);
+Result<User> update_user(const app::AppState& state, const std::string& id, const std::string& name,
                          const std::optional<std::string>& pin, const std::string& role,
                          const std::optional<std::string>& avatar_url,
                          const std::optional<int32_t>& show_in_agenda);
-Result<Nothing> delete_user(const AppState& state, const std::string& id);
-Result<User> login_by_pin(const AppState& state, const std::string& user_id,
+Result<Nothing> delete_user(const app::AppState& state, const std::string& id);
+Result<User> login_by_pin(const app::AppState& state, const std::string& user_id,
                           const std::string& pin);
-Result<Nothing> update_user_commissions(const AppState& state, const std::string& id,
+Result<Nothing> update_user_commissions(const app::AppState& state, const std::string& id,
                                         const std::string& service_commissions);
 
-// PIN storage: a salted Argon2id string; the unsalted SHA-256 hex of older databases still
-// verifies. Exposed for tests.
-namespace pin_hash {
-std::string hash(const std::string& pin);
-bool verify(const std::string& stored, const std::string& pin);
-// True when `stored` is in an older form that should be replaced after a successful login.
-bool needs_upgrade(const std::string& stored);
-std::string legacy_sha256_hex(const std::string& pin);
-}  // namespace pin_hash
+}  // namespace commands

@@ -4,6 +4,8 @@
 #include "db/db.h"
 #include "db/transaction.h"
 
+namespace commands {
+
 void to_json(Json& j, const Visit& visit) {
     j = Json{{"id", visit.id},
              {"client_id", visit.client_id},
@@ -64,7 +66,7 @@ Result<std::vector<Visit>> visits_of_client(db::Connection& conn, const std::str
         read_visit, client_id);
 }
 
-Result<Visit> create_visit(const AppState& state, const std::string& client_id,
+Result<Visit> create_visit(const app::AppState& state, const std::string& client_id,
                            const std::string& user_id, const std::vector<std::string>& services,
                            double total_amount, const std::string& payment_method,
                            const std::optional<std::string>& notes, double tip_amount,
@@ -105,3 +107,5 @@ Result<Visit> create_visit(const AppState& state, const std::string& client_id,
     QV_TRY(transaction.commit());
     return visit;
 }
+
+}  // namespace commands

@@ -10,6 +10,8 @@
 #include "common/result.h"
 #include "db/sqlite.h"
 
+namespace commands {
+
 struct Visit {
     std::string id;
     std::string client_id;
@@ -27,7 +29,7 @@ struct Visit {
 };
 void to_json(Json& j, const Visit& visit);
 
-Result<Visit> create_visit(const AppState& state, const std::string& client_id,
+Result<Visit> create_visit(const app::AppState& state, const std::string& client_id,
                            const std::string& user_id, const std::vector<std::string>& services,
                            double total_amount, const std::string& payment_method,
                            const std::optional<std::string>& notes, double tip_amount,
@@ -40,3 +42,5 @@ Result<std::vector<Visit>> visits_of_client(db::Connection& conn, const std::str
 // The services as a compact JSON array text: no spaces, UTF-8 unescaped, "[]" for none. Fails
 // with the JSON writer's message for text that is not valid UTF-8.
 Result<std::string> services_list_text(const std::vector<std::string>& services);
+
+}  // namespace commands

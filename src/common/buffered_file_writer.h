@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "common/os.h"
 #include "common/result.h"
+
+namespace os {
 
 class BufferedFileWriter {
   public:
@@ -19,7 +22,6 @@ class BufferedFileWriter {
     BufferedFileWriter& operator=(BufferedFileWriter&&) = delete;
     BufferedFileWriter(const BufferedFileWriter&) = delete;
     BufferedFileWriter& operator=(const BufferedFileWriter&) = delete;
-    ~BufferedFileWriter();
 
     Status write(const uint8_t* data, size_t size);
     // Writes out what is still buffered and closes the file; the data is complete only after
@@ -27,10 +29,12 @@ class BufferedFileWriter {
     Status finish();
 
   private:
-    explicit BufferedFileWriter(int fd) : fd_(fd) {}
+    explicit BufferedFileWriter(UniqueFd fd) : fd_(std::move(fd)) {}
     Status flush_buffer();
 
-    int fd_ = -1;
+    UniqueFd fd_;
     size_t used_ = 0;
     std::array<uint8_t, kCapacity> buffer_{};
 };
+
+}  // namespace os

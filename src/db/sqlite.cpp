@@ -49,6 +49,21 @@ Result<Connection> Connection::open_read_only(const std::string& path) {
     return open_with(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
+Result<Connection> Connection::open_existing(const std::string& path) {
+    return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<Connection> Connection::open_memory(std::string_view name) {
+    const std::string uri = "file:" + std::string(name) + "?vfs=memdb";
+    sqlite3* handle = nullptr;
+    const int rc =
+        sqlite3_open_v2(uri.c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    Connection conn(handle);
+    if (rc != SQLITE_OK) return Error{handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
+    return conn;
+}
+
 Result<Connection> Connection::open_with(const std::string& path, int flags) {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);

@@ -32,6 +32,10 @@ class Connection {
     static Result<Connection> open(const std::string& path);
     // Opens an existing file for reading only, with no per-connection mutex.
     static Result<Connection> open_read_only(const std::string& path);
+    // Opens an existing file read-write, with no per-connection mutex.
+    static Result<Connection> open_existing(const std::string& path);
+    // Opens a private database in memory (SQLite's memdb), whose image can be read without a copy.
+    static Result<Connection> open_memory(std::string_view name);
 
     // Runs one statement that has no parameters (and discards any rows).
     Status execute(std::string_view sql);

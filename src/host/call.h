@@ -7,7 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "common/json.h"
+#include "common/result.h"
 
 namespace host {
 
@@ -28,12 +29,6 @@ struct Reply {
 
 // Answers a call exactly once; may be used from any thread.
 using Responder = std::function<void(Reply)>;
-
-}  // namespace host
-
-#include "common/result.h"
-
-namespace host {
 
 // Parses the JSON text of a call's arguments as the page sent it. Errors carry the parser's text.
 Result<nlohmann::json> parse_call_args(std::string_view json_text);

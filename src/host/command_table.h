@@ -24,7 +24,7 @@ struct CommandEntry {
     Runs runs;
     // Decodes the arguments, runs the body and answers through the responder with its outcome:
     // before returning, or later for a body that returns a Deferred.
-    std::function<void(const AppState&, const CallArgs&, const Responder&)> run;
+    std::function<void(const app::AppState&, const CallArgs&, const Responder&)> run;
 };
 
 using CommandTable = std::vector<CommandEntry>;
@@ -132,7 +132,7 @@ void answer(Outcome&& outcome, const Responder& respond) {
 }
 
 template <class Body, class Done>
-void decode_and_run(const AppState& state, const CallArgs&, std::string_view, const Body& body,
+void decode_and_run(const app::AppState& state, const CallArgs&, std::string_view, const Body& body,
                     const Responder& respond, Done&& done) {
     answer(std::apply([&](auto&&... values) { return body(state, std::move(values)...); },
                       std::move(done)),
@@ -141,7 +141,7 @@ void decode_and_run(const AppState& state, const CallArgs&, std::string_view, co
 
 // Decodes the arguments in order; the first refusal answers the call and nothing else is read.
 template <class Body, class Done, class Kind, class... Rest>
-void decode_and_run(const AppState& state, const CallArgs& args, std::string_view name,
+void decode_and_run(const app::AppState& state, const CallArgs& args, std::string_view name,
                     const Body& body, const Responder& respond, Done&& done, Param<Kind> param,
                     Param<Rest>... rest) {
     auto value = read_arg<Kind>(args, name, param.key);
@@ -157,7 +157,7 @@ void decode_and_run(const AppState& state, const CallArgs& args, std::string_vie
 template <class Body, class... Kinds>
 CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>... params) {
     return CommandEntry{name, runs,
-                        [name, body, params...](const AppState& state, const CallArgs& args,
+                        [name, body, params...](const app::AppState& state, const CallArgs& args,
                                                 const Responder& respond) {
                             detail::decode_and_run(state, args, name, body, respond, std::tuple<>{},
                                                    params...);

@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 4> kLargeWork = {
 
 void run_entry(const CommandEntry& entry, const CallArgs& args, const app::StateRegistry& states,
                const Responder& responder) {
-    const AppState* state = states.get<AppState>();
+    const app::AppState* state = states.get<app::AppState>();
     if (state == nullptr) {
         return responder(failure_reply("state not managed for field `state` on command `" +
                                        std::string(entry.name) +

@@ -43,11 +43,11 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
 
 Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
     // Staging files of an export or restore cut off midway are never wanted again.
-    remove_backup_leftovers(paths.db_path, paths.media_dir, paths.backup_dir);
+    commands::remove_backup_leftovers(paths.db_path, paths.media_dir, paths.backup_dir);
     const Status db = db::init_db(paths.db_path.string());
     if (!db.ok())
         return Error{"Erro na inicialização do banco: " + db::db_error_text(Error{db.error()})};
-    auto state = std::make_unique<AppState>();
+    auto state = std::make_unique<app::AppState>();
     state->db_path = paths.db_path;
     state->media_dir = paths.media_dir;
     state->backup_dir = paths.backup_dir;

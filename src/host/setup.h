@@ -1,4 +1,4 @@
-// The start-up step: prepares the data folder and the database, then registers AppState.
+// The start-up step: prepares the data folder and the database, then registers app::AppState.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +20,7 @@ struct DataPaths {
 // message for standard error, e.g. "Falha ao criar diretório de mídias: ...".
 Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir);
 
-// Migrates the database and registers AppState; the error is the text the step returns
+// Migrates the database and registers app::AppState; the error is the text the step returns
 // ("Erro na inicialização do banco: ...").
 Status init_app_state(const DataPaths& paths, app::StateRegistry& states);
 

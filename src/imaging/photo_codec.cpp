@@ -10,10 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "imaging/fill_crop.h"
 #include "imaging/png_rows.h"
+#include "runtime/runtime.h"
 
 namespace imaging {
 
@@ -176,10 +176,6 @@ std::vector<float> to_floats(const VImage& image) {
     return std::vector<float>(values, values + size / sizeof(float));
 }
 
-unsigned worker_count() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-}
-
 // A sequentially loaded picture serves rows far below its top in time that grows with the square
 // of the distance (a strip of a million rows took minutes). A picture whose kept square starts
 // that far down is loaded whole into memory instead (bounded by the decode limit), which takes time
@@ -241,13 +237,13 @@ std::vector<float> fill_crop_pixels(const Prepared& prepared, int side) {
     switch (region.format()) {
         case VIPS_FORMAT_UCHAR:
             return resample(static_cast<const uint8_t*>(memory.get()), bands, prepared.alpha, max,
-                            x, y, worker_count());
+                            x, y, runtime::worker_count());
         case VIPS_FORMAT_USHORT:
             return resample(static_cast<const uint16_t*>(memory.get()), bands, prepared.alpha, max,
-                            x, y, worker_count());
+                            x, y, runtime::worker_count());
         default:
             return resample(static_cast<const float*>(memory.get()), bands, prepared.alpha, max, x,
-                            y, worker_count());
+                            y, runtime::worker_count());
     }
 }
 

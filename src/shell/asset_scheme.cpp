@@ -52,9 +52,9 @@ void register_page_scheme(WebKitWebContext* context, std::string_view scheme,
 void finish_scheme_request(
     WebKitURISchemeRequest* request, int status, const char* mime, GBytes* bytes,
     std::initializer_list<std::pair<const char*, std::string_view>> headers) {
+    const auto owned = GBytesPtr::adopt(bytes);
     const gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
         webkit_uri_scheme_response_new(stream.get(), length));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);

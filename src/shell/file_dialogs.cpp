@@ -79,6 +79,8 @@ void apply_default_path(GtkFileChooser* chooser, const std::string& path, bool s
 }
 
 void handle_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    // The last reference: the call goes with the dialog once this returns.
+    const auto last_reference = GObjectPtr<GtkNativeDialog>::adopt(dialog);
     auto* call = static_cast<DialogCall*>(data);
     std::optional<std::vector<std::string>> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
@@ -96,7 +98,6 @@ void handle_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         }
     }
     call->respond(dialog_choice_reply(chosen, call->multiple));
-    g_object_unref(dialog);  // the last reference: the call goes with the dialog
 }
 
 void free_call(gpointer data, GClosure*) {

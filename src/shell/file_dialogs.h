@@ -3,8 +3,7 @@
 
 #include <gtk/gtk.h>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.h"
 #include "host/call.h"
 #include "shell/automation_hooks.h"
 

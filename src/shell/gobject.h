@@ -1,42 +1,65 @@
-// Owners for GLib-allocated things, so every reference taken is released exactly once.
+// Owners for GLib- and WebKit-allocated things, so every reference taken is released exactly once.
 #pragma once
 
 #include <glib-object.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 #include <utility>
 
 namespace shell {
 
-// Holds one reference of a GObject. `adopt` takes a reference the caller owns (a "transfer full"
-// return); `retain` takes a new one.
-template <class T>
-class GObjectPtr {
+// Holds one reference of a reference-counted GLib or WebKit thing, taken and dropped by `Ref`
+// and `Unref`. `adopt` takes a reference the caller owns (a "transfer full" return); `retain`
+// takes a new one.
+template <class T, T* (*Ref)(T*), void (*Unref)(T*)>
+class RefPtr {
   public:
-    GObjectPtr() = default;
-    static GObjectPtr adopt(T* object) { return GObjectPtr(object); }
-    static GObjectPtr retain(T* object) {
-        if (object != nullptr) g_object_ref(object);
-        return GObjectPtr(object);
+    RefPtr() = default;
+    static RefPtr adopt(T* object) { return RefPtr(object); }
+    static RefPtr retain(T* object) {
+        if (object != nullptr) Ref(object);
+        return RefPtr(object);
     }
-    GObjectPtr(const GObjectPtr& other) : object_(other.object_) {
-        if (object_ != nullptr) g_object_ref(object_);
+    RefPtr(const RefPtr& other) : object_(other.object_) {
+        if (object_ != nullptr) Ref(object_);
     }
-    GObjectPtr(GObjectPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    GObjectPtr& operator=(GObjectPtr other) noexcept {
+    RefPtr(RefPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    RefPtr& operator=(RefPtr other) noexcept {
         std::swap(object_, other.object_);
         return *this;
     }
-    ~GObjectPtr() {
-        if (object_ != nullptr) g_object_unref(object_);
+    ~RefPtr() {
+        if (object_ != nullptr) Unref(object_);
     }
     T* get() const { return object_; }
     explicit operator bool() const { return object_ != nullptr; }
 
   private:
-    explicit GObjectPtr(T* object) : object_(object) {}
+    explicit RefPtr(T* object) : object_(object) {}
     T* object_ = nullptr;
 };
+
+template <class T>
+T* object_ref(T* object) {
+    return static_cast<T*>(g_object_ref(object));
+}
+
+template <class T>
+void object_unref(T* object) {
+    g_object_unref(object);
+}
+
+// Holds one reference of a GObject.
+template <class T>
+using GObjectPtr = RefPtr<T, object_ref<T>, object_unref<T>>;
+
+using GBytesPtr = RefPtr<GBytes, g_bytes_ref, g_bytes_unref>;
+using ScriptReplyPtr = RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref,
+                              webkit_script_message_reply_unref>;
+using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
+using ApplicationInfoPtr =
+    RefPtr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
 
 // A GError that the called function may fill.
 class GErrorHolder {

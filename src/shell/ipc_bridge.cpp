@@ -43,37 +43,32 @@ host::Responder on_ui_thread(std::shared_ptr<Pending> pending) {
 // One message call waiting for its answer. Holds the reply and the JavaScript context its value is
 // made in; both are released on the UI thread once the answer has gone.
 struct PendingCall {
-    WebKitScriptMessageReply* reply = nullptr;
-    JSCContext* context = nullptr;
+    ScriptReplyPtr reply;
+    GObjectPtr<JSCContext> context;
     uint32_t ok_callback = 0;
     uint32_t error_callback = 0;
     std::string command;
     std::shared_ptr<ReplyTickets> tickets;
 
-    ~PendingCall() { release(); }
-
     void release() {
-        if (reply != nullptr) webkit_script_message_reply_unref(reply);
-        if (context != nullptr) g_object_unref(context);
-        reply = nullptr;
-        context = nullptr;
+        reply = {};
+        context = {};
     }
 
     // A large reply waits under a ticket for the page to fetch it on the scheme, where it travels
     // many times faster than inside the message.
     void answer(host::Reply outcome) {
-        if (reply == nullptr) return;
+        if (!reply) return;
         if (ok_callback == 0 && error_callback == 0) return answer_plain(outcome);
         const uint32_t callback = outcome.ok ? ok_callback : error_callback;
         const std::string text =
             outcome.json.size() < kLargeReply
                 ? encode_reply(callback, outcome.json)
                 : encode_ticket_reply(callback, tickets->put({command, std::move(outcome.json)}));
-        GBytes* bytes = g_bytes_new(text.data(), text.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-        g_bytes_unref(bytes);
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
+        const auto bytes = GBytesPtr::adopt(g_bytes_new(text.data(), text.size()));
+        const auto value = GObjectPtr<JSCValue>::adopt(
+            jsc_value_new_string_from_bytes(context.get(), bytes.get()));
+        webkit_script_message_reply_return_value(reply.get(), value.get());
         release();
     }
 
@@ -84,16 +79,16 @@ struct PendingCall {
 // JSON text, or rejects with the error text.
 void PendingCall::answer_plain(const host::Reply& outcome) {
     if (outcome.ok) {
-        JSCValue* value = jsc_value_new_string(context, outcome.json.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
+        const auto value =
+            GObjectPtr<JSCValue>::adopt(jsc_value_new_string(context.get(), outcome.json.c_str()));
+        webkit_script_message_reply_return_value(reply.get(), value.get());
     } else {
         std::string text = outcome.json;
         try {
             text = nlohmann::json::parse(outcome.json).get<std::string>();
         } catch (const nlohmann::json::exception&) {
         }
-        webkit_script_message_reply_return_error_message(reply, text.c_str());
+        webkit_script_message_reply_return_error_message(reply.get(), text.c_str());
     }
     release();
 }
@@ -175,7 +170,6 @@ IpcBridge::IpcBridge(WebView& view, const CallRouter& router) : view_(view), rou
 IpcBridge::~IpcBridge() {
     view_.on_message(nullptr);
     view_.on_call_request(nullptr);
-    for (WebKitScriptMessageReply* reply : unanswered_) webkit_script_message_reply_unref(reply);
 }
 
 void IpcBridge::forget_document() {
@@ -195,17 +189,14 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
     call.args_json = args ? std::string_view(*args) : std::string_view();
     call.from_own_origin = view_.is_own_origin();
-    pending->reply = webkit_script_message_reply_ref(reply);
-    pending->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    pending->reply = ScriptReplyPtr::retain(reply);
+    pending->context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message));
     pending->command = call.command;
     pending->tickets = tickets_;
 
     if (!router_.route(std::move(call), on_ui_thread(pending))) {
-        unanswered_.push_back(webkit_script_message_reply_ref(reply));
-        if (unanswered_.size() > kMaxUnanswered) {
-            webkit_script_message_reply_unref(unanswered_.front());
-            unanswered_.pop_front();
-        }
+        unanswered_.push_back(ScriptReplyPtr::retain(reply));
+        if (unanswered_.size() > kMaxUnanswered) unanswered_.pop_front();
         pending->release();
     }
 }

@@ -35,7 +35,7 @@ class IpcBridge {
     const CallRouter& router_;
     std::shared_ptr<ReplyTickets> tickets_ = std::make_shared<ReplyTickets>();
     // Calls with a wrong key stay unanswered; a few are held so their promises never settle.
-    std::deque<WebKitScriptMessageReply*> unanswered_;
+    std::deque<ScriptReplyPtr> unanswered_;
     std::deque<GObjectPtr<WebKitURISchemeRequest>> unanswered_requests_;
 };
 

@@ -15,11 +15,10 @@ constexpr const char* kPageFailureDetail =
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const config::WindowConfig& config,
                                                        const config::WindowIcon& icon) {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    if (window == nullptr) return Error{"the window could not be created"};
     // GTK owns top-level windows; keep our own reference until we are done with it.
-    g_object_ref(window);
-    GtkWindow* gtk_window = GTK_WINDOW(window);
+    auto window = GObjectPtr<GtkWidget>::retain(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    if (!window) return Error{"the window could not be created"};
+    GtkWindow* gtk_window = GTK_WINDOW(window.get());
     const std::string title(config.title);
     gtk_window_set_title(gtk_window, title.c_str());
     gtk_window_set_default_size(gtk_window, config.width, config.height);
@@ -38,36 +37,36 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const config::WindowConfi
                                      icon.height, icon.width * 4, nullptr, nullptr));
         gtk_window_set_icon(gtk_window, pixbuf.get());
     }
-    return std::unique_ptr<MainWindow>(new MainWindow(window, std::string(config.label)));
+    return std::unique_ptr<MainWindow>(
+        new MainWindow(std::move(window), std::string(config.label)));
 }
 
-MainWindow::MainWindow(GtkWidget* window, std::string label)
-    : window_(window), label_(std::move(label)) {
-    g_signal_connect(window_, "notify::is-active", G_CALLBACK(handle_active), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(handle_destroy), this);
+MainWindow::MainWindow(GObjectPtr<GtkWidget> window, std::string label)
+    : window_(std::move(window)), label_(std::move(label)) {
+    g_signal_connect(window_.get(), "notify::is-active", G_CALLBACK(handle_active), this);
+    g_signal_connect(window_.get(), "destroy", G_CALLBACK(handle_destroy), this);
 }
 
 MainWindow::~MainWindow() {
-    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
     if (failure_dialog_ != nullptr) g_signal_handlers_disconnect_by_data(failure_dialog_, this);
-    if (!destroyed_) gtk_widget_destroy(window_);
-    g_object_unref(window_);
+    if (!destroyed_) gtk_widget_destroy(window_.get());
 }
 
 void MainWindow::set_child(GtkWidget* child) {
-    gtk_container_add(GTK_CONTAINER(window_), child);
+    gtk_container_add(GTK_CONTAINER(window_.get()), child);
 }
 
 void MainWindow::show() {
-    gtk_widget_show_all(window_);
+    gtk_widget_show_all(window_.get());
 }
 
 void MainWindow::maximize() {
-    if (!destroyed_) gtk_window_maximize(GTK_WINDOW(window_));
+    if (!destroyed_) gtk_window_maximize(GTK_WINDOW(window_.get()));
 }
 
 void MainWindow::close() {
-    if (!destroyed_) gtk_window_close(GTK_WINDOW(window_));
+    if (!destroyed_) gtk_window_close(GTK_WINDOW(window_.get()));
 }
 
 void MainWindow::on_focus_changed(std::function<void(bool)> handler) {
@@ -81,9 +80,10 @@ void MainWindow::on_destroyed(std::function<void()> handler) {
 void MainWindow::show_page_failure(std::function<void()> retry) {
     if (destroyed_ || failure_dialog_ != nullptr) return;
     retry_handler_ = std::move(retry);
-    failure_dialog_ = gtk_message_dialog_new(
-        GTK_WINDOW(window_), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", kPageFailureText);
+    failure_dialog_ =
+        gtk_message_dialog_new(GTK_WINDOW(window_.get()),
+                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", kPageFailureText);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(failure_dialog_), "%s",
                                              kPageFailureDetail);
     gtk_window_set_title(GTK_WINDOW(failure_dialog_), kPageFailureTitle);
@@ -109,7 +109,7 @@ void MainWindow::handle_failure_response(GtkDialog* dialog, gint response, gpoin
 void MainWindow::handle_active(GObject*, GParamSpec*, gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
     if (window->focus_handler_) {
-        window->focus_handler_(gtk_window_is_active(GTK_WINDOW(window->window_)));
+        window->focus_handler_(gtk_window_is_active(GTK_WINDOW(window->window_.get())));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/result.h"
 #include "config/app_context.h"
+#include "shell/gobject.h"
 
 namespace shell {
 
@@ -20,7 +21,7 @@ class MainWindow {
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    GtkWindow* gtk() const { return GTK_WINDOW(window_); }
+    GtkWindow* gtk() const { return GTK_WINDOW(window_.get()); }
     const std::string& label() const { return label_; }
     void set_child(GtkWidget* child);
     void show();
@@ -37,12 +38,12 @@ class MainWindow {
     void show_page_failure(std::function<void()> retry);
 
   private:
-    MainWindow(GtkWidget* window, std::string label);
+    MainWindow(GObjectPtr<GtkWidget> window, std::string label);
     static void handle_active(GObject*, GParamSpec*, gpointer self);
     static void handle_destroy(GtkWidget*, gpointer self);
     static void handle_failure_response(GtkDialog* dialog, gint response, gpointer self);
 
-    GtkWidget* window_;
+    GObjectPtr<GtkWidget> window_;
     std::string label_;
     std::function<void(bool)> focus_handler_;
     std::function<void()> destroyed_handler_;

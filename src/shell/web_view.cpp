@@ -92,11 +92,10 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     }
     allowed += "/*";
     const char* allow_list[] = {allowed.c_str(), nullptr};
-    WebKitUserScript* script =
+    const auto script = UserScriptPtr::adopt(
         webkit_user_script_new(options.bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(self->content_.get(), script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(self->content_.get(), script.get());
     const std::string handler_name(kMessageHandlerName);
     webkit_user_content_manager_register_script_message_handler_with_reply(
         self->content_.get(), handler_name.c_str(), nullptr);
@@ -105,50 +104,48 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
 
     // Without the user's click, WebKit's own popup blocker stops window.open before the policy
     // below sees it.
-    WebKitSettings* settings = webkit_settings_new_with_settings(
+    const auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new_with_settings(
         "enable-javascript", app.web_view.scripts_enabled,
         "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE,
         "zoom-text-only", FALSE,
         // Painted on the processor, redrawing only what changed. The shop's machines often have no
         // graphics acceleration (or run over a remote desktop): there the compositor redraws the
         // whole window for any change, a blinking dot or a pressed key, at 40 ms to 120 ms a frame.
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr));
 
     auto* widget =
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_.get(),
-                     "user-content-manager", self->content_.get(), "settings", settings,
+                     "user-content-manager", self->content_.get(), "settings", settings.get(),
                      "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr);
-    g_object_unref(settings);
     if (widget == nullptr) return Error{"the web view could not be created"};
-    self->view_ = WEBKIT_WEB_VIEW(widget);
-    g_object_ref_sink(self->view_);
+    // Our own reference, besides the one its container takes once it is added.
+    self->view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
 
-    g_signal_connect(self->view_, "load-changed", G_CALLBACK(handle_load_changed), self.get());
-    g_signal_connect(self->view_, "close", G_CALLBACK(handle_close), self.get());
-    g_signal_connect(self->view_, "web-process-terminated",
+    g_signal_connect(self->view_.get(), "load-changed", G_CALLBACK(handle_load_changed),
+                     self.get());
+    g_signal_connect(self->view_.get(), "close", G_CALLBACK(handle_close), self.get());
+    g_signal_connect(self->view_.get(), "web-process-terminated",
                      G_CALLBACK(handle_web_process_terminated), self.get());
-    g_signal_connect(self->view_, "decide-policy", G_CALLBACK(handle_decide_policy), self.get());
-    g_signal_connect(self->view_, "create", G_CALLBACK(handle_create), self.get());
-    g_signal_connect(self->view_, "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
+    g_signal_connect(self->view_.get(), "decide-policy", G_CALLBACK(handle_decide_policy),
+                     self.get());
+    g_signal_connect(self->view_.get(), "create", G_CALLBACK(handle_create), self.get());
+    g_signal_connect(self->view_.get(), "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
                      self.get());
     return self;
 }
 
 WebView::~WebView() {
-    if (view_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(view_, this);
-        g_object_unref(view_);
-    }
+    if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
     if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
     if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
 }
 
 void WebView::load(const std::string& uri) {
-    webkit_web_view_load_uri(view_, uri.c_str());
+    webkit_web_view_load_uri(view_.get(), uri.c_str());
 }
 
 std::string WebView::uri() const {
-    const char* uri = webkit_web_view_get_uri(view_);
+    const char* uri = webkit_web_view_get_uri(view_.get());
     return uri != nullptr ? uri : "";
 }
 
@@ -158,8 +155,9 @@ bool WebView::is_own_origin() const {
 }
 
 void WebView::evaluate(const std::string& script) {
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void WebView::on_message(MessageHandler handler) {
@@ -283,17 +281,16 @@ gboolean WebView::handle_run_file_chooser(WebKitWebView* web_view,
 
 void WebView::handle_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                         gpointer self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "Quirovana");
-    webkit_application_info_set_version(info, config::kVersionMajor, config::kVersionMinor,
+    const auto info = ApplicationInfoPtr::adopt(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), "Quirovana");
+    webkit_application_info_set_version(info.get(), config::kVersionMajor, config::kVersionMinor,
                                         config::kVersionPatch);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(handle_automation_view), self);
 }
 
 WebKitWebView* WebView::handle_automation_view(WebKitAutomationSession*, gpointer self) {
-    return static_cast<WebView*>(self)->view_;
+    return static_cast<WebView*>(self)->view_.get();
 }
 
 }  // namespace shell

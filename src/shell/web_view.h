@@ -38,8 +38,8 @@ class WebView {
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
-    GtkWidget* widget() const { return GTK_WIDGET(view_); }
-    WebKitWebView* web_view() const { return view_; }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+    WebKitWebView* web_view() const { return view_.get(); }
     void load(const std::string& uri);
     // The address of the document currently shown.
     std::string uri() const;
@@ -80,7 +80,7 @@ class WebView {
 
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
-    WebKitWebView* view_ = nullptr;  // owned by its container once added
+    GObjectPtr<WebKitWebView> view_;
     PageScheme scheme_;
     std::string page_origin_;
     std::function<void(const std::string&)> open_external_uri_;

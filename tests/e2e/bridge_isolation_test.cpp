@@ -1,6 +1,7 @@
 // Only the program's own page, in its top frame, reaches the commands, and only the user sends an
-// address to the system's browser: script in the page cannot read the call key, no frame of
-// another origin loads, and nothing opens a web address without the user's click.
+// address to the system's browser: calls without the right key run nothing, script in the page
+// can neither replace the bridge nor read the call key, no frame of another origin loads, and
+// nothing opens a web address without the user's click.
 #include "fixture.h"
 #include "page_steps.h"
 
@@ -87,6 +88,43 @@ TEST_F(BridgeIsolationTest, PageScriptCannotReadTheKey) {
     EXPECT_EQ(result["stolen"], 0) << "of " << result["tried"] << " texts tried as the key";
 }
 
+// A call without the key is refused with its text; one with a wrong key is never answered and
+// runs nothing. Both commands run on the UI thread in the order their calls arrive, so once a
+// call made after the wrong one has come back, the wrong one's answer would have come first.
+TEST_F(BridgeIsolationTest, CallsWithoutTheKeyAreRefusedAndWrongKeysUnanswered) {
+    const Json outcome = web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const post = (message) => window.webkit.messageHandlers.quirovana.postMessage(message);
+        const args = JSON.stringify({ name: "Intruso", pin: "1234", role: "admin" });
+        let wrongAnswered = false;
+        post({ key: "00000000000000000000000000000000", cmd: "create_user", args })
+            .then(() => { wrongAnswered = true; }, () => { wrongAnswered = true; });
+        (async () => {
+            const missing = await post({ cmd: "create_user", args }).then(
+                (v) => ({ state: "resolved", value: v }),
+                (e) => ({ state: "rejected", value: String(e && e.message || e) }));
+            const users = await window.__QUIROVANA_IPC__.invoke("get_users");
+            done({ missing, wrongAnswered, users: users.length });
+        })();
+    )JS");
+    EXPECT_EQ(outcome["missing"]["state"], "rejected");
+    EXPECT_EQ(outcome["missing"]["value"], "IPC call refused: the call carries no key");
+    EXPECT_EQ(outcome["wrongAnswered"], false);
+    EXPECT_EQ(outcome["users"], 0);
+}
+
+// The page's bridge object can be neither replaced nor removed, and the key is no global.
+TEST_F(BridgeIsolationTest, TheBridgeCannotBeReplaced) {
+    const Json result = web_->execute(R"JS(
+        const before = window.__QUIROVANA_IPC__;
+        try { window.__QUIROVANA_IPC__ = {}; } catch (e) {}
+        try { delete window.__QUIROVANA_IPC__; } catch (e) {}
+        return window.__QUIROVANA_IPC__ === before && !("KEY" in window) &&
+               Object.isFrozen(before);
+    )JS");
+    EXPECT_TRUE(result.get<bool>());
+}
+
 // Frames of other origins (a web address, a data: document, a sandboxed inline document) never
 // load: their script, which would tell the top frame it ran, never runs. (A plain http address is
 // also refused as mixed content, before the policy; https shows the policy at work.)
@@ -148,11 +186,7 @@ TEST_F(BridgeIsolationTest, OnlyTheUsersClickOpensTheBrowser) {
     EXPECT_EQ(web_->url(), "quirovana://localhost/index.html");
 
     web_->click(web_->find_xpath(whatsapp));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (read_text(home_.external_uri_log()).empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    poll_until([&] { return !read_text(home_.external_uri_log()).empty(); }, 10s);
     const std::string opened = read_text(home_.external_uri_log());
     EXPECT_EQ(opened.rfind("https://web.whatsapp.com/send?phone=5511988887777&text=", 0), 0u)
         << opened;

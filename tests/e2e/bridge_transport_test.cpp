@@ -1,6 +1,7 @@
-// The two ways calls travel through the real bridge: small ones as script messages, large ones
-// (long byte arrays, long texts) as bodies on the page's own scheme, and large replies fetched
-// there. Both answer alike, with the same texts and the same key rules.
+// Calls through the real bridge: replies and refusals as the page receives them, event listeners,
+// and the two ways calls travel: small ones as script messages, large ones (long byte arrays, long
+// texts) as bodies on the page's own scheme, and large replies fetched there. Both answer alike,
+// with the same texts and the same key rules.
 #include <fstream>
 #include <iterator>
 
@@ -30,6 +31,64 @@ class BridgeTransportTest : public AppTest {
                                    Json::array({command, args, key, count, value, last}));
     }
 };
+
+TEST_F(BridgeTransportTest, CommandRepliesArriveAsJson) {
+    const BridgeOutcome created =
+        web_->invoke("create_user", {{"name", "Ana"}, {"pin", "1234"}, {"role", "admin"}});
+    ASSERT_TRUE(created.ok) << created.value.dump();
+    EXPECT_EQ(created.value["name"], "Ana");
+    EXPECT_EQ(created.value["role"], "admin");
+    EXPECT_TRUE(created.value["avatar_url"].is_null());
+
+    const BridgeOutcome users = web_->invoke("get_users");
+    ASSERT_TRUE(users.ok) << users.value.dump();
+    ASSERT_EQ(users.value.size(), 1u);
+    EXPECT_EQ(users.value[0]["id"], created.value["id"]);
+}
+
+// Each refusal reaches the page as the exact text, and nothing runs.
+TEST_F(BridgeTransportTest, RefusalsReachThePageAsTheirText) {
+    struct Case {
+        std::string command;
+        Json args;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"create_user",
+         {{"pin", "1234"}, {"role", "admin"}},
+         "invalid args `name` for command `create_user`: command create_user missing required "
+         "key name"},
+        {"get_user", Json::object(), "Command get_user not found"},
+        {"Get_users", Json::object(), "Command Get_users not found"},
+        {"shell:fs|write_file",
+         {{"path", "/tmp/x"}},
+         "Command shell:fs|write_file not allowed by ACL"},
+        {"shell:app|name", Json::object(), "Command shell:app|name not found"},
+        {"shell:event|listen",
+         {{"event", "window://focus"}},
+         "invalid args `handler` for command `shell:event|listen`: expected an unsigned 32-bit "
+         "integer"},
+    };
+    for (const Case& c : cases) {
+        const BridgeOutcome outcome = web_->invoke(c.command, c.args);
+        EXPECT_FALSE(outcome.ok) << c.command;
+        EXPECT_EQ(outcome.value, c.text) << c.command;
+    }
+    EXPECT_EQ(web_->invoke("get_users").value.size(), 0u);
+}
+
+TEST_F(BridgeTransportTest, EventListenersAreRegisteredAndRemoved) {
+    const Json ids = web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const ipc = window.__QUIROVANA_IPC__;
+        const handler = ipc.transformCallback(() => {});
+        ipc.invoke("shell:event|listen", { event: "window://focus", handler })
+          .then((id) => ipc.invoke("shell:event|unlisten", { event: "window://focus", eventId: id })
+                           .then((r) => done([id, r])), (e) => done(["error", e]));
+    )JS");
+    ASSERT_TRUE(ids[0].is_number_unsigned()) << ids.dump();
+    EXPECT_TRUE(ids[1].is_null());
+}
 
 TEST_F(BridgeTransportTest, APhotosBytesArriveIntact) {
     const Json user = must(
@@ -70,6 +129,21 @@ TEST_F(BridgeTransportTest, APhotosBytesArriveIntact) {
     const std::string head = read_text(file).substr(0, 12);
     EXPECT_EQ(head.substr(0, 4), "RIFF");
     EXPECT_EQ(head.substr(8, 4), "WEBP");
+}
+
+// A photo-sized argument (12 million byte values, about 40 MB of JSON) crosses the bridge.
+TEST_F(BridgeTransportTest, LargeArgumentsCrossTheBridge) {
+    const Json result = web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const bytes = new Array(12000000).fill(200);
+        window.__QUIROVANA_IPC__.invoke("create_user", { imageBytes: bytes, pin: "1", role: "x" })
+            .then((v) => done(["resolved", v]), (e) => done(["rejected", e]));
+    )JS",
+                                            Json::array(), 60s);
+    EXPECT_EQ(result[0], "rejected");
+    EXPECT_EQ(result[1],
+              "invalid args `name` for command `create_user`: command create_user "
+              "missing required key name");
 }
 
 // Each case sent short (inside the JSON text) and long (beside it) is refused with one text.

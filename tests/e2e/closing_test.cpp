@@ -117,18 +117,12 @@ TEST_F(ClosingTest, ClosingDuringARestoreLeavesTheRestoredDataWhole) {
         "arguments[0]}); return null;",
         Json::array({archive.string()}));
     // The restore is under way once its first staged file shows beside the data.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (names_in_data() == before) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the restore did not start";
-        std::this_thread::sleep_for(2ms);
-    }
+    ASSERT_TRUE(poll_until([&] { return names_in_data() != before; }, 30s, 2ms))
+        << "the restore did not start";
     ASSERT_TRUE(close_window(shared_display(), kWindowTitle));
 
-    const auto ended_by = std::chrono::steady_clock::now() + 60s;
-    while (read_text(exit_file()).empty()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), ended_by) << "the program did not end";
-        std::this_thread::sleep_for(20ms);
-    }
+    ASSERT_TRUE(poll_until([&] { return !read_text(exit_file()).empty(); }, 60s))
+        << "the program did not end";
     EXPECT_EQ(read_text(exit_file()), "0\n");
     const std::string err = read_text(err_file());
     for (const char* crash : {"Sanitizer", "runtime error", "terminate called", "Segmentation",

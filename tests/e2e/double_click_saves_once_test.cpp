@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "shop_steps.h"
+#include "page_steps.h"
 #include "x11.h"
 
 namespace e2e {
@@ -22,7 +22,7 @@ class DoubleClickSavesOnceTest : public AppTest {
     // Double-clicks the form's save button as a hurried user does, then waits for the save's
     // toast. WebDriver's own pointer actions wait for the page between two clicks, long enough
     // for a quick save to end; a user's second click does not wait.
-    void double_click_save(ShopSteps& shop, const std::string& label, const std::string& toast) {
+    void double_click_save(const std::string& label, const std::string& toast) {
         const Json centre = web_->execute(
             "const b = document.evaluate(arguments[0], document, null,"
             "  XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;"
@@ -30,7 +30,7 @@ class DoubleClickSavesOnceTest : public AppTest {
             "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];",
             Json::array({"//*[@role='dialog']" + button(label)}));
         ASSERT_TRUE(double_click_in_window(shared_display(), kWindowTitle, centre[0], centre[1]));
-        shop.wait_for_toast(toast);
+        wait_for_toast(*web_, toast);
     }
 
     // How many records of a list command carry `name`.
@@ -44,8 +44,7 @@ class DoubleClickSavesOnceTest : public AppTest {
 };
 
 TEST_F(DoubleClickSavesOnceTest, EachFormStoresOneRecord) {
-    ShopSteps shop(*web_);
-    shop.log_in_as_new_owner("Lumo Varest", "2468");
+    log_in_as_new_owner(*web_, "Lumo Varest", "2468");
 
     const std::vector<FormCase> forms = {
         {"Gerenciar Equipe",
@@ -79,11 +78,11 @@ TEST_F(DoubleClickSavesOnceTest, EachFormStoresOneRecord) {
     for (const FormCase& form : forms) {
         SCOPED_TRACE(form.heading);
         open_view(*web_, form.view, form.view_key);
-        web_->click(web_->find_xpath(button(form.opener)));
+        click_button(*web_, form.opener);
         wait_for_text(*web_, "[role=dialog]", form.heading);
         for (const auto& [css, text] : form.fields) web_->send_keys(web_->find(css), text);
         shot("-" + form.view_key);
-        double_click_save(shop, form.save, form.toast);
+        double_click_save(form.save, form.toast);
         EXPECT_EQ(named(form.list_command, form.name), 1u);
     }
 
@@ -96,7 +95,7 @@ TEST_F(DoubleClickSavesOnceTest, EachFormStoresOneRecord) {
     web_->send_keys(web_->find("#cash-movement-amount"), "30");
     web_->send_keys(web_->find("#cash-movement-description"), "Almoço");
     shot("-withdrawal");
-    double_click_save(shop, "Confirmar Sangria", "Retirada registrada com sucesso!");
+    double_click_save("Confirmar Sangria", "Retirada registrada com sucesso!");
     const Json debits =
         must(*web_, "get_cash_debits", {{"filterUserId", nullptr}, {"filterStatus", "pending"}});
     EXPECT_EQ(debits.size(), 1u) << debits.dump();

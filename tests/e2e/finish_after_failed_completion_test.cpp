@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "fixture.h"
-#include "shop_steps.h"
+#include "page_steps.h"
 
 namespace e2e {
 namespace {
@@ -25,15 +25,11 @@ void run_sql(const std::filesystem::path& database, const std::string& sql) {
 class FinishAfterFailedCompletionTest : public AppTest {};
 
 TEST_F(FinishAfterFailedCompletionTest, ShowsTheRecordedVisitAndOnlyCompletes) {
-    ShopSteps shop(*web_);
-    shop.log_in_as_new_owner("Lumo Varest", "2468");
-    const std::string owner_id = must(*web_, "get_users")[0]["id"];
+    const std::string owner_id = log_in_as_new_owner(*web_, "Lumo Varest", "2468");
     must(*web_, "open_cash_register", {{"openedBy", owner_id}, {"initialAmount", 100}});
     const std::string client_id =
         must(*web_, "create_client", {{"name", "Vusco Dantas"}, {"phone", "11 98888-7777"}})["id"];
-    const std::string today = web_->execute(
-        "const d = new Date(); return [d.getFullYear(), d.getMonth() + 1, d.getDate()]"
-        ".map((n) => String(n).padStart(2, '0')).join('-');");
+    const std::string today = e2e::today(*web_);
     must(*web_, "create_appointment",
          {{"clientId", client_id},
           {"userId", owner_id},
@@ -45,15 +41,15 @@ TEST_F(FinishAfterFailedCompletionTest, ShowsTheRecordedVisitAndOnlyCompletes) {
     open_view(*web_, "Agenda", "agenda");
     web_->click(web_->wait_for("[data-appointment][data-status=pending]"));
     wait_for_text(*web_, "[role=dialog] h2", "Finalizar Agendamento");
-    shop.retype("#finish-total", "80");
+    retype(*web_, "#finish-total", "80");
 
     // The visit goes in; marking the appointment completed then fails.
     const std::filesystem::path database = home_.app_data() / "quirovana.db";
     run_sql(database,
             "CREATE TRIGGER refuse_completion BEFORE UPDATE OF status ON appointments "
             "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;");
-    web_->click(web_->find_xpath(button("Concluir Atendimento")));
-    shop.wait_for_toast("disco cheio");
+    click_button(*web_, "Concluir Atendimento");
+    wait_for_toast(*web_, "disco cheio");
     wait_for_text(*web_, "[data-testid=form-locked]", "já foi registrado no caixa");
     EXPECT_EQ(web_->execute("const total = document.querySelector('#finish-total');"
                             "return [total.value, total.matches(':disabled')];"),
@@ -62,8 +58,8 @@ TEST_F(FinishAfterFailedCompletionTest, ShowsTheRecordedVisitAndOnlyCompletes) {
 
     // The retry completes the appointment and records nothing more.
     run_sql(database, "DROP TRIGGER refuse_completion;");
-    web_->click(web_->find_xpath(button("Concluir Atendimento")));
-    shop.wait_for_toast("Atendimento concluído e registrado com sucesso!");
+    click_button(*web_, "Concluir Atendimento");
+    wait_for_toast(*web_, "Atendimento concluído e registrado com sucesso!");
     web_->wait_for("[data-appointment][data-status=completed]");
     const Json visits = must(*web_, "get_client_profile", {{"clientId", client_id}})["visits"];
     ASSERT_EQ(visits.size(), 1u) << visits.dump();

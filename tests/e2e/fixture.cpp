@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "page_steps.h"
 #include "proc_stats.h"
 
 namespace e2e {
@@ -125,15 +126,7 @@ void AppTest::SetUp() {
 
 void AppTest::start_program(const std::filesystem::path& binary) {
     web_->new_session(binary);
-    // The page is up once its document has loaded with the bridge in it. (Its markup belongs to
-    // the page, so nothing here depends on it.)
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (!web_->execute("return document.readyState === 'complete' && "
-                          "typeof window.__QUIROVANA_IPC__ === 'object';")
-                .get<bool>()) {
-        if (std::chrono::steady_clock::now() > deadline) throw WebDriverError("page not loaded");
-        std::this_thread::sleep_for(10ms);
-    }
+    wait_for_page(*web_);
 }
 
 void AppTest::TearDown() {

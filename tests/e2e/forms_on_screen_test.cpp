@@ -5,7 +5,7 @@
 
 #include "fixture.h"
 #include "images.h"
-#include "shop_steps.h"
+#include "page_steps.h"
 
 namespace e2e {
 namespace {
@@ -40,7 +40,6 @@ class FormsOnScreenTest : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        shop_ = std::make_unique<ShopSteps>(*web_);
         web_->set_window_size(kWidth, kHeight);
         const Json size = web_->wait_until(
             "return innerWidth === arguments[0] && innerHeight === arguments[1]"
@@ -49,13 +48,8 @@ class FormsOnScreenTest : public AppTest {
         ASSERT_EQ(size, Json::array({kWidth, kHeight}));
         seed_shop();
         // The page read its lists at the start: it reads them again, then the owner logs in.
-        web_->execute("window.seeded = true; location.reload(); return null;");
-        web_->wait_until(
-            "return !window.seeded && document.querySelectorAll('.grid > button')"
-            ".length === arguments[0] + 1;",
-            15s, Json::array({kProfiles}));
-        log_in_from_grid(*web_, kOwner, kOwnerPin);
-        dismiss_toasts(*web_);
+        reload_login_grid(*web_, kProfiles);
+        log_in(*web_, kOwner, kOwnerPin);
     }
 
     // Runs the commands one after another inside the page, in one WebDriver call; their replies.
@@ -175,9 +169,9 @@ class FormsOnScreenTest : public AppTest {
 
     // Sends the open form with its button; it closes once the command confirmed with its toast.
     void save(const std::string& submit_label, const std::string& toast) {
-        web_->click(web_->find_xpath(button(submit_label)));
-        shop_->wait_for_toast(toast);
-        web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
+        click_button(*web_, submit_label);
+        wait_for_toast(*web_, toast);
+        wait_for_dialogs_closed(*web_);
     }
 
     // Waits until the list shows all its `count` items; the last one's `data-` attribute.
@@ -189,7 +183,6 @@ class FormsOnScreenTest : public AppTest {
             10s, Json::array({css, count, attribute}));
     }
 
-    std::unique_ptr<ShopSteps> shop_;
     std::string owner_id_;
     std::string regular_id_;
 };
@@ -202,7 +195,7 @@ TEST_F(FormsOnScreenTest, ServiceFormFromTheLastCard) {
     web_->click(
         web_->find_xpath("(//li[@data-service-id])[last()]//button[contains(., 'Editar')]"));
     expect_dialog_on_screen("Editar Serviço");
-    shop_->retype("#service-name", "Pigmentação Completa");
+    retype(*web_, "#service-name", "Pigmentação Completa");
     shot("-form");
     save("Salvar Serviço", "Serviço atualizado com sucesso!");
     wait_for_text(*web_, card, "Pigmentação Completa");
@@ -217,7 +210,7 @@ TEST_F(FormsOnScreenTest, TeamFormFromTheLastCardAndProfileSettings) {
         web_->find_xpath("(//article[@data-profile])[last()]//button[contains(., 'Editar')]"));
     // A professional's form lists a commission field for each of the 40 services.
     expect_dialog_on_screen("Editar Perfil");
-    shop_->retype("#team-name", "Brisel Quental");
+    retype(*web_, "#team-name", "Brisel Quental");
     shot("-form");
     save("Salvar Perfil", "Perfil atualizado com sucesso!");
     wait_for_text(*web_, "article[data-profile='" + last + "']", "Brisel Quental");
@@ -225,7 +218,7 @@ TEST_F(FormsOnScreenTest, TeamFormFromTheLastCardAndProfileSettings) {
     // The logged-in profile's own settings, from the sidebar, over the scrolled team view.
     web_->click(web_->find("aside button[title='Configurações do Perfil']"));
     expect_dialog_on_screen("Configurações do Perfil");
-    shop_->retype("#profile-name", "Lumo Varest Filho");
+    retype(*web_, "#profile-name", "Lumo Varest Filho");
     shot("-profile-settings");
     save("Salvar Alterações", "Dados do perfil atualizados com sucesso!");
     wait_for_text(*web_, "aside", "Lumo Varest Filho");
@@ -256,8 +249,7 @@ TEST_F(FormsOnScreenTest, PhotoFormFromTheLastVisitThenTheFullSizePhoto) {
     web_->click(web_->wait_for("[data-testid=gallery-tile]"));
     expect_dialog_on_screen("Mid Fade");
     shot("-photo");
-    web_->click(web_->find("[role=dialog] button[aria-label=Fechar]"));
-    web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
+    close_dialog(*web_);
 }
 
 TEST_F(FormsOnScreenTest, NewClientFormAfterTheEndOfTheList) {
@@ -266,7 +258,7 @@ TEST_F(FormsOnScreenTest, NewClientFormAfterTheEndOfTheList) {
     scroll_to_end("[data-view=clients]");
     wait_for_text(*web_, "[data-view=clients]", kRegular);
     // The header's button, brought back into view by the click as by the user's scrolling.
-    web_->click(web_->find_xpath(button("Novo Cliente")));
+    click_button(*web_, "Novo Cliente");
     expect_dialog_on_screen("Cadastrar Novo Cliente");
     web_->send_keys(web_->find("#new-client-name"), "Davi Reis");
     web_->send_keys(web_->find("#new-client-phone"), "(11) 97777-1234");
@@ -280,16 +272,16 @@ TEST_F(FormsOnScreenTest, BookingAndFinishingAtTheEndOfTheDay) {
     const std::string professional = last_of("[data-professional]", kProfiles, "professional");
     scroll_to_end("[data-testid=agenda-grid]");
 
-    web_->click(web_->find_xpath(button("Novo Agendamento")));
+    click_button(*web_, "Novo Agendamento");
     expect_dialog_on_screen("Novo Agendamento");
-    shop_->choose("#booking-client", regular_id_);
-    shop_->choose("#booking-professional", professional);
+    choose(*web_, "#booking-client", regular_id_);
+    choose(*web_, "#booking-professional", professional);
     const std::string service = web_->execute(
         "return [...document.querySelectorAll('#booking-service option')].pop().value;");
-    shop_->choose("#booking-service", service);
+    choose(*web_, "#booking-service", service);
     const std::string slot =
         web_->execute("return [...document.querySelectorAll('#booking-slot option')].pop().value;");
-    shop_->choose("#booking-slot", slot);
+    choose(*web_, "#booking-slot", slot);
     web_->send_keys(web_->find("#booking-notes"), "Último horário do dia");
     shot("-booking");
     save("Confirmar Agendamento", "Agendamento criado com sucesso!");

@@ -7,7 +7,6 @@
 #include "fixture.h"
 #include "page_steps.h"
 #include "proc_stats.h"
-#include "settings_steps.h"
 
 namespace e2e {
 namespace {
@@ -71,7 +70,7 @@ TEST_F(PageRecoveryTest, AnEndedWebProcessBringsBackTheLoginScreenWithAWorkingBr
     const Json users = must(*web_, "get_users");
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0]["name"], kOwner);
-    log_in_from_grid(*web_, kOwner, kOwnerPin);
+    log_in(*web_, kOwner, kOwnerPin);
     shot("-after-reload");
 }
 

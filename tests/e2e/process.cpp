@@ -85,6 +85,30 @@ void Process::kill_all() {
     pid_ = -1;
 }
 
+std::string run_to_end(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    TempFolder folder;
+    const auto out = folder.path() / "out";
+    const auto err = folder.path() / "err";
+    Process program({.argv = argv, .env = {}, .stdout_file = out, .stderr_file = err});
+    const auto code = program.wait_for(timeout);
+    if (code != 0) {
+        throw std::runtime_error(argv[0] + " failed (" +
+                                 (code ? std::to_string(*code) : "time-out") +
+                                 "): " + read_text(err));
+    }
+    return read_text(out);
+}
+
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds interval) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(interval);
+    }
+    return true;
+}
+
 int free_port() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

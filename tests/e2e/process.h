@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,15 @@ class Process {
     pid_t pid_ = -1;
     std::optional<int> exit_code_;
 };
+
+// Runs a program to its end; its standard output as text. Throws with its standard error when it
+// fails or outlasts `timeout`.
+std::string run_to_end(const std::vector<std::string>& argv,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Polls `condition` every `interval` until it holds (true) or `timeout` has passed (false).
+bool poll_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+                std::chrono::milliseconds interval = std::chrono::milliseconds(20));
 
 // A TCP port nobody listens on right now.
 int free_port();

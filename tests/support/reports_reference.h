@@ -14,6 +14,8 @@
 
 namespace reports_reference {
 
+using namespace commands;
+
 struct VisitSums {
     double revenue = 0;
     double commission = 0;
@@ -95,7 +97,7 @@ inline Result<std::vector<IdName>> all_users(db::Connection& conn) {
                                  });
 }
 
-inline Result<CustomReport> custom_report(const AppState& state,
+inline Result<CustomReport> custom_report(const app::AppState& state,
                                           const std::optional<std::string>& filter_user_id,
                                           const std::string& start, const std::string& end) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -126,7 +128,7 @@ inline Result<CustomReport> custom_report(const AppState& state,
 }
 
 inline Result<CommissionSummary> commission_summary(
-    const AppState& state, const std::optional<std::string>& filter_user_id, std::time_t now) {
+    const app::AppState& state, const std::optional<std::string>& filter_user_id, std::time_t now) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     const reports::PeriodStarts starts = reports::period_starts(now);
     QV_TRY_ASSIGN(VisitSums today, sum_visits_since(conn, starts.today, filter_user_id));
@@ -172,7 +174,7 @@ struct RandomShop {
     int days = 400;
     unsigned seed = 1;
 };
-inline Status fill_random_shop(const AppState& state, const RandomShop& shape, std::time_t now,
+inline Status fill_random_shop(const app::AppState& state, const RandomShop& shape, std::time_t now,
                                std::vector<std::string>* user_ids = nullptr) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     std::mt19937_64 rng(shape.seed);

@@ -8,6 +8,8 @@
 #include "commands/agenda.h"
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 using namespace testing_support;
 
 namespace {

@@ -28,11 +28,13 @@
 
 #include "app/state_registry.h"
 #include "commands/backup.h"
-#include "commands/backup_database.h"
 #include "commands/users.h"
+#include "db/database_copy.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
 #include "test_support.h"
+
+using namespace commands;  // the commands under test
 
 namespace {
 
@@ -358,7 +360,7 @@ TEST_F(BackupTest, MissingDatabaseOrMediaFolderLeavesTheirEntriesOut) {
 
     const fs::path other = data() / "other";
     fs::create_directories(other);
-    const AppState no_media{other / "quirovana.db", other / "medias", other / "backups", {}};
+    const app::AppState no_media{other / "quirovana.db", other / "medias", other / "backups", {}};
     ::testing::internal::CaptureStdout();
     const Status migrated = db::init_db((other / "quirovana.db").string());
     ::testing::internal::GetCapturedStdout();
@@ -417,7 +419,7 @@ TEST_F(BackupTest, SnapshotIsConsistentWhileAnotherThreadWrites) {
         }
     });
     for (int round = 0; round < 8; ++round) {
-        auto bytes = backup_internal::snapshot_database(state_.db_path);
+        auto bytes = db::snapshot_database(state_.db_path);
         ASSERT_TRUE(bytes.ok()) << bytes.error();
         const fs::path copy = data() / ("snap" + std::to_string(round) + ".db");
         write_file(copy, std::string(bytes->begin(), bytes->end()));
@@ -970,71 +972,6 @@ TEST_F(BackupTest, RestoreRefusesEntriesThatShareBytes) {
     }
 }
 
-TEST(DeclaredSizes, RatioAndFreeSpaceWithItsMargin) {
-    constexpr uint64_t kMiB = 1 << 20;
-    struct Case {
-        std::string label;
-        std::vector<backup_internal::DeclaredSize> entries;
-        uint64_t extra;
-        uint64_t free;
-        bool accepted;
-        std::optional<uint64_t> archive = std::nullopt;  // else the compressed sizes' sum
-    };
-    const std::vector<Case> cases = {
-        {"nothing taken", {}, 0, 0, false},
-        {"empty entries", {{0, 0}, {0, 2}}, 0, 100 * kMiB, true},
-        {"exactly a thousand times", {{1000000, 1000}}, 0, 100 * kMiB, true},
-        {"one byte past a thousand times", {{1000001, 1000}}, 0, 100 * kMiB, false},
-        {"a 4 GiB declaration of 4 MB", {{0xFFFFFFFFull, 4000000}}, 0, 100 * kMiB, false},
-        {"fits with the margin", {{10 * kMiB, 10 * kMiB}}, 5 * kMiB, 79 * kMiB, true},
-        {"the copy of the database tips it", {{10 * kMiB, 10 * kMiB}}, 6 * kMiB, 79 * kMiB, false},
-        {"sizes add up", {{20 * kMiB, 20 * kMiB}, {20 * kMiB, 20 * kMiB}}, 0, 100 * kMiB, false},
-        {"sums that would overflow",
-         {{UINT64_MAX, UINT64_MAX}, {UINT64_MAX, UINT64_MAX}},
-         0,
-         UINT64_MAX,
-         false},
-        {"entries sharing bytes: together a thousand times the archive",
-         {{1000000, 1000}, {1000000, 1000}},
-         0,
-         100 * kMiB,
-         true,
-         2000},
-        {"entries sharing bytes: together past a thousand times the archive",
-         {{1000000, 1000}, {1000000, 1000}},
-         0,
-         100 * kMiB,
-         false,
-         1999},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        uint64_t compressed = 0;
-        for (const auto& entry : c.entries) compressed += entry.compressed;
-        EXPECT_EQ(backup_internal::check_declared_sizes(c.entries, c.archive.value_or(compressed),
-                                                        c.extra, c.free)
-                      .ok(),
-                  c.accepted);
-    }
-    EXPECT_EQ(expect_error(backup_internal::check_declared_sizes({{kMiB, kMiB}}, kMiB, 0, kMiB)),
-              "Espaço livre em disco insuficiente para restaurar este backup.");
-    EXPECT_EQ(expect_error(backup_internal::check_declared_sizes({{1000, 1}}, 0, 0, 100 * kMiB)),
-              "Arquivo ZIP recusado: uma entrada declara um tamanho descompactado mais de mil "
-              "vezes maior que o seu tamanho compactado.");
-}
-
-// Replacing the live database needs room for its .bak copy and its rollback journal (each about
-// the live size) and for the live file to grow to the restored size.
-TEST(DeclaredSizes, ADatabaseNeedsRoomForItsCopyItsJournalAndItsGrowth) {
-    const struct {
-        uint64_t live, restored, needed;
-    } cases[] = {{0, 5000, 5000}, {8000, 3000, 16000}, {3000, 8000, 11000}, {4000, 4000, 8000}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(backup_internal::database_overhead(c.live, c.restored), c.needed)
-            << c.live << " -> " << c.restored;
-    }
-}
-
 TEST_F(BackupTest, RestoreRefusesADatabaseEntryThatIsNotAnIntactDatabaseOfThisProgram) {
     add_user("ana");
     const std::string ours = read_file(state_.db_path);
@@ -1579,7 +1516,7 @@ class BackupCommandTest : public BackupTest {
   protected:
     void SetUp() override {
         BackupTest::SetUp();
-        auto state = std::make_unique<AppState>();
+        auto state = std::make_unique<app::AppState>();
         state->db_path = state_.db_path;
         state->media_dir = state_.media_dir;
         state->backup_dir = state_.backup_dir;
@@ -1609,7 +1546,7 @@ class BackupCommandTest : public BackupTest {
     }
 
     app::StateRegistry registry_;
-    const AppState* shared_ = nullptr;
+    const app::AppState* shared_ = nullptr;
 };
 
 TEST_F(BackupCommandTest, ExportAndImportThroughTheTable) {

@@ -5,6 +5,8 @@
 
 #include "shop_test_support.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 using testing_support::expect_error;

@@ -9,6 +9,8 @@
 #include "host/command_table.h"
 #include "shop_test_support.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,6 +30,19 @@ class ClientsTest : public testing_support::ShopTest {
             "INSERT INTO visit_photos (id, visit_id, client_id, file_path, style_name, "
             "created_at) VALUES ('" +
             id + "', 'v1', 'c1', '" + file_path + "', 'Fade', '" + created_at + "')");
+    }
+    // What the profile sends for a photo stored under `stored_name`, its only photo.
+    std::string sent_for(const std::string& stored_name) const {
+        exec("DELETE FROM visit_photos");
+        add_photo("p", stored_name, "2026-03-01T10:00:00-03:00");
+        const ClientProfile profile = expect_ok(get_client_profile(state_, "c1"));
+        EXPECT_EQ(profile.photos.size(), 1u);
+        return profile.photos.empty() ? "" : profile.photos[0].file_path;
+    }
+    void add_profile_owner() const {
+        add_user("u1", "Bruno");
+        add_client("c1", "Carla");
+        add_visit("v1", "2026-03-01T10:00:00-03:00");
     }
     void add_visit(const std::string& id, const std::string& date) const {
         exec(
@@ -179,9 +194,10 @@ TEST_F(ClientsTest, ProfileReplyTextIsTheSerialisedProfile) {
     add_photo("p3", "small.webp", "2026-03-01T10:00:03-03:00");
     add_photo("p4", "gone \"x\".webp", "2026-03-01T10:00:04-03:00");
     add_photo("p5", "../outside.webp", "2026-03-01T10:00:05-03:00");
-    exec("INSERT INTO visit_photos (id, visit_id, client_id, file_path, tools_used, created_at) "
-         "VALUES ('p6', 'v1', 'c1', CAST(X'6E6FFF2E77656270' AS TEXT), 'Pente \"1\"', "
-         "'2026-03-01T10:00:06-03:00')");
+    exec(
+        "INSERT INTO visit_photos (id, visit_id, client_id, file_path, tools_used, created_at) "
+        "VALUES ('p6', 'v1', 'c1', CAST(X'6E6FFF2E77656270' AS TEXT), 'Pente \"1\"', "
+        "'2026-03-01T10:00:06-03:00')");
     const std::string reply = written("c1");
     EXPECT_EQ(reply, serialised("c1"));
     EXPECT_NE(reply.find(std::string(kPrefix) + "YWI="), std::string::npos);
@@ -197,14 +213,16 @@ TEST_F(ClientsTest, PhotoBytesAreStandardBase64WhateverTheyHold) {
         {"", ""},        {"a", "YQ=="},        {"ab", "YWI="},
         {"abc", "YWJj"}, {"\xff\xfe", "//4="}, {std::string("\0\x3e\x3f", 3), "AD4/"},
     };
+    add_profile_owner();
     for (const auto& [bytes, base64] : cases) {
         SCOPED_TRACE(base64);
         write_file(state_.media_dir / "p.webp", bytes);
-        EXPECT_EQ(photo_reply_text(state_.media_dir, "p.webp"), kPrefix + base64);
+        EXPECT_EQ(sent_for("p.webp"), kPrefix + base64);
     }
 }
 
 TEST_F(ClientsTest, StoredNameThatIsNotBareIsNeverRead) {
+    add_profile_owner();
     write_file(dir_.path() / "outside.webp", "secret");
     fs::create_directories(state_.media_dir / "sub");
     write_file(state_.media_dir / "sub" / "in.webp", "nested");
@@ -218,7 +236,7 @@ TEST_F(ClientsTest, StoredNameThatIsNotBareIsNeverRead) {
           std::string("x..webp"), std::string("C:outside.webp"), std::string("link.webp"),
           std::string("sub"), std::string("pipe.webp")}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(photo_reply_text(state_.media_dir, name), (state_.media_dir / name).string());
+        EXPECT_EQ(sent_for(name), (state_.media_dir / name).string());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "app/state_registry.h"
 #include "common/deferred.h"
@@ -20,7 +21,7 @@ using namespace std::chrono_literals;
 std::atomic<int> body_runs{0};
 
 // Answers after a timer, or at once with an error for a negative number.
-Deferred<std::string> later(const AppState&, const std::string& word, int32_t delay_ms) {
+Deferred<std::string> later(const app::AppState&, const std::string& word, int32_t delay_ms) {
     ++body_runs;
     if (delay_ms < 0) return Deferred<std::string>::ready(Error{"atraso negativo"});
     return Deferred<std::string>([word, delay_ms](Deferred<std::string>::Completion done) {
@@ -29,7 +30,7 @@ Deferred<std::string> later(const AppState&, const std::string& word, int32_t de
     });
 }
 
-Result<std::string> sync_echo(const AppState&, const std::string& word, int32_t) {
+Result<std::string> sync_echo(const app::AppState&, const std::string& word, int32_t) {
     ++body_runs;
     return word;
 }
@@ -53,7 +54,7 @@ struct Answer {
 class DeferredCommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        registry_.manage(std::make_unique<AppState>());
+        registry_.manage(std::make_unique<app::AppState>());
         body_runs = 0;
     }
 
@@ -72,7 +73,12 @@ class DeferredCommandTest : public ::testing::Test {
             ADD_FAILURE() << "no answer for " << name;
             return {};
         }
-        std::this_thread::sleep_for(20ms);  // time for a wrong second answer to show
+        // No second answer can come once every copy of the responder is gone.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (answer.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(answer.use_count(), 1) << "the responder of " << name << " is still held";
         EXPECT_EQ(answer->answers.load(), 1);
         return future.get();
     }

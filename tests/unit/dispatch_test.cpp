@@ -12,13 +12,15 @@
 #include "runtime/runtime.h"
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
 // Records what a test body received, as JSON, so decoding can be checked without a database.
-Result<std::string> echo_all(const AppState&, const std::string& text,
+Result<std::string> echo_all(const app::AppState&, const std::string& text,
                              const std::optional<std::string>& optional_text, double number,
                              int32_t integer, const std::optional<int32_t>& optional_integer,
                              const std::vector<std::string>& list,
@@ -30,19 +32,19 @@ Result<std::string> echo_all(const AppState&, const std::string& text,
     return j.dump();
 }
 
-Result<double> give_number(const AppState&, double value) {
+Result<double> give_number(const app::AppState&, double value) {
     return value;
 }
-Result<std::optional<std::string>> give_nothing(const AppState&) {
+Result<std::optional<std::string>> give_nothing(const app::AppState&) {
     return std::optional<std::string>{};
 }
-Result<std::pair<std::string, std::string>> give_pair(const AppState&) {
+Result<std::pair<std::string, std::string>> give_pair(const app::AppState&) {
     return std::make_pair(std::string("08:00"), std::string("19:00"));
 }
-Result<Nothing> fail_always(const AppState&) {
+Result<Nothing> fail_always(const app::AppState&) {
     return Error{"Falhou."};
 }
-Result<std::string> on_worker(const AppState&, const std::string& tag) {
+Result<std::string> on_worker(const app::AppState&, const std::string& tag) {
     return tag;
 }
 
@@ -249,11 +251,11 @@ TEST(DispatchWithoutState, RefusesUntilStateIsManaged) {
 
 // Bodies that still use the state a while after the dispatch has returned: one busy on its
 // worker, one that finishes later from the runtime's timer.
-Result<std::string> busy_on_worker(const AppState& state) {
+Result<std::string> busy_on_worker(const app::AppState& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return state.db_path.string();
 }
-Deferred<std::string> finishing_later(const AppState& state) {
+Deferred<std::string> finishing_later(const app::AppState& state) {
     return Deferred<std::string>([&state](Deferred<std::string>::Completion done) {
         runtime::spawn_after(std::chrono::milliseconds(100),
                              [&state, done] { done(state.db_path.string()); });
@@ -269,7 +271,7 @@ TEST(TaskLifetime, WaitingForTasksOutlastsEveryTask) {
         host::command("finishing_later", host::Runs::task, finishing_later),
     };
     auto registry = std::make_unique<app::StateRegistry>();
-    auto state = std::make_unique<AppState>();
+    auto state = std::make_unique<app::AppState>();
     state->db_path = "/dados/quirovana.db";
     registry->manage(std::move(state));
     std::atomic<int> answers{0};

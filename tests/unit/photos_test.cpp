@@ -21,6 +21,8 @@
 #include "test_support.h"
 #include "tests/support/png_chunks.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 using testing_support::expect_error;
@@ -629,7 +631,7 @@ class PhotoDispatchTest : public PhotoTest {
   protected:
     host::Reply call(const std::string& args_json) {
         app::StateRegistry registry;
-        auto state = std::make_unique<AppState>();
+        auto state = std::make_unique<app::AppState>();
         state->db_path = state_.db_path;
         state->media_dir = state_.media_dir;
         state->backup_dir = state_.backup_dir;

@@ -9,6 +9,8 @@
 #include "test_support.h"
 #include "tests/support/reports_reference.h"
 
+using namespace commands;  // the commands under test
+
 using namespace testing_support;
 using ::testing::ElementsAre;
 

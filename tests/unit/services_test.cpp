@@ -7,6 +7,8 @@
 #include "commands/services.h"
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 using namespace testing_support;
 
 namespace {

@@ -24,7 +24,7 @@ TEST(StartupStep, FirstAndLaterRunsPrepareTheSameFolder) {
         app::StateRegistry states;
         const Status status = host::init_app_state(*paths, states);
         ASSERT_TRUE(status.ok()) << status.error();
-        const AppState* state = states.get<AppState>();
+        const app::AppState* state = states.get<app::AppState>();
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->media_dir, data / "medias");
         EXPECT_EQ(state->backup_dir, data / "backups");
@@ -68,7 +68,7 @@ TEST(StartupStep, ADatabaseThatCannotBeOpenedRegistersNothing) {
     const Status status = host::init_app_state(*paths, states);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().rfind("Erro na inicialização do banco: ", 0), 0u) << status.error();
-    EXPECT_EQ(states.get<AppState>(), nullptr);
+    EXPECT_EQ(states.get<app::AppState>(), nullptr);
 }
 
 // The whole step against a stand-in for the shell: registers the state and maximizes `main`.
@@ -93,7 +93,7 @@ TEST(StartupStep, RunsInOrderAndSaysItIsReady) {
     const Status status = host::setup_app(app);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(status.ok()) << status.error();
-    EXPECT_NE(app.states_.get<AppState>(), nullptr);
+    EXPECT_NE(app.states_.get<app::AppState>(), nullptr);
     EXPECT_EQ(app.maximized_, "main");
     EXPECT_TRUE(out.ends_with("Backend Quirovana pronto.\n")) << out;
 }

@@ -66,15 +66,15 @@ int64_t DataFolderTest::count(const std::string& table) const {
     return std::stoll(scalar("SELECT COUNT(*) FROM " + table));
 }
 
-void manage_copy(app::StateRegistry& registry, const AppState& state) {
-    auto copy = std::make_unique<AppState>();
+void manage_copy(app::StateRegistry& registry, const app::AppState& state) {
+    auto copy = std::make_unique<app::AppState>();
     copy->db_path = state.db_path;
     copy->media_dir = state.media_dir;
     copy->backup_dir = state.backup_dir;
     registry.manage(std::move(copy));
 }
 
-host::Reply call_command(const AppState& state, const std::string& name,
+host::Reply call_command(const app::AppState& state, const std::string& name,
                          const std::string& json_args) {
     app::StateRegistry registry;
     manage_copy(registry, state);

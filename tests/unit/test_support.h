@@ -40,15 +40,15 @@ class DataFolderTest : public ::testing::Test {
     int64_t count(const std::string& table) const;
 
     TempDir dir_;
-    AppState state_;
+    app::AppState state_;
 };
 
 // Registers a state with `state`'s paths, as the start-up step registers the program's own.
-void manage_copy(app::StateRegistry& registry, const AppState& state);
+void manage_copy(app::StateRegistry& registry, const app::AppState& state);
 
 // Calls a UI command the way the page does: by name, with a JSON text of arguments, through the
 // command table. A name that no command has gives {false, "<declined>"}.
-host::Reply call_command(const AppState& state, const std::string& name,
+host::Reply call_command(const app::AppState& state, const std::string& name,
                          const std::string& json_args);
 
 // Unwraps a Result inside a test, failing with its error text.

@@ -5,6 +5,8 @@
 #include "commands/users.h"
 #include "test_support.h"
 
+using namespace commands;  // the commands under test
+
 using namespace testing_support;
 
 namespace {
@@ -174,8 +176,8 @@ TEST_F(Users, PinIsStoredSaltedAndNeverInClear) {
 }
 
 TEST_F(Users, LegacyHashStillVerifiesAndIsUpgradedAtLogin) {
-    const std::string legacy = pin_hash::legacy_sha256_hex("1234");
-    EXPECT_EQ(legacy, "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
+    // The SHA-256 of "1234" in hex, as older databases stored it.
+    const std::string legacy = "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4";
     exec("INSERT INTO users (id, name, pin_hash, role) VALUES ('old', 'Ana', '" + legacy +
          "', 'admin')");
     EXPECT_EQ(expect_error(login_by_pin(state_, "old", "4321")), "PIN incorreto. Acesso negado.");

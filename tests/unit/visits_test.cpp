@@ -7,6 +7,8 @@
 #include "commands/clients.h"
 #include "shop_test_support.h"
 
+using namespace commands;  // the commands under test
+
 namespace {
 
 using testing_support::expect_error;

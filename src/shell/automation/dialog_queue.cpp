@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "common/json.h"
 
 namespace shell::automation {
 namespace {
@@ -53,8 +53,8 @@ void record(const std::filesystem::path& queue, FileDialogKind kind,
 }  // namespace
 
 FileDialogAnswerer dialog_queue(std::filesystem::path queue) {
-    return [queue = std::move(queue)](FileDialogKind kind,
-                                      const std::string& options_json) -> std::optional<std::string> {
+    return [queue = std::move(queue)](
+               FileDialogKind kind, const std::string& options_json) -> std::optional<std::string> {
         record(queue, kind, options_json);
         std::optional<std::string> line = pop_line(queue);
         if (!line || *line == kCancelAnswer) return std::nullopt;

@@ -49,13 +49,13 @@ void handle_failed(WebKitPrintOperation*, GError* error, gpointer data) {
 
 // Ends the job; drops the reference that kept the operation alive while it printed.
 void handle_finished(WebKitPrintOperation* operation, gpointer data) {
+    const auto kept_alive = GObjectPtr<WebKitPrintOperation>::adopt(operation);
     auto* job = static_cast<PdfJob*>(data);
     if (job->failed) {
         std::remove(job->partial_path.c_str());
     } else if (std::rename(job->partial_path.c_str(), job->final_path.c_str()) != 0) {
         g_printerr("cannot move the printout to %s\n", job->final_path.c_str());
     }
-    g_object_unref(operation);
 }
 
 // Prints the view to the PDF file through GTK's "Print to File" printer, without a dialog.
@@ -109,11 +109,10 @@ void print_to_pdf(WebKitWebView* view, std::string pdf_path) {
     g_signal_connect_data(content, signal.c_str(), G_CALLBACK(handle_print_message),
                           new PrintTarget{view, std::move(pdf_path)}, delete_target,
                           GConnectFlags(0));
-    WebKitUserScript* script =
+    const auto script = UserScriptPtr::adopt(
         webkit_user_script_new(kPrintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 }  // namespace shell::automation

@@ -1,5 +1,6 @@
-// The page root in the real window: the first owner profile, PIN login, the function keys and
-// the window's return to the foreground, all through real clicks and key presses.
+// Logging in and moving between views in the real window: the first owner profile, PIN login, a
+// profile list that cannot be read, the function keys and the window's return to the foreground,
+// all through real clicks and key presses.
 #include <fstream>
 
 #include "fixture.h"
@@ -12,23 +13,12 @@ constexpr const char* kF2 = "\uE032";
 constexpr const char* kF5 = "\uE035";
 constexpr const char* kBackspace = "\uE003";
 
-class PageRootTest : public AppTest {
-  protected:
-    void log_in_as_new_owner(const std::string& name = "Lumo Varest",
-                             const std::string& pin = "2468") {
-        e2e::log_in_as_new_owner(*web_, name, pin);
-    }
+class LoginAndNavigationTest : public AppTest {};
 
-    // The label of the highlighted sidebar entry, once it is `label`.
-    void wait_for_active_entry(const std::string& label) {
-        wait_for_text(*web_, "aside nav button[aria-current=page]", label);
-    }
-};
-
-TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
+TEST_F(LoginAndNavigationTest, FirstRunCreatesTheOwnerAndLogsIn) {
     // Nothing else is on the screen: the form opened by itself over the login card.
     wait_for_text(*web_, "[role=dialog]", "Cadastrar Proprietário");
-    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 1);
+    EXPECT_EQ(dialog_count(*web_), 1u);
     save_screenshot("-owner-form");
 
     create_owner_through_form(*web_, "Lumo Varest", "2468");
@@ -48,7 +38,7 @@ TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
     EXPECT_EQ(entries,
               Json::array({"Painel Geral", "Agenda", "Fluxo de Caixa", "Clientes & Galeria",
                            "Gerenciar Equipe", "Gerenciar Serviços", "Configurações & Backup"}));
-    wait_for_active_entry("Painel Geral");
+    wait_for_current_entry(*web_, "Painel Geral");
     const std::string footer =
         web_->execute("return document.querySelector('aside > div:last-child').textContent;");
     EXPECT_NE(footer.find("Lumo Varest"), std::string::npos) << footer;
@@ -60,7 +50,7 @@ TEST_F(PageRootTest, FirstRunCreatesTheOwnerAndLogsIn) {
 }
 
 // The command's refusal shows in the PIN form's red box, and the digits stay in the field.
-TEST_F(PageRootTest, RefusedPinsShowInTheRedBox) {
+TEST_F(LoginAndNavigationTest, RefusedPinsShowInTheRedBox) {
     create_owner_through_form(*web_, "Lumo Varest", "2468");
 
     submit_pin(*web_, "123");
@@ -80,7 +70,7 @@ TEST_F(PageRootTest, RefusedPinsShowInTheRedBox) {
     save_screenshot("-refused");
 
     // Back on the grid, the new owner's tile stands before the new-profile tile.
-    web_->click(web_->find_xpath(button("Trocar")));
+    click_button(*web_, "Trocar");
     wait_for_text(*web_, "h2", "Selecione seu Perfil");
     EXPECT_EQ(web_->execute("return [...document.querySelectorAll('.grid > button')]"
                             ".map((b) => b.textContent.trim());"),
@@ -90,11 +80,11 @@ TEST_F(PageRootTest, RefusedPinsShowInTheRedBox) {
 
 // F5 never reloads a logged-in page; for the administrator it opens the cash view. F2 opens the
 // clients view.
-TEST_F(PageRootTest, FunctionKeysKeepTheSessionAndSwitchViews) {
+TEST_F(LoginAndNavigationTest, FunctionKeysKeepTheSessionAndSwitchViews) {
     // Key presses go to the window that holds the keyboard focus, as they do for the user.
     ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
-    log_in_as_new_owner();
-    wait_for_active_entry("Painel Geral");
+    log_in_as_new_owner(*web_, "Lumo Varest", "2468");
+    wait_for_current_entry(*web_, "Painel Geral");
     web_->execute(
         "window.pageMarker = 'still here'; window.seenKeys = [];"
         "window.addEventListener('keydown', (e) => setTimeout(() =>"
@@ -102,14 +92,14 @@ TEST_F(PageRootTest, FunctionKeysKeepTheSessionAndSwitchViews) {
         "return null;");
 
     web_->press_keys({kF5});
-    wait_for_active_entry("Fluxo de Caixa");
+    wait_for_current_entry(*web_, "Fluxo de Caixa");
     web_->wait_until("return window.seenKeys && window.seenKeys.length === 1;");
     EXPECT_EQ(web_->execute("return window.seenKeys;"), Json::parse(R"([["F5", true]])"));
     EXPECT_EQ(web_->execute("return window.pageMarker;"), "still here");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('aside nav button').length;"), 7);
 
     web_->press_keys({kF2});
-    wait_for_active_entry("Clientes & Galeria");
+    wait_for_current_entry(*web_, "Clientes & Galeria");
     web_->wait_until("return window.seenKeys.length === 2;");
     EXPECT_EQ(web_->execute("return window.seenKeys[1];"), Json::parse(R"(["F2", true])"));
     EXPECT_EQ(web_->execute("return window.pageMarker;"), "still here");
@@ -117,9 +107,9 @@ TEST_F(PageRootTest, FunctionKeysKeepTheSessionAndSwitchViews) {
 
 // The window losing and regaining the X focus brings a logged-in user back to the dashboard;
 // losing it alone changes nothing.
-TEST_F(PageRootTest, WindowFocusReturnShowsTheDashboard) {
+TEST_F(LoginAndNavigationTest, WindowFocusReturnShowsTheDashboard) {
     ASSERT_TRUE(focus_window(shared_display(), kWindowTitle));
-    log_in_as_new_owner();
+    log_in_as_new_owner(*web_, "Lumo Varest", "2468");
     web_->execute_async(R"JS(
         const done = arguments[arguments.length - 1];
         const ipc = window.__QUIROVANA_IPC__;
@@ -128,8 +118,8 @@ TEST_F(PageRootTest, WindowFocusReturnShowsTheDashboard) {
             event, handler: ipc.transformCallback(() => window.focusEvents.push(event)) });
         Promise.all([listen("window://focus"), listen("window://blur")]).then(done);
     )JS");
-    web_->click(web_->find_xpath(button("Clientes & Galeria")));
-    wait_for_active_entry("Clientes & Galeria");
+    click_button(*web_, "Clientes & Galeria");
+    wait_for_current_entry(*web_, "Clientes & Galeria");
 
     ASSERT_TRUE(focus_elsewhere(shared_display()));
     web_->wait_until("return window.focusEvents.includes('window://blur');");
@@ -141,30 +131,29 @@ TEST_F(PageRootTest, WindowFocusReturnShowsTheDashboard) {
     web_->wait_until(
         "return window.focusEvents[window.focusEvents.length - 1] === "
         "'window://focus';");
-    wait_for_active_entry("Painel Geral");
+    wait_for_current_entry(*web_, "Painel Geral");
 }
 
 // A profile list that cannot be read offers no owner form (that would hand out administrator
 // rights): the grid shows the failure and reads the list again on request.
-TEST_F(PageRootTest, UnreadableProfilesOfferNoOwnerFormUntilReadAgain) {
+TEST_F(LoginAndNavigationTest, UnreadableProfilesOfferNoOwnerFormUntilReadAgain) {
     wait_for_text(*web_, "[role=dialog]", "Cadastrar Proprietário");
     const auto database = home_.app_data() / "quirovana.db";
     const auto kept = home_.root() / "kept.db";
     std::filesystem::copy_file(database, kept);
     std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
 
-    web_->execute("window.before = true; location.reload(); return null;");
-    web_->wait_until("return !window.before && document.readyState === 'complete';");
+    reload_page(*web_);
     wait_for_text(*web_, "[role=alert]", "Não foi possível carregar os perfis.");
     wait_for_text(*web_, "[role=alert]", "file is not a database");
-    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+    EXPECT_EQ(dialog_count(*web_), 0u);
     EXPECT_EQ(web_->execute("return [...document.querySelectorAll('button')]"
                             ".some((b) => b.textContent.includes('Novo Perfil'));"),
               false);
     shot("-failed");
 
     std::filesystem::copy_file(kept, database, std::filesystem::copy_options::overwrite_existing);
-    web_->click(web_->find_xpath(button("Tentar novamente")));
+    click_button(*web_, "Tentar novamente");
     wait_for_text(*web_, "[role=dialog]", "Cadastrar Proprietário");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=alert]').length;"), 0);
 }

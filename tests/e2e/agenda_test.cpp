@@ -2,7 +2,7 @@
 // override, books an appointment, and finishes it with a second service and a typed total. The
 // visit recorded must carry the scaled commission and the per-service detail to the cent.
 #include "fixture.h"
-#include "shop_steps.h"
+#include "page_steps.h"
 
 namespace e2e {
 namespace {
@@ -12,22 +12,11 @@ constexpr const char* kOwnerPin = "2468";
 constexpr const char* kBarber = "Brisel Quental";
 constexpr const char* kClient = "Vusco Dantas";
 
-class TeamAgendaTest : public AppTest {
+class AgendaTest : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        shop_ = std::make_unique<ShopSteps>(*web_);
-        shop_->log_in_as_new_owner(kOwner, kOwnerPin);
-    }
-
-    std::string owner_id() { return must(*web_, "get_users")[0]["id"]; }
-
-    // The profile of `name` as the native side has it.
-    Json user_named(const std::string& name) {
-        for (const Json& user : must(*web_, "get_users")) {
-            if (user["name"] == name) return user;
-        }
-        throw WebDriverError("no profile named " + name);
+        owner_id_ = log_in_as_new_owner(*web_, kOwner, kOwnerPin);
     }
 
     // The block of the one appointment on screen, once it shows `status`.
@@ -35,18 +24,18 @@ class TeamAgendaTest : public AppTest {
         return web_->wait_for("[data-appointment][data-status=" + status + "]");
     }
 
-    std::unique_ptr<ShopSteps> shop_;
+    std::string owner_id_;
 };
 
-TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
-    must(*web_, "open_cash_register", {{"openedBy", owner_id()}, {"initialAmount", 100}});
+TEST_F(AgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
+    must(*web_, "open_cash_register", {{"openedBy", owner_id_}, {"initialAmount", 100}});
     const std::string client_id =
         must(*web_, "create_client", {{"name", kClient}, {"phone", "11 98888-7777"}})["id"];
 
     // The team form: a new professional with 40 % on "Barba Terapia" (s2) instead of 50 %.
     open_view(*web_, "Gerenciar Equipe");
     wait_for_text(*web_, "h1", "Gerenciamento da Equipe");
-    web_->click(web_->find_xpath(button("Novo Profissional")));
+    click_button(*web_, "Novo Profissional");
     wait_for_text(*web_, "[role=dialog] h2", "Novo Profissional");
     web_->send_keys(web_->find("#team-name"), kBarber);
     web_->send_keys(web_->find("#team-pin"), "13a57");
@@ -56,10 +45,10 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     EXPECT_EQ(web_->execute("return document.querySelector('[role=dialog]').offsetWidth;"),
               56 * 16);
     save_screenshot("-team-form");
-    web_->click(web_->find_xpath(button("Salvar Perfil")));
-    shop_->wait_for_toast("Novo profissional adicionado com sucesso!");
+    click_button(*web_, "Salvar Perfil");
+    wait_for_toast(*web_, "Novo profissional adicionado com sucesso!");
     wait_for_text(*web_, "article", kBarber);
-    const Json barber = user_named(kBarber);
+    const Json barber = profile_named(*web_, kBarber);
     EXPECT_EQ(barber["service_commissions"], "{\"s2\":40}");
     EXPECT_EQ(barber["show_in_agenda"], 1);
     save_screenshot("-team");
@@ -67,15 +56,15 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     // The agenda: the new professional's column, and a booking at 10:00 for "Corte Premium".
     open_view(*web_, "Agenda");
     web_->wait_for("[data-professional='" + barber["id"].get<std::string>() + "']");
-    web_->click(web_->find_xpath(button("Novo Agendamento")));
+    click_button(*web_, "Novo Agendamento");
     wait_for_text(*web_, "[role=dialog] h2", "Novo Agendamento");
-    shop_->choose("#booking-client", client_id);
-    shop_->choose("#booking-professional", barber["id"]);
-    shop_->choose("#booking-service", "s1");
-    shop_->choose("#booking-slot", "10:00");
+    choose(*web_, "#booking-client", client_id);
+    choose(*web_, "#booking-professional", barber["id"]);
+    choose(*web_, "#booking-service", "s1");
+    choose(*web_, "#booking-slot", "10:00");
     EXPECT_EQ(web_->execute("return document.querySelector('#booking-duration').value;"), "30");
-    web_->click(web_->find_xpath(button("Confirmar Agendamento")));
-    shop_->wait_for_toast("Agendamento criado com sucesso!");
+    click_button(*web_, "Confirmar Agendamento");
+    wait_for_toast(*web_, "Agendamento criado com sucesso!");
     const std::string pending = wait_for_block("pending");
     // 10:00 is 8 quarter hours after the opening at 08:00: 8 x 64 px; 30 minutes are 2 x 64 - 2.
     EXPECT_EQ(web_->execute("const b = document.querySelector('[data-appointment]');"
@@ -88,22 +77,24 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     wait_for_text(*web_, "[role=dialog] h2", std::string("Finalizar Agendamento — ") + kClient);
     web_->click(web_->find_xpath("//form[@role='dialog']//button[contains(., 'Barba Terapia')]"));
     wait_for_text(*web_, "[data-testid=split-professional]", "R$ 22.94");
-    shop_->retype("#finish-total", "80");
+    retype(*web_, "#finish-total", "80");
     web_->send_keys(web_->find("#finish-tip"), "10");
-    // Commission 39 x 80 / 85 = 36.705..., plus the tip for the professional; the rest for the shop.
+    // Commission 39 x 80 / 85 = 36.705..., plus the tip for the professional; the rest for the
+    // shop.
     wait_for_text(*web_, "[data-testid=split-professional]", "R$ 46.71");
     wait_for_text(*web_, "[data-testid=split-shop]", "R$ 43.29");
     save_screenshot("-finish-form");
-    web_->click(web_->find_xpath(button("Concluir Atendimento")));
-    shop_->wait_for_toast("Atendimento concluído e registrado com sucesso!");
+    click_button(*web_, "Concluir Atendimento");
+    wait_for_toast(*web_, "Atendimento concluído e registrado com sucesso!");
     wait_for_block("completed");
     // Green once its colour transition has run.
-    EXPECT_NO_THROW(web_->wait_until("const block = document.querySelector('[data-appointment]');"
-                                     "const [r, g, b] = getComputedStyle(block).backgroundColor"
-                                     ".match(/[\\d.]+/g).map(Number); return g > r + 20 && g > b;",
-                                     3s))
+    EXPECT_NO_THROW(
+        web_->wait_until("const block = document.querySelector('[data-appointment]');"
+                         "const [r, g, b] = getComputedStyle(block).backgroundColor"
+                         ".match(/[\\d.]+/g).map(Number); return g > r + 20 && g > b;",
+                         3s))
         << "the completed block is not green";
-    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+    EXPECT_EQ(dialog_count(*web_), 0u);
     save_screenshot("-finished");
 
     // What was recorded, read back as the client profile shows it.
@@ -134,39 +125,37 @@ TEST_F(TeamAgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
 
 // Cancelling through the control on a pending block, which must not open the finish form; a
 // professional hidden from the agenda has no column and is not offered for booking.
-TEST_F(TeamAgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishFormClosed) {
-    const Json hidden = must(*web_, 
-        "create_user", {{"name", "Oculto Silva"}, {"pin", "1111"}, {"role", "barber"}});
-    must(*web_, "update_user", {{"id", hidden["id"]},
-                                {"name", "Oculto Silva"},
-                                {"role", "barber"},
-                                {"showInAgenda", 0}});
-    const std::string client_id = must(*web_, "create_client", {{"name", kClient}, {"phone", ""}})["id"];
-    const std::string today = web_->execute(
-        "const d = new Date(); return [d.getFullYear(), d.getMonth() + 1, d.getDate()]"
-        ".map((n, i) => String(n).padStart(i ? 2 : 4, '0')).join('-');");
-    must(*web_, "create_appointment", {{"clientId", client_id},
-                                       {"userId", owner_id()},
-                                       {"serviceId", "s3"},
-                                       {"startTime", today + " 09:00"},
-                                       {"duration", 15},
-                                       {"notes", nullptr}});
+TEST_F(AgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishFormClosed) {
+    const Json hidden =
+        must(*web_, "create_user", {{"name", "Oculto Silva"}, {"pin", "1111"}, {"role", "barber"}});
+    must(*web_, "update_user",
+         {{"id", hidden["id"]}, {"name", "Oculto Silva"}, {"role", "barber"}, {"showInAgenda", 0}});
+    const std::string client_id =
+        must(*web_, "create_client", {{"name", kClient}, {"phone", ""}})["id"];
+    const std::string today = e2e::today(*web_);
+    must(*web_, "create_appointment",
+         {{"clientId", client_id},
+          {"userId", owner_id_},
+          {"serviceId", "s3"},
+          {"startTime", today + " 09:00"},
+          {"duration", 15},
+          {"notes", nullptr}});
 
     open_view(*web_, "Agenda");
     wait_for_block("pending");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('[data-professional]').length;"), 1);
-    web_->click(web_->find_xpath(button("Novo Agendamento")));
+    click_button(*web_, "Novo Agendamento");
     EXPECT_EQ(web_->execute("return [...document.querySelectorAll('#booking-professional option')]"
                             ".map((o) => o.textContent);"),
               Json::array({"Selecione o Barbeiro", kOwner}));
-    web_->click(web_->find("[role=dialog] button[aria-label=Fechar]"));
+    close_dialog(*web_);
 
     // The control shows while the pointer is over the block; the click moves the pointer there.
     web_->click(web_->find("[data-appointment] button[title='Cancelar agendamento']"));
     EXPECT_EQ(web_->alert_text(), "Deseja realmente cancelar este agendamento?");
     web_->accept_alert();
-    shop_->wait_for_toast("Agendamento cancelado com sucesso!");
-    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+    wait_for_toast(*web_, "Agendamento cancelado com sucesso!");
+    EXPECT_EQ(dialog_count(*web_), 0u);
     web_->wait_until("return document.querySelectorAll('[data-appointment]').length === 0;");
     EXPECT_EQ(must(*web_, "get_appointments").size(), 0u);
 }

@@ -17,25 +17,15 @@ constexpr const char* kBarberPin = "1357";
 
 class CashFlowTest : public AppTest {
   protected:
-    // The owner and one professional, created through the bridge; the page is reloaded so the
-    // login grid lists them.
+    // The owner and one professional, created through the bridge and listed on the login grid.
     void create_team() {
-        for (const auto& [name, pin, role] :
-             {std::tuple{kOwner, kOwnerPin, "admin"}, std::tuple{kBarber, kBarberPin, "barber"}}) {
-            const BridgeOutcome created = web_->invoke(
-                "create_user",
-                {{"name", name}, {"pin", pin}, {"role", role}, {"avatarUrl", nullptr}});
-            ASSERT_TRUE(created.ok) << created.value.dump();
-        }
-        web_->execute("location.reload(); return null;");
-        web_->wait_until(
-            "return document.readyState === 'complete' && "
-            "[...document.querySelectorAll('.grid > button')].length === 3;",
-            15s);
+        create_profile(*web_, kOwner, kOwnerPin, "admin");
+        create_profile(*web_, kBarber, kBarberPin, "barber");
+        reload_login_grid(*web_, 2);
     }
 
     void log_out() {
-        web_->click(web_->find_xpath(button("Sair da Sessão")));
+        click_button(*web_, "Sair da Sessão");
         web_->wait_until("return document.querySelectorAll('.grid > button').length === 3;");
     }
 
@@ -54,47 +44,38 @@ class CashFlowTest : public AppTest {
             "return !stack || stack.children.length === 0;",
             10s);
     }
-
-    bool has_button(const std::string& label) {
-        return web_
-            ->execute(
-                "return [...document.querySelectorAll('button')]"
-                ".some((b) => b.textContent.trim() === arguments[0]);",
-                Json::array({label}))
-            .get<bool>();
-    }
 };
 
 TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     create_team();
 
     // The administrator opens the register through the form, with the offered float.
-    log_in_from_grid(*web_, kOwner, kOwnerPin);
-    web_->click(web_->find_xpath(button("Fluxo de Caixa")));
+    log_in(*web_, kOwner, kOwnerPin);
+    click_button(*web_, "Fluxo de Caixa");
     wait_for_text(*web_, "h1", "Fluxo de Caixa & Ganhos");
-    EXPECT_FALSE(has_button("Fechar Caixa"));
-    web_->click(web_->find_xpath(button("Abrir Caixa")));
+    EXPECT_FALSE(has_button(*web_, "Fechar Caixa"));
+    click_button(*web_, "Abrir Caixa");
     wait_for_text(*web_, "[role=dialog]", "Abertura de Caixa Diário");
     EXPECT_EQ(web_->execute("return document.querySelector('#cash-open-float').value;"), "100.00");
-    web_->click(web_->find_xpath(button("Confirmar e Iniciar Caixa")));
+    click_button(*web_, "Confirmar e Iniciar Caixa");
     wait_for_text(*web_, "body", "Caixa aberto com sucesso!");
     wait_for_text(*web_, "[data-testid=cash-balance]", "R$ 100.00");
-    EXPECT_TRUE(has_button("Fechar Caixa"));
-    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+    EXPECT_TRUE(has_button(*web_, "Fechar Caixa"));
+    EXPECT_EQ(dialog_count(*web_), 0u);
     save_screenshot("-opened");
 
     // The professional, logging in on the kept cash view, records a withdrawal through the form.
     log_out();
-    log_in_from_grid(*web_, kBarber, kBarberPin);
+    log_in(*web_, kBarber, kBarberPin);
     wait_for_text(*web_, "h2", "Resumo de Ganhos (Meus Ganhos)");
     web_->click(web_->find_xpath("//button[normalize-space(.)='Sangria']"));
     wait_for_text(*web_, "[role=dialog] h2", "🔴 Registrar Sangria");
     web_->send_keys(web_->find("#cash-movement-amount"), "30");
     web_->send_keys(web_->find("#cash-movement-description"), "Almoço");
     save_screenshot("-withdrawal-form");
-    web_->click(web_->find_xpath(button("Confirmar Sangria")));
+    click_button(*web_, "Confirmar Sangria");
     wait_for_text(*web_, "body", "Retirada registrada com sucesso!");
-    web_->wait_until("return document.querySelectorAll('[role=dialog]').length === 0;");
+    wait_for_dialogs_closed(*web_);
     wait_for_text(*web_, "[data-testid=cash-balance]", "R$ 70.00");
     web_->wait_until(
         "return document.querySelectorAll('section[aria-label=\"Débitos de Sangria\"] tbody "
@@ -106,19 +87,19 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
     EXPECT_EQ(mine[0][2], "Almoço");
     EXPECT_EQ(mine[0][4], "Pendente");
     EXPECT_EQ(mine[0].size(), 5u) << "a professional has no Ação column";
-    EXPECT_FALSE(has_button("Fechar Caixa"));
-    EXPECT_FALSE(has_button("Dar Baixa"));
+    EXPECT_FALSE(has_button(*web_, "Fechar Caixa"));
+    EXPECT_FALSE(has_button(*web_, "Dar Baixa"));
     save_screenshot("-professional");
 
     // The administrator settles it.
     log_out();
-    log_in_from_grid(*web_, kOwner, kOwnerPin);
+    log_in(*web_, kOwner, kOwnerPin);
     wait_for_text(*web_, "h2", "Resumo de Ganhos (Global Barbearia)");
     web_->wait_until(
         "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Dar "
         "Baixa');");
     EXPECT_EQ(debit_rows()[0][0], kBarber);
-    web_->click(web_->find_xpath(button("Dar Baixa")));
+    click_button(*web_, "Dar Baixa");
     wait_for_text(*web_, "body", "Débito baixado com sucesso!");
     wait_for_text(*web_, "section[aria-label=\"Débitos de Sangria\"] p",
                   "Nenhum débito pendente encontrado. 🎉");
@@ -134,14 +115,14 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
 
     // The report of every professional for today, printed.
     wait_for_toasts_to_leave();
-    web_->click(web_->find_xpath(button("Imprimir Relatório (PDF)")));
+    click_button(*web_, "Imprimir Relatório (PDF)");
     wait_for_text(*web_, "[role=dialog] h2", "Configurar Relatório (PDF)");
     web_->click(web_->find_xpath("//*[@role='dialog']//button[normalize-space(.)='Todos']"));
     web_->wait_until("return !document.querySelector('#report-professional');");
     save_screenshot("-report-form");
     const auto pdf = home_.printout_pdf();
     ASSERT_FALSE(std::filesystem::exists(pdf));
-    web_->click(web_->find_xpath(button("Gerar e Imprimir Relatório")));
+    click_button(*web_, "Gerar e Imprimir Relatório");
     ASSERT_TRUE(wait_for_printout(pdf, 20s)) << "nothing was printed; the program said:\n"
                                              << read_text(home_.root() / "driver.err");
 
@@ -173,7 +154,7 @@ TEST_F(CashFlowTest, OpenWithdrawSettleAndPrintTheReport) {
         pdf, artifacts_dir() / "CashFlowTest.OpenWithdrawSettleAndPrintTheReport-printout.png");
 
     // Back on the view, the form closed and the printout waiting hidden for the next print.
-    EXPECT_EQ(web_->execute("return document.querySelectorAll('[role=dialog]').length;"), 0);
+    EXPECT_EQ(dialog_count(*web_), 0u);
     EXPECT_EQ(
         web_->execute(
             "const p = document.getElementById('print-portal-root');"
