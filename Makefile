@@ -5,7 +5,7 @@ BUILD := build
 TEST_BUILD := build-asan
 GEN := -G Ninja
 
-.PHONY: all deps ui build run test layers test-build unit-test command-replies ui-test e2e-test bench package clean
+.PHONY: all deps ui build run test layers test-build unit-test command-replies ui-test e2e-test bench soak package clean
 
 all: build
 
@@ -73,6 +73,14 @@ bench: build
 	./$(BUILD)/agenda_bench
 	@echo "== frames: forms, view changes, search and idle cores, as the screen shows them (1366 x 768)"
 	./$(BUILD)/frames_bench
+	@echo "== shop day: a short soak in the real window (make soak runs the whole one)"
+	./$(BUILD)/soak_bench --minutes=4 --warmup=1
+
+# A whole shop day without a restart: processes' memory, files and threads each minute, slopes per
+# hour after the warm-up. SOAK_MINUTES sets its length; SOAK_ARGS adds options (--only=ACTION, ...).
+SOAK_MINUTES ?= 30
+soak: build
+	./$(BUILD)/soak_bench --minutes=$(SOAK_MINUTES) $(SOAK_ARGS)
 
 # The Debian package of the shipped program: build/quirovana_<version>_<arch>.deb, installed with
 # `apt-get install ./build/quirovana_*.deb`.

@@ -9,8 +9,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 
 add_library(quirovana_e2e_support STATIC
-  tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/process.cpp tests/e2e/webdriver.cpp
-  tests/e2e/x11.cpp)
+  tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/proc_stats.cpp tests/e2e/process.cpp
+  tests/e2e/webdriver.cpp tests/e2e/x11.cpp)
 target_include_directories(quirovana_e2e_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/e2e)
 target_link_libraries(quirovana_e2e_support PUBLIC quirovana_common
   GTest::gtest PkgConfig::CURL PkgConfig::X11 nlohmann_json::nlohmann_json Threads::Threads)
@@ -49,3 +49,9 @@ target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)
 pkg_check_modules(X11_WATCH REQUIRED IMPORTED_TARGET xtst xdamage xext)
 add_executable(frames_bench bench/shell/frames_bench.cpp bench/shell/screen_watch.cpp)
 target_link_libraries(frames_bench PRIVATE quirovana_e2e_support PkgConfig::X11_WATCH)
+
+# A whole shop day in the real window, with the processes' memory each minute (`make soak`).
+add_executable(soak_bench bench/shell/soak_bench.cpp)
+target_link_libraries(soak_bench PRIVATE quirovana_e2e_support)
+target_compile_definitions(soak_bench PRIVATE
+  QUIROVANA_BENCH_PHOTOS_DIR="${CMAKE_BINARY_DIR}/bench-photos")

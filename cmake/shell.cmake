@@ -19,6 +19,7 @@ add_library(quirovana_shell_core STATIC
   src/shell/dialog_choice.cpp
   src/shell/event_listeners.cpp
   src/shell/navigation_policy.cpp
+  src/shell/reload_budget.cpp
   src/shell/scheme_call.cpp
   ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
 target_link_libraries(quirovana_shell_core PUBLIC quirovana_core PkgConfig::BROTLIDEC)

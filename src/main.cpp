@@ -1,5 +1,6 @@
 // Program entry: declares the shell's facilities, the start-up step and the command table,
 // builds the application context on a thread of its own and runs the shell's event loop.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -57,6 +58,12 @@ std::optional<config::AppContext> build_context_on_thread() {
 }  // namespace
 
 int main() {
+    // Blocks of 1 MiB or more (a photo's bytes and their Base64 text, decoded pixels, a backup's
+    // files) each get a mapping of their own, returned to the system when freed. glibc's default
+    // threshold rises to the size of the largest block freed so far, after which such blocks come
+    // from the heaps and stay there, scattered: the program grew with every photo.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
     shell::ShellBuilder builder;
     builder.facility(shell::Facility::link_opening)
         .facility(shell::Facility::file_dialogs)

@@ -3,7 +3,6 @@
 //  - idle memory: PSS of all the program's processes (the program and its web processes);
 //  - round trip of a small command page -> host -> page (median);
 //  - a photo-sized call: 12 million byte values (about 40 MB of JSON) through the bridge.
-#include <dirent.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "proc_stats.h"
 
 namespace {
 
@@ -26,53 +26,6 @@ using Clock = std::chrono::steady_clock;
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// The program's process and every descendant (WebKit's web and network processes).
-std::set<int> process_tree(int root) {
-    std::map<int, int> parent_of;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        const int pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        int ppid;
-        rest >> state >> ppid;
-        parent_of[pid] = ppid;
-    }
-    closedir(proc);
-    std::set<int> tree = {root};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [pid, ppid] : parent_of) {
-            if (tree.count(ppid) && !tree.count(pid)) grew = tree.insert(pid).second;
-        }
-    }
-    return tree;
-}
-
-double pss_mib(const std::set<int>& pids) {
-    long kib = 0;
-    for (int pid : pids) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        long value;
-        std::string unit;
-        while (rollup >> key) {
-            if (key == "Pss:") {
-                rollup >> value >> unit;
-                kib += value;
-                break;
-            }
-        }
-    }
-    return kib / 1024.0;
 }
 
 // Starts the program through WebDriver with a fresh data folder and waits for the page's first

@@ -22,7 +22,7 @@ struct BenchWindow {
         .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1"},
         .env = home.env(),
         .stdout_file = {},
-        .stderr_file = {},
+        .stderr_file = home.root() / "program.err",
     }};
     WebDriver web{port};
 

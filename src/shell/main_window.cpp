@@ -3,6 +3,15 @@
 #include "shell/gobject.h"
 
 namespace shell {
+namespace {
+
+constexpr const char* kPageFailureTitle = "Quirovana - A tela parou de funcionar";
+constexpr const char* kPageFailureText = "A tela do Quirovana parou de funcionar.";
+constexpr const char* kPageFailureDetail =
+    "Ela foi reaberta várias vezes seguidas e parou de novo. Seus dados estão salvos no "
+    "computador. Tente novamente ou feche o programa e abra-o outra vez.";
+
+}  // namespace
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const config::WindowConfig& config,
                                                        const config::WindowIcon& icon) {
@@ -40,6 +49,7 @@ MainWindow::MainWindow(GObjectPtr<GtkWidget> window, std::string label)
 
 MainWindow::~MainWindow() {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
+    if (failure_dialog_ != nullptr) g_signal_handlers_disconnect_by_data(failure_dialog_, this);
     if (!destroyed_) gtk_widget_destroy(window_.get());
 }
 
@@ -67,6 +77,35 @@ void MainWindow::on_destroyed(std::function<void()> handler) {
     destroyed_handler_ = std::move(handler);
 }
 
+void MainWindow::show_page_failure(std::function<void()> retry) {
+    if (destroyed_ || failure_dialog_ != nullptr) return;
+    retry_handler_ = std::move(retry);
+    failure_dialog_ =
+        gtk_message_dialog_new(GTK_WINDOW(window_.get()),
+                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", kPageFailureText);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(failure_dialog_), "%s",
+                                             kPageFailureDetail);
+    gtk_window_set_title(GTK_WINDOW(failure_dialog_), kPageFailureTitle);
+    gtk_dialog_add_buttons(GTK_DIALOG(failure_dialog_), "Fechar o Quirovana", GTK_RESPONSE_CLOSE,
+                           "Tentar novamente", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(failure_dialog_), GTK_RESPONSE_ACCEPT);
+    g_signal_connect(failure_dialog_, "response", G_CALLBACK(handle_failure_response), this);
+    gtk_widget_show(failure_dialog_);
+}
+
+// Closing the dialog by its frame counts as closing the program: the page would only fail again.
+void MainWindow::handle_failure_response(GtkDialog* dialog, gint response, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->failure_dialog_ = nullptr;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (auto retry = std::move(window->retry_handler_)) retry();
+    } else {
+        window->close();
+    }
+}
+
 void MainWindow::handle_active(GObject*, GParamSpec*, gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
     if (window->focus_handler_) {
@@ -77,6 +116,11 @@ void MainWindow::handle_active(GObject*, GParamSpec*, gpointer self) {
 void MainWindow::handle_destroy(GtkWidget*, gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
     window->destroyed_ = true;
+    // The dialog goes with its parent.
+    if (window->failure_dialog_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(window->failure_dialog_, window);
+        window->failure_dialog_ = nullptr;
+    }
     if (window->destroyed_handler_) window->destroyed_handler_();
 }
 

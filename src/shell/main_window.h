@@ -33,15 +33,22 @@ class MainWindow {
     // Called once when the window has been destroyed.
     void on_destroyed(std::function<void()> handler);
 
+    // Tells the user that the page keeps failing, without waiting for it (the loop goes on):
+    // "Tentar novamente" calls `retry`, "Fechar o Quirovana" closes the window. One at a time.
+    void show_page_failure(std::function<void()> retry);
+
   private:
     MainWindow(GObjectPtr<GtkWidget> window, std::string label);
     static void handle_active(GObject*, GParamSpec*, gpointer self);
     static void handle_destroy(GtkWidget*, gpointer self);
+    static void handle_failure_response(GtkDialog* dialog, gint response, gpointer self);
 
     GObjectPtr<GtkWidget> window_;
     std::string label_;
     std::function<void(bool)> focus_handler_;
     std::function<void()> destroyed_handler_;
+    std::function<void()> retry_handler_;
+    GtkWidget* failure_dialog_ = nullptr;  // destroyed with the window
     bool destroyed_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "shell/gobject.h"
 #include "shell/ipc_bridge.h"
 #include "shell/main_window.h"
+#include "shell/reload_budget.h"
 #include "shell/web_view.h"
 
 namespace shell {
@@ -26,6 +27,22 @@ namespace {
     std::fflush(stdout);
     std::cerr << message << std::endl;
     std::_Exit(app::kStartupFailureExitCode);
+}
+
+// A web process that ends this often in a row gets the user's attention instead of a reload.
+constexpr size_t kReloadsInARow = 3;
+constexpr auto kReloadWindow = std::chrono::minutes(1);
+
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "exceeded its memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return "was terminated on request";
+    }
+    return "ended for an unknown reason";
 }
 
 Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::string_view command) {
@@ -119,6 +136,8 @@ class GtkShell final : public Shell, public app::AppHandle {
             if (ipc_) ipc_->forget_document();
         });
         view_->on_close_requested([this] { window_->close(); });
+        view_->on_web_process_terminated(
+            [this](WebKitWebProcessTerminationReason reason) { recover_page(reason); });
         add_operations();
         ipc_ = std::make_unique<IpcBridge>(*view_, router_);
         window_->show();
@@ -134,6 +153,25 @@ class GtkShell final : public Shell, public app::AppHandle {
                            status.error());
             }
         }
+    }
+
+    // The page is gone with its process; the data is safe on disk. A new load starts a new web
+    // process and, like every start of the page, shows the login screen; the bridge script and
+    // its key are injected again with the new document.
+    void recover_page(WebKitWebProcessTerminationReason reason) {
+        std::cerr << "the page's web process " << termination_text(reason);
+        if (reload_budget_.take(ReloadBudget::Clock::now())) {
+            std::cerr << "; loading the page again" << std::endl;
+            view_->load(page_url());
+            return;
+        }
+        std::cerr << "; it ended " << kReloadsInARow + 1
+                  << " times within a minute, so the page stays closed" << std::endl;
+        window_->show_page_failure([this] {
+            reload_budget_.reset();
+            reload_budget_.take(ReloadBudget::Clock::now());
+            view_->load(page_url());
+        });
     }
 
     void add_operations() {
@@ -192,6 +230,7 @@ class GtkShell final : public Shell, public app::AppHandle {
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WebView> view_;
     std::unique_ptr<IpcBridge> ipc_;
+    ReloadBudget reload_budget_{kReloadsInARow, kReloadWindow};
 };
 
 }  // namespace

@@ -124,6 +124,8 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     g_signal_connect(self->view_.get(), "load-changed", G_CALLBACK(handle_load_changed),
                      self.get());
     g_signal_connect(self->view_.get(), "close", G_CALLBACK(handle_close), self.get());
+    g_signal_connect(self->view_.get(), "web-process-terminated",
+                     G_CALLBACK(handle_web_process_terminated), self.get());
     g_signal_connect(self->view_.get(), "decide-policy", G_CALLBACK(handle_decide_policy),
                      self.get());
     g_signal_connect(self->view_.get(), "create", G_CALLBACK(handle_create), self.get());
@@ -174,6 +176,11 @@ void WebView::on_close_requested(std::function<void()> handler) {
     close_handler_ = std::move(handler);
 }
 
+void WebView::on_web_process_terminated(
+    std::function<void(WebKitWebProcessTerminationReason)> handler) {
+    terminated_handler_ = std::move(handler);
+}
+
 gboolean WebView::handle_message(WebKitUserContentManager*, JSCValue* message,
                                  WebKitScriptMessageReply* reply, gpointer self) {
     auto* view = static_cast<WebView*>(self);
@@ -190,6 +197,13 @@ void WebView::handle_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
 void WebView::handle_close(WebKitWebView*, gpointer self) {
     auto* view = static_cast<WebView*>(self);
     if (view->close_handler_) view->close_handler_();
+}
+
+void WebView::handle_web_process_terminated(WebKitWebView*,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer self) {
+    auto* view = static_cast<WebView*>(self);
+    if (view->terminated_handler_) view->terminated_handler_(reason);
 }
 
 // Every navigation of every frame, and every new-window request (a link with a target,

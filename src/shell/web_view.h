@@ -56,6 +56,9 @@ class WebView {
     void on_document_committed(std::function<void()> handler);
     // The page (or an automation session) asked to close the view.
     void on_close_requested(std::function<void()> handler);
+    // The web process ended (crashed, over its memory limit, or on request); the view stays
+    // blank until a page is loaded again.
+    void on_web_process_terminated(std::function<void(WebKitWebProcessTerminationReason)> handler);
 
   private:
     WebView() = default;
@@ -63,6 +66,8 @@ class WebView {
                                    gpointer self);
     static void handle_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
     static void handle_close(WebKitWebView*, gpointer self);
+    static void handle_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                              gpointer self);
     static gboolean handle_decide_policy(WebKitWebView*, WebKitPolicyDecision*,
                                          WebKitPolicyDecisionType, gpointer self);
     static GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
@@ -82,6 +87,7 @@ class WebView {
     MessageHandler message_handler_;
     std::function<void()> committed_handler_;
     std::function<void()> close_handler_;
+    std::function<void(WebKitWebProcessTerminationReason)> terminated_handler_;
 };
 
 }  // namespace shell

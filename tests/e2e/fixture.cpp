@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "page_steps.h"
+#include "proc_stats.h"
 
 namespace e2e {
 namespace {
@@ -82,6 +83,34 @@ std::map<std::string, std::string> TestHome::env() const {
     };
 }
 
+int program_under(const Process& driver) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const std::string name = test_binary().filename().string().substr(0, 15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto pid = find_in_tree(driver.pid(), name)) return *pid;
+        std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("no program under the WebDriver server");
+}
+
+AttachedSession attach_to_program(int program_pid, const TestHome& home) {
+    const auto address = environment_value(program_pid, "WEBKIT_INSPECTOR_SERVER");
+    if (!address) throw std::runtime_error("the program has no remote-inspector address");
+    AttachedSession attached;
+    const int port = free_port();
+    attached.driver = std::make_unique<Process>(ProcessOptions{
+        .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1",
+                 "--target=" + *address},
+        .env = home.env(),
+        .stdout_file = {},
+        .stderr_file = {},
+    });
+    attached.web = std::make_unique<WebDriver>(port);
+    attached.web->wait_ready();
+    attached.web->attach_session();
+    return attached;
+}
+
 void AppTest::SetUp() {
     const int port = free_port();
     driver_ = std::make_unique<Process>(ProcessOptions{
@@ -102,13 +131,22 @@ void AppTest::start_program(const std::filesystem::path& binary) {
 
 void AppTest::TearDown() {
     try {
-        save_screenshot();
-        web_->delete_session();
+        if (web_) {
+            save_screenshot();
+            web_->delete_session();
+        }
     } catch (const std::exception& e) {
         ADD_FAILURE() << "tear-down: " << e.what();
     }
     web_.reset();
+    attached_driver_.reset();
     driver_.reset();
+}
+
+void AppTest::reattach() {
+    AttachedSession attached = attach_to_program(program_under(*driver_), home_);
+    web_ = std::move(attached.web);
+    attached_driver_ = std::move(attached.driver);
 }
 
 // Taken from the X server: WebDriver's screenshot waits for a repaint that a page painted without

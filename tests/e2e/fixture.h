@@ -47,6 +47,18 @@ class TestHome {
     TempFolder folder_;
 };
 
+// The program that a WebDriver server started: its child.
+int program_under(const Process& driver);
+
+// WebKit ends a WebDriver session whose page's web process died, while the program and its window
+// live on. A second driver attaches a new session to the running program through the
+// remote-inspector address that the first driver gave it.
+struct AttachedSession {
+    std::unique_ptr<Process> driver;
+    std::unique_ptr<WebDriver> web;
+};
+AttachedSession attach_to_program(int program_pid, const TestHome& home);
+
 // The program started through WebDriver, its page loaded and its bridge answering.
 class AppTest : public ::testing::Test {
   protected:
@@ -62,10 +74,13 @@ class AppTest : public ::testing::Test {
     // Screenshots show the last painted frame: lets the page paint what the test has just seen,
     // then saves one.
     void shot(const std::string& suffix);
+    // Replaces the session that the end of the page's web process ended (see attach_to_program).
+    void reattach();
 
     TestHome home_;
     std::unique_ptr<Process> driver_;
     std::unique_ptr<WebDriver> web_;
+    std::unique_ptr<Process> attached_driver_;
 };
 
 // The shipped program run directly (no WebDriver), as a user starts it.

@@ -94,6 +94,12 @@ void WebDriver::new_session(const std::filesystem::path& binary,
     session_ = value.at("sessionId").get<std::string>();
 }
 
+void WebDriver::attach_session(std::chrono::milliseconds timeout) {
+    const Json body = {{"capabilities", Json::object()}};
+    const Json value = request("POST", "/session", body, timeout);
+    session_ = value.at("sessionId").get<std::string>();
+}
+
 void WebDriver::delete_session() {
     const std::string id = session_;
     session_.clear();

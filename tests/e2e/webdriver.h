@@ -36,6 +36,9 @@ class WebDriver {
     void wait_ready(std::chrono::milliseconds timeout = 10s);
     // Starts the program at `binary` and attaches to its window.
     void new_session(const std::filesystem::path& binary, std::chrono::milliseconds timeout = 30s);
+    // A session on the program that a driver started with --target is attached to (one already
+    // running, not started by this driver).
+    void attach_session(std::chrono::milliseconds timeout = 30s);
     void delete_session();
     bool has_session() const { return !session_.empty(); }
 
