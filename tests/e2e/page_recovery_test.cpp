@@ -57,9 +57,18 @@ TEST_F(PageRecoveryTest, AnEndedWebProcessBringsBackTheLoginScreenWithAWorkingBr
     web_->execute("window.beforeTheEnd = true; return null;");
     const int first = web_process();
 
+    // The page's process gives its large blocks back to the system; so does the one started
+    // after the end.
+    const std::string threshold = "glibc.malloc.mmap_threshold=1048576";
+    EXPECT_NE(environment_value(first, "GLIBC_TUNABLES").value_or("").find(threshold),
+              std::string::npos);
+
     end_web_process(first);
     wait_for_login_grid();
-    EXPECT_NE(web_process(), first);
+    const int second = web_process();
+    EXPECT_NE(second, first);
+    EXPECT_NE(environment_value(second, "GLIBC_TUNABLES").value_or("").find(threshold),
+              std::string::npos);
     EXPECT_TRUE(web_->execute("return window.beforeTheEnd === undefined;").get<bool>())
         << "the old document is still shown";
     EXPECT_NE(program_errors().find("the page's web process crashed; loading the page again"),
