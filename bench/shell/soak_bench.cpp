@@ -15,8 +15,9 @@
 //              [--program=PATH]
 //
 // --only runs one action alone in a loop (views, profile, booking, cash, photo, backup, print,
-// register, idle), to tell which one makes a process grow. --style adds a style sheet to every
-// page after its login, to tell what a piece of the page's look costs (for instance
+// register, idle; page-views: the views clicked by the page's own script), to tell which one
+// makes a process grow. --style adds a style sheet to every page after its login, to tell what a
+// piece of the page's look costs (for instance
 // "* { backdrop-filter: none !important }"). --program runs another build of the program (a copy
 // of the test build before a change), to compare two builds side by side.
 #include <signal.h>
@@ -35,6 +36,7 @@
 #include "printout.h"
 #include "proc_stats.h"
 #include "window_bench.h"
+#include "x11.h"
 
 namespace {
 
@@ -264,6 +266,7 @@ class ShopDay {
         client_ids_ = ids.get<std::vector<std::string>>();
         log_in_on_fresh_page();
         open_register();
+        remember_sidebar();
     }
 
     // The page read the profiles at its start: load it again to see them, then log in.
@@ -294,7 +297,7 @@ class ShopDay {
             {"booking", &ShopDay::book_and_finish}, {"cash", &ShopDay::cash_movements},
             {"photo", &ShopDay::attach_photo},      {"backup", &ShopDay::export_backup},
             {"print", &ShopDay::print_report},      {"register", &ShopDay::close_and_reopen},
-            {"idle", &ShopDay::stay_idle},
+            {"idle", &ShopDay::stay_idle},          {"page-views", &ShopDay::views_in_page},
         };
         const auto found = actions.find(action);
         if (found == actions.end()) throw std::runtime_error("no action named " + action);
@@ -309,9 +312,10 @@ class ShopDay {
             std::cout << "  ! " << action << " failed: " << e.what() << " (screenshot "
                       << shot.string() << ")\n"
                       << std::flush;
-            try {
-                web().screenshot(shot);
-            } catch (const std::exception&) {
+            // From the X server: WebDriver's own screenshot needs the session that may be stuck.
+            save_window_picture(shared_display(), kWindowTitle, shot);
+            if (std::string(e.what()).find("Timeout was reached") != std::string::npos) {
+                replace_stuck_session();
             }
             recover();
         }
@@ -381,12 +385,25 @@ class ShopDay {
         retype(web(), "#booking-duration", "15");
         web().click(web().find_xpath(button("Confirmar Agendamento")));
         wait_for_toast(web(), "Agendamento criado com sucesso!");
-        web().click(web().wait_for("[data-appointment][data-status=pending]"));
-        wait_for_text(web(), "[role=dialog] h2", "Finalizar Agendamento");
-        web().click(web().find_xpath(button("Concluir Atendimento")));
-        wait_for_toast(web(), "Atendimento concluído e registrado com sucesso!");
-        web().wait_until(
-            "return !document.querySelector('[data-appointment][data-status=pending]');");
+        web().wait_for("[data-appointment][data-status=pending]");
+        finish_pending();
+    }
+
+    // Finishes every pending appointment of the day shown: the one just booked, and one that a
+    // failed action left behind.
+    void finish_pending() {
+        const std::string pending = "[data-appointment][data-status=pending]";
+        for (;;) {
+            const int count = web().execute("return document.querySelectorAll(arguments[0]).length;",
+                                            Json::array({pending}));
+            if (count == 0) return;
+            web().click(web().find(pending));
+            wait_for_text(web(), "[role=dialog] h2", "Finalizar Agendamento");
+            web().click(web().find_xpath(button("Concluir Atendimento")));
+            wait_for_toast(web(), "Atendimento concluído e registrado com sucesso!");
+            web().wait_until("return document.querySelectorAll(arguments[0]).length < arguments[1];",
+                             10s, Json::array({pending, count}));
+        }
     }
 
     void movement(const std::string& kind, const std::string& amount,
@@ -506,7 +523,85 @@ class ShopDay {
     // Nothing but the probes: what the window costs by itself.
     void stay_idle() { std::this_thread::sleep_for(std::chrono::seconds(5)); }
 
+    // The views of `every_view`, each shown by a click of the page's own script: no element
+    // passes through WebDriver, so what grows here is the page's and the engine's alone.
+    void views_in_page() {
+        const Json outcome = web().execute_async(R"JS(
+            const done = arguments[arguments.length - 1];
+            const views = [["Painel Geral", "dashboard"], ["Agenda", "agenda"],
+                ["Fluxo de Caixa", "cash"], ["Clientes & Galeria", "clients"],
+                ["Gerenciar Equipe", "team"], ["Gerenciar Serviços", "services"],
+                ["Configurações & Backup", "settings"]];
+            const shown = (key) => new Promise((resolve, reject) => {
+                const started = performance.now();
+                const look = () => {
+                    if (document.querySelector(`[data-view=${key}]`)) resolve();
+                    else if (performance.now() - started > 10000) reject(new Error(key));
+                    else requestAnimationFrame(look);
+                };
+                look();
+            });
+            (async () => {
+                for (const [label, key] of views) {
+                    [...document.querySelectorAll("aside nav button")]
+                        .find((b) => b.textContent.includes(label)).click();
+                    await shown(key);
+                    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));
+                }
+                done(true);
+            })().catch((e) => done(String(e)));
+        )JS",
+                                                 Json::array(), std::chrono::seconds(60));
+        if (outcome != true) throw std::runtime_error("views in the page: " + outcome.dump());
+    }
+
     // ---- failures ----------------------------------------------------------------------------
+
+    // A WebDriver session that stopped answering. Tells whether the window still answers the
+    // user (two real clicks on the sidebar through the X server, a picture after each), shows
+    // what the program and the driver said, then drives the window through a new session.
+    void replace_stuck_session() {
+        const auto picture = [&](const std::string& name) {
+            const auto png = artifacts_dir() / ("soak-stuck-" + name + ".png");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            save_window_picture(shared_display(), kWindowTitle, png);
+            return read_text(png);
+        };
+        click_in_window(shared_display(), kWindowTitle, agenda_entry_.first, agenda_entry_.second);
+        const std::string agenda = picture("agenda");
+        click_in_window(shared_display(), kWindowTitle, dashboard_entry_.first,
+                        dashboard_entry_.second);
+        const std::string dashboard = picture("dashboard");
+        std::cout << "  ! the session stopped answering; the window "
+                  << (!agenda.empty() && agenda != dashboard ? "still answers real clicks"
+                                                             : "did NOT answer real clicks")
+                  << " (pictures soak-stuck-agenda.png, soak-stuck-dashboard.png)\n";
+        std::istringstream said(read_text(window_->home.root() / "program.err"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(said, line);) lines.push_back(line);
+        for (size_t i = lines.size() > 15 ? lines.size() - 15 : 0; i < lines.size(); ++i) {
+            std::cout << "    said: " << lines[i] << "\n";
+        }
+        ++replaced_sessions_;
+        ::kill(attached_.driver ? attached_.driver->pid() : window_->driver.pid(), SIGKILL);
+        attached_ = attach_to_program(program_, window_->home);
+        std::cout << "  ! a new session drives the window\n" << std::flush;
+    }
+
+    // Where the sidebar's entries are, for clicks that need no session.
+    void remember_sidebar() {
+        const Json points = web().execute(R"JS(
+            const centre = (label) => {
+                const entry = [...document.querySelectorAll('aside nav button')]
+                    .find((b) => b.textContent.includes(label));
+                const box = entry.getBoundingClientRect();
+                return [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)];
+            };
+            return [centre('Agenda'), centre('Painel Geral')];
+        )JS");
+        agenda_entry_ = {points[0][0], points[0][1]};
+        dashboard_entry_ = {points[1][0], points[1][1]};
+    }
 
     // After a failed action: a new session if the web process ended, else the dashboard, with no
     // dialog, alert or toast left; a reload (counted) only when that fails too.
@@ -777,7 +872,8 @@ class ShopDay {
             std::cout << " " << name << " " << count << " (" << format((count - before) / hours, 0)
                       << "/h)";
         }
-        std::cout << "; failures " << failures_ << ", page reloads " << reloads_ << "\n";
+        std::cout << "; failures " << failures_ << ", page reloads " << reloads_
+                  << ", sessions replaced " << replaced_sessions_ << "\n";
         std::cout << "  goals (web <= 50 MiB/h, UI <= 20 MiB/h, no process ended): "
                   << (met ? "met" : "MISSED") << "\n";
         return 0;
@@ -797,7 +893,8 @@ class ShopDay {
     int profile_counter_ = 0, booking_counter_ = 0, photo_counter_ = 0;
     int bookings_ = 0, uploads_ = 0;
     std::map<std::string, int> done_;
-    int failures_ = 0, reloads_ = 0;
+    int failures_ = 0, reloads_ = 0, replaced_sessions_ = 0;
+    std::pair<int, int> agenda_entry_, dashboard_entry_;
     std::vector<std::string> ends_;
     std::vector<Sample> samples_;
     bool per_action_ = false;

@@ -174,7 +174,8 @@ bool focus_elsewhere(const std::string& name) {
 
 namespace e2e {
 
-bool double_click_in_window(const std::string& name, const std::string& title, int x, int y) {
+bool click_in_window(const std::string& name, const std::string& title, int x, int y,
+                     int clicks) {
     XSetErrorHandler(ignore_errors);
     DisplayPtr display = open(name);
     if (!display) return false;
@@ -185,12 +186,16 @@ bool double_click_in_window(const std::string& name, const std::string& title, i
     XTranslateCoordinates(display.get(), target, DefaultRootWindow(display.get()), x, y, &root_x,
                           &root_y, &child);
     XTestFakeMotionEvent(display.get(), -1, root_x, root_y, CurrentTime);
-    for (int click = 0; click < 2; ++click) {
+    for (int click = 0; click < clicks; ++click) {
         XTestFakeButtonEvent(display.get(), Button1, True, CurrentTime);
         XTestFakeButtonEvent(display.get(), Button1, False, CurrentTime);
     }
     XSync(display.get(), False);
     return true;
+}
+
+bool double_click_in_window(const std::string& name, const std::string& title, int x, int y) {
+    return click_in_window(name, title, x, y, 2);
 }
 
 }  // namespace e2e

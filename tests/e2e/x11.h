@@ -48,4 +48,9 @@ namespace e2e {
 // reach the program back to back as a user's do (false when there is no such window).
 bool double_click_in_window(const std::string& display, const std::string& title, int x, int y);
 
+// `clicks` presses of the first mouse button at (x, y) of the window with this caption, through
+// the X server: the user's input, which needs no WebDriver session.
+bool click_in_window(const std::string& display, const std::string& title, int x, int y,
+                     int clicks = 1);
+
 }  // namespace e2e
