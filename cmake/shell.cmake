@@ -16,7 +16,7 @@ add_library(quirovana_shell_core STATIC
   src/assets/assets.cpp
   src/shell/bridge_script.cpp
   src/shell/call_router.cpp
-  src/shell/child_allocator.cpp
+  src/shell/web_process_environment.cpp
   src/shell/dialog_choice.cpp
   src/shell/event_listeners.cpp
   src/shell/navigation_policy.cpp

@@ -12,7 +12,7 @@
 #include "config/app_context.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
-#include "shell/child_allocator.h"
+#include "shell/web_process_environment.h"
 #include "shell/shell.h"
 #ifdef QUIROVANA_AUTOMATION
 #include "shell/automation/test_hooks.h"
@@ -64,10 +64,9 @@ int main() {
     // threshold rises to the size of the largest block freed so far, after which such blocks come
     // from the heaps and stay there, scattered: the program grew with every photo.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // The page's process has the same pattern with its painted surfaces and decoded images (a
-    // 1366 x 768 window is 4 MiB a surface): without this it held up to 120 MiB of freed blocks
-    // and grew by about 200 MiB an hour of shop use. Set before any thread starts.
-    shell::set_child_malloc_tunables();
+    // The page's own processes get theirs from the environment, so it is set before any thread
+    // starts.
+    shell::set_web_process_environment();
 
     shell::ShellBuilder builder;
     builder.facility(shell::Facility::link_opening)

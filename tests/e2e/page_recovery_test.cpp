@@ -57,11 +57,12 @@ TEST_F(PageRecoveryTest, AnEndedWebProcessBringsBackTheLoginScreenWithAWorkingBr
     web_->execute("window.beforeTheEnd = true; return null;");
     const int first = web_process();
 
-    // The page's process gives its large blocks back to the system; so does the one started
-    // after the end.
+    // The page's process gives its large blocks back to the system and collects its scripts
+    // fully; so does the one started after the end.
     const std::string threshold = "glibc.malloc.mmap_threshold=1048576";
     EXPECT_NE(environment_value(first, "GLIBC_TUNABLES").value_or("").find(threshold),
               std::string::npos);
+    EXPECT_EQ(environment_value(first, "JSC_useGenerationalGC"), "0");
 
     end_web_process(first);
     wait_for_login_grid();
@@ -69,6 +70,7 @@ TEST_F(PageRecoveryTest, AnEndedWebProcessBringsBackTheLoginScreenWithAWorkingBr
     EXPECT_NE(second, first);
     EXPECT_NE(environment_value(second, "GLIBC_TUNABLES").value_or("").find(threshold),
               std::string::npos);
+    EXPECT_EQ(environment_value(second, "JSC_useGenerationalGC"), "0");
     EXPECT_TRUE(web_->execute("return window.beforeTheEnd === undefined;").get<bool>())
         << "the old document is still shown";
     EXPECT_NE(program_errors().find("the page's web process crashed; loading the page again"),

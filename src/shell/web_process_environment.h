@@ -1,5 +1,5 @@
-// How the web view's own processes (page, network) allocate memory: they inherit GLIBC_TUNABLES
-// from the program, read once when each of them starts.
+// The environment the web view's own processes (page, network) start with: how their allocator
+// and their script collector work, read once when each of them starts.
 #pragma once
 
 #include <string>
@@ -14,8 +14,8 @@ inline constexpr long kChildMmapThreshold = 1L << 20;
 // a threshold the user already set is kept.
 std::string child_malloc_tunables(std::string_view existing);
 
-// Sets GLIBC_TUNABLES for every process started from now on. Call it before any thread starts:
-// the environment is not safe to change while other threads read it.
-void set_child_malloc_tunables();
+// Sets the environment of every process started from now on; what the user already set is kept.
+// Call it before any thread starts: the environment is not safe to change while others read it.
+void set_web_process_environment();
 
 }  // namespace shell
