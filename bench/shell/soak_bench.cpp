@@ -314,10 +314,7 @@ class ShopDay {
                       << std::flush;
             // From the X server: WebDriver's own screenshot needs the session that may be stuck.
             save_window_picture(shared_display(), kWindowTitle, shot);
-            if (std::string(e.what()).find("Timeout was reached") != std::string::npos) {
-                replace_stuck_session();
-            }
-            recover();
+            recover_from(e);
         }
     }
 
@@ -603,6 +600,13 @@ class ShopDay {
         dashboard_entry_ = {points[1][0], points[1][1]};
     }
 
+    void recover_from(const std::exception& failure) {
+        if (std::string(failure.what()).find("Timeout was reached") != std::string::npos) {
+            replace_stuck_session();
+        }
+        recover();
+    }
+
     // After a failed action: a new session if the web process ended, else the dashboard, with no
     // dialog, alert or toast left; a reload (counted) only when that fails too.
     void recover() {
@@ -705,7 +709,7 @@ class ShopDay {
             sample.probes = run_probes();
         } catch (const std::exception& e) {
             std::cout << "  ! probes failed: " << e.what() << "\n";
-            recover();
+            recover_from(e);
         }
         sample.actions = done_;
         samples_.push_back(sample);
