@@ -1,5 +1,6 @@
 #include "shell/web_view.h"
 
+#include <memory>
 #include <vector>
 
 #include "config/version.h"
@@ -24,6 +25,23 @@ NavigationVerdict judge_action(WebKitNavigationAction* action, bool new_window,
          .new_window = new_window,
          .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE},
         page_origin);
+}
+
+// What the page's views leave behind is freed by full collections of its scripts (see
+// web_process_environment.cpp), but the booked agenda, profiles and cash forms still grow the web
+// process by 20-70 MiB per 100 actions, and WebKit's default limit (up to 3 GiB) would let it reach
+// a gigabyte before it released anything. Above 180 MiB it now empties its caches, above 230 MiB it
+// also collects and returns freed memory: in a 30-minute shop day it grew by 15 MiB per 100
+// actions instead of 21. No kill threshold: the process is never ended for its size.
+std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
+web_process_memory_pressure() {
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
+        settings(webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+    webkit_memory_pressure_settings_set_memory_limit(settings.get(), 512);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.35);
+    webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.45);
+    webkit_memory_pressure_settings_set_poll_interval(settings.get(), 10);
+    return settings;
 }
 
 // One open file chooser: the page's request, answered when the dialog closes.
@@ -71,8 +89,10 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
             ? webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                               "base-cache-directory", cache_dir.c_str(), nullptr)
             : webkit_website_data_manager_new_ephemeral());
-    self->context_ = GObjectPtr<WebKitWebContext>::adopt(
-        webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    const auto memory_pressure = web_process_memory_pressure();
+    self->context_ = GObjectPtr<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                     "memory-pressure-settings", memory_pressure.get(), nullptr)));
     if (!self->context_) return Error{"the web view's context could not be created"};
     self->scheme_.table = &app.assets;
     self->scheme_.content_security_policy = app.web_view.content_security_policy;
