@@ -1,5 +1,6 @@
 #include "shell/web_process_environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace shell {
@@ -29,9 +30,9 @@ void set_web_process_environment() {
     setenv("GLIBC_TUNABLES", child_malloc_tunables(existing ? existing : "").c_str(), 1);
     // Every collection of the page's scripts is a full one. A view the page leaves is freed only
     // by a full collection, which the generational collector seldom makes here: it weighs the
-    // script heap (about 5 MiB) and not the left views' elements and layout behind it, so the web
-    // process grew by about 200 MiB an hour of shop use. A full collection of 5 MiB costs
-    // nothing the views can measure.
+    // script heap (about 5 MiB) and not the left views' elements and layout behind it. Views
+    // switched without a pause grew the web process by about 700 MiB an hour, and by 30 with
+    // full collections, which at 5 MiB cost nothing the views can measure.
     setenv("JSC_useGenerationalGC", "0", 0);
 }
 
