@@ -4,6 +4,7 @@
 #include <glib-object.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,15 @@ using ScriptReplyPtr = RefPtr<WebKitScriptMessageReply, webkit_script_message_re
 using UserScriptPtr = RefPtr<WebKitUserScript, webkit_user_script_ref, webkit_user_script_unref>;
 using ApplicationInfoPtr =
     RefPtr<WebKitApplicationInfo, webkit_application_info_ref, webkit_application_info_unref>;
+
+// The one owner of a copied (not reference-counted) boxed WebKit value.
+struct MemoryPressureSettingsFree {
+    void operator()(WebKitMemoryPressureSettings* settings) const {
+        webkit_memory_pressure_settings_free(settings);
+    }
+};
+using MemoryPressureSettingsPtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureSettingsFree>;
 
 // A GError that the called function may fill.
 class GErrorHolder {

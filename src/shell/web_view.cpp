@@ -1,6 +1,5 @@
 #include "shell/web_view.h"
 
-#include <memory>
 #include <vector>
 
 #include "config/version.h"
@@ -33,10 +32,8 @@ NavigationVerdict judge_action(WebKitNavigationAction* action, bool new_window,
 // a gigabyte before it released anything. Above 180 MiB it now empties its caches, above 230 MiB it
 // also collects and returns freed memory: in a 30-minute shop day it grew by 15 MiB per 100
 // actions instead of 21. No kill threshold: the process is never ended for its size.
-std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
-web_process_memory_pressure() {
-    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>
-        settings(webkit_memory_pressure_settings_new(), webkit_memory_pressure_settings_free);
+MemoryPressureSettingsPtr web_process_memory_pressure() {
+    MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
     webkit_memory_pressure_settings_set_memory_limit(settings.get(), 512);
     webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.35);
     webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.45);
