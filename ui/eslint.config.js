@@ -19,4 +19,15 @@ export default tseslint.config(
     plugins: { page: folderBorders },
     rules: { "page/folder-borders": "error" },
   },
+  {
+    // A form element left behind by a closed form keeps all it held (see common/emptiedWhenRemoved.ts).
+    files: ["src/**/*.tsx"],
+    ignores: ["src/common/Form.tsx", "src/**/*.test.tsx"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        { selector: "JSXOpeningElement[name.name='form']", message: "Use Form from common/Form: it empties itself once closed." },
+      ],
+    },
+  },
 );

@@ -1,6 +1,7 @@
 import type { FormEvent, ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
+import { Form } from "./Form";
 
 /**
  * Puts a modal's layer straight in the document body, so its fixed backdrop covers the window.
@@ -27,7 +28,7 @@ interface ModalFormProps {
 export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
   return inWindow(
     <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 modal-backdrop animate-fade-in`}>
-      <form
+      <Form
         onSubmit={onSubmit}
         role="dialog"
         aria-modal="true"
@@ -36,7 +37,7 @@ export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, o
         className={`${className} w-full rounded-2xl border border-border bg-card shadow-premium animate-scale-in`}
       >
         {children}
-      </form>
+      </Form>
     </div>
   );
 }

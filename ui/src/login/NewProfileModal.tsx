@@ -7,6 +7,7 @@ import { createUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
+import { Form } from "../common/Form";
 
 interface NewProfileModalProps {
   hasOwner: boolean;
@@ -70,7 +71,7 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
           </div>
         </div>
 
-        <form onSubmit={submit} className="space-y-4">
+        <Form onSubmit={submit} className="space-y-4">
           <div>
             <Label look="withIcon" htmlFor="new-profile-name">
               <UserIcon size={13} /> {texts.nameLabel}
@@ -143,7 +144,7 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
               </>
             )}
           </button>
-        </form>
+        </Form>
       </div>
     </div>
   );

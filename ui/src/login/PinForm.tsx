@@ -5,6 +5,7 @@ import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
+import { Form } from "../common/Form";
 
 interface PinFormProps {
   profile: User;
@@ -26,7 +27,7 @@ export default function PinForm(props: PinFormProps) {
   }
 
   return (
-    <form onSubmit={submit} className="space-y-4 animate-fade-in">
+    <Form onSubmit={submit} className="space-y-4 animate-fade-in">
       <div className="flex items-start justify-between gap-3">
         <div className="min-w-0">
           <p className="truncate text-base font-semibold text-white">Entrar como {profile.name}</p>
@@ -81,6 +82,6 @@ export default function PinForm(props: PinFormProps) {
       >
         <Key size={16} /> Validar Acesso
       </button>
-    </form>
+    </Form>
   );
 }

@@ -12,6 +12,7 @@ import { updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
+import { Form } from "../common/Form";
 
 type AvatarTab = "presets" | "upload" | "url";
 
@@ -88,7 +89,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
 
   return inWindow(
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
-      <form
+      <Form
         onSubmit={save}
         role="dialog"
         aria-modal="true"
@@ -287,7 +288,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
             {saving.busy ? "Salvando..." : "Salvar Alterações"}
           </button>
         </footer>
-      </form>
+      </Form>
     </div>
   );
 }

@@ -22,6 +22,7 @@ import {
 } from "./backupStatus";
 import { businessHoursProblem } from "./businessHours";
 import { reloadPage } from "./reloadPage";
+import { Form } from "../../common/Form";
 
 /** Manual backup (export and restore through the native dialogs), business hours, and the notice. */
 export default function SettingsView() {
@@ -179,7 +180,7 @@ export default function SettingsView() {
           {hoursLoading ? (
             <p className="mt-5 text-sm text-muted">Carregando horários...</p>
           ) : (
-            <form onSubmit={saveHours} className="mt-5 flex flex-wrap items-end gap-4">
+            <Form onSubmit={saveHours} className="mt-5 flex flex-wrap items-end gap-4">
               <div className="grid flex-1 grid-cols-2 gap-4 sm:max-w-md">
                 <div>
                   <Label look="caps" htmlFor="opening-time">
@@ -215,7 +216,7 @@ export default function SettingsView() {
               >
                 Salvar Horários
               </button>
-            </form>
+            </Form>
           )}
         </section>
 
