@@ -12,14 +12,20 @@
 // the start and the end of that stretch, and whether a process ended.
 //
 //   soak_bench [--minutes=30] [--warmup=5] [--sample=60] [--only=ACTION] [--style=CSS]
-//              [--program=PATH]
+//              [--program=PATH] [--script=FILE]
 //
 // --only runs one action alone in a loop (views, profile, booking, cash, photo, backup, print,
-// register, idle; page-views: the views clicked by the page's own script), to tell which one
-// makes a process grow. --style adds a style sheet to every page after its login, to tell what a
-// piece of the page's look costs (for instance
+// register, idle; page-views: the views clicked by the page's own script; script: see below), to
+// tell which one makes a process grow. --style adds a style sheet to every page after its login,
+// to tell what a piece of the page's look costs (for instance
 // "* { backdrop-filter: none !important }"). --program runs another build of the program (a copy
-// of the test build before a change), to compare two builds side by side.
+// of the test build before a change), to compare two builds side by side. --script gives the
+// action `script`: an asynchronous WebDriver script run again and again (its last argument is the
+// callback, called with null, or with a text that fails the action), to try what a piece of page
+// costs with no WebDriver step in between (bench/shell/scripts/ holds examples).
+//
+// After the summary, the same day on a fresh page: the page loaded again in the same web process.
+// What that gives back was held by the day's page, not by the day's data.
 #include <signal.h>
 
 #include <algorithm>
@@ -58,6 +64,7 @@ struct Options {
     std::string only;
     std::string style;
     std::filesystem::path program = test_binary();
+    std::filesystem::path script;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -77,12 +84,14 @@ Options parse_options(int argc, char** argv) {
             options.only = value;
         } else if (key == "--style") {
             options.style = value;
+        } else if (key == "--script") {
+            options.script = value;
         } else if (key == "--program") {
             options.program = value;
         } else {
             throw std::runtime_error("unknown option " + arg +
                                      " (--minutes=N --warmup=N --sample=SECONDS --only=ACTION "
-                                     "--style=CSS --program=PATH)");
+                                     "--style=CSS --program=PATH --script=FILE)");
         }
     }
     if (options.warmup >= options.minutes) options.warmup = options.minutes / 2;
@@ -208,7 +217,9 @@ class ShopDay {
             }
         }
         take_sample(minutes_since());
-        return summarize();
+        const int status = summarize();
+        report_fresh_page();
+        return status;
     }
 
   private:
@@ -298,6 +309,7 @@ class ShopDay {
             {"photo", &ShopDay::attach_photo},      {"backup", &ShopDay::export_backup},
             {"print", &ShopDay::print_report},      {"register", &ShopDay::close_and_reopen},
             {"idle", &ShopDay::stay_idle},          {"page-views", &ShopDay::views_in_page},
+            {"script", &ShopDay::run_script},
         };
         const auto found = actions.find(action);
         if (found == actions.end()) throw std::runtime_error("no action named " + action);
@@ -515,6 +527,14 @@ class ShopDay {
         wait_for_alert(web());  // "Caixa fechado com sucesso! ..."
         web().accept_alert();
         open_register();
+    }
+
+    // The --script file, once: the page's own steps, with no WebDriver element in between.
+    void run_script() {
+        if (script_.empty()) script_ = read_text(options_.script);
+        if (script_.empty()) throw std::runtime_error("--script names no script");
+        const Json outcome = web().execute_async(script_, Json::array(), 120s);
+        if (!outcome.is_null()) throw std::runtime_error("the script said " + outcome.dump());
     }
 
     // Nothing but the probes: what the window costs by itself.
@@ -883,6 +903,28 @@ class ShopDay {
         return 0;
     }
 
+    // What the day's own data costs a page that never saw the day: the page loaded again in the
+    // same web process, every view and the probes visited once, a pause for the engine to give
+    // back what the old page held. The gap to the last sample is what the day's page kept.
+    void report_fresh_page() {
+        try {
+            const Figures before = read_figures();
+            log_in_on_fresh_page();
+            every_view();
+            run_probes();
+            open_view(web(), "Agenda", "agenda");
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            const Figures after = read_figures();
+            if (!before.web || !after.web) return;
+            std::cout << "  the same day on a fresh page: web " << format(before.web->pss_mib, 1)
+                      << " -> " << format(after.web->pss_mib, 1) << " MiB, UI "
+                      << format(before.ui->pss_mib, 1) << " -> " << format(after.ui->pss_mib, 1)
+                      << " MiB\n";
+        } catch (const std::exception& e) {
+            std::cout << "  the same day on a fresh page: " << e.what() << "\n";
+        }
+    }
+
     static std::string load_average() { return read_text("/proc/loadavg").substr(0, 14); }
 
     Options options_;
@@ -894,6 +936,7 @@ class ShopDay {
     std::string owner_id_;
     std::vector<std::string> client_ids_;
     std::vector<std::filesystem::path> photos_;
+    std::string script_;
     int profile_counter_ = 0, booking_counter_ = 0, photo_counter_ = 0;
     int bookings_ = 0, uploads_ = 0;
     std::map<std::string, int> done_;
