@@ -20,7 +20,7 @@ export default tseslint.config(
     rules: { "page/folder-borders": "error" },
   },
   {
-    // A form element left behind by a closed form keeps all it held (see common/emptiedWhenRemoved.ts).
+    // A form element left behind by a closed form keeps all it held (see common/Form.tsx).
     files: ["src/**/*.tsx"],
     ignores: ["src/common/Form.tsx", "src/**/*.test.tsx"],
     rules: {

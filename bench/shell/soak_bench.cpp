@@ -915,7 +915,7 @@ class ShopDay {
             open_view(web(), "Agenda", "agenda");
             std::this_thread::sleep_for(std::chrono::seconds(30));
             const Figures after = read_figures();
-            if (!before.web || !after.web) return;
+            if (!before.web || !after.web || !before.ui || !after.ui) return;
             std::cout << "  the same day on a fresh page: web " << format(before.web->pss_mib, 1)
                       << " -> " << format(after.web->pss_mib, 1) << " MiB, UI "
                       << format(before.ui->pss_mib, 1) << " -> " << format(after.ui->pss_mib, 1)
