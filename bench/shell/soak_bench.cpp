@@ -3,7 +3,8 @@
 // services and 500 clients, and in a loop, through the page's own buttons: every sidebar view in
 // turn, client profiles, appointments booked and finished, entries, withdrawals and their debits
 // settled, and now and then a 1-4 MB JPEG attached to a visit (every 2 minutes), a backup exported
-// (every 4), the cash report printed (every 5) and the register closed and opened again (every 10).
+// (every 4), the cash report printed (every 5) and the register closed and opened again (every 10),
+// each of them first within the warm-up.
 //
 // Every sample (a minute by default) prints the PSS, open files and threads of the program (UI),
 // web and network processes, and four fixed probes timed inside the page (median of 3 each): the
@@ -192,8 +193,10 @@ class ShopDay {
         print_header();
         take_sample(0);
         double next_sample = options_.sample_seconds / 60;
+        // Each of them runs once within the (default) warm-up: the first use of a feature maps its
+        // code and the toolkit's dialogs for good, which is start-up, not a day's growth.
         std::map<std::string, double> next_at = {
-            {"photo", 1}, {"backup", 2}, {"print", 3}, {"register", 9}};
+            {"photo", 1}, {"backup", 2}, {"print", 3}, {"register", 4}};
         const std::map<std::string, double> every = {
             {"photo", 2}, {"backup", 4}, {"print", 5}, {"register", 10}};
         const std::vector<std::string> cycle = {"views", "profile", "booking", "cash", "profile"};
@@ -803,12 +806,13 @@ class ShopDay {
     // The verdict line of one process after the warm-up; true when its PSS goal holds.
     bool report_process(const std::string& name, const std::vector<Sample>& kept, const Pick& pick,
                         double goal_mib_per_hour) {
-        std::vector<std::pair<double, double>> pss;
+        std::vector<std::pair<double, double>> pss, anon;
         int fds_min = INT32_MAX, fds_max = 0, threads_min = INT32_MAX, threads_max = 0;
         for (const Sample& s : kept) {
             const auto figures = pick(s.figures);
             if (!figures) continue;
             pss.emplace_back(s.minute, figures->pss_mib);
+            anon.emplace_back(s.minute, figures->anon_mib);
             fds_min = std::min(fds_min, figures->fds);
             fds_max = std::max(fds_max, figures->fds);
             threads_min = std::min(threads_min, figures->threads);
@@ -831,6 +835,10 @@ class ShopDay {
             std::cout << " = " << (slope >= 0 ? "+" : "")
                       << format(slope / actions_per_hour_ * 100, 1) << " MiB per 100 actions";
         }
+        const double anon_slope = slope_per_hour(anon);
+        std::cout << "; anonymous " << format(anon.front().second, 1) << " -> "
+                  << format(anon.back().second, 1) << " MiB, " << (anon_slope >= 0 ? "+" : "")
+                  << format(anon_slope, 1) << " MiB/h";
         std::cout << "; fds " << fds_min << ".." << fds_max << ", threads " << threads_min << ".."
                   << threads_max << "\n";
         return ok;

@@ -94,10 +94,11 @@ std::optional<std::string> environment_value(int pid, const std::string& name) {
 
 std::optional<ProcessFigures> process_figures(int pid) {
     const auto pss = field(proc_file(pid, "smaps_rollup"), "Pss:");
+    const auto anon = field(proc_file(pid, "smaps_rollup"), "Pss_Anon:");
     const auto threads = field(proc_file(pid, "status"), "Threads:");
     const int fds = count_entries(proc_file(pid, "fd"));
-    if (!pss || !threads || fds < 0) return std::nullopt;
-    return ProcessFigures{*pss / 1024.0, fds, static_cast<int>(*threads)};
+    if (!pss || !anon || !threads || fds < 0) return std::nullopt;
+    return ProcessFigures{*pss / 1024.0, *anon / 1024.0, fds, static_cast<int>(*threads)};
 }
 
 double pss_mib(const std::set<int>& pids) {

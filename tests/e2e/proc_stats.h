@@ -25,6 +25,9 @@ inline constexpr const char* kNetworkProcessName = "WebKitNetworkPr";
 
 struct ProcessFigures {
     double pss_mib = 0;  // proportional set size (smaps_rollup)
+    // Its anonymous part: the process's own heap, without its share of the libraries and fonts,
+    // which moves with what other processes map.
+    double anon_mib = 0;
     int fds = 0;         // open file descriptors
     int threads = 0;
 };

@@ -31,10 +31,11 @@ const LINE_STROKE: Record<RowLine, { stroke: string; dash?: string }> = {
   quarter: { stroke: "rgba(255,255,255,0.06)", dash: "4 4" },
 };
 
-const LABEL_CLASS: Record<RowLine, string> = {
-  hour: "text-xs font-bold text-white",
-  half: "text-[11px] font-semibold text-white/70",
-  quarter: "text-[10px] text-muted/50",
+// Each row's label: full hours strong, half hours lighter, other quarters faint.
+const LABEL_LOOK: Record<RowLine, { fontSize: number; fontWeight: number; fill: string }> = {
+  hour: { fontSize: 12, fontWeight: 700, fill: "#ffffff" },
+  half: { fontSize: 11, fontWeight: 600, fill: "rgba(255,255,255,0.7)" },
+  quarter: { fontSize: 10, fontWeight: 400, fill: "rgba(165,165,165,0.5)" },
 };
 
 // The row lines and hour labels depend only on the business hours: a day change leaves them alone.
@@ -54,21 +55,27 @@ const RowLines = memo(function RowLines({ slots }: { slots: string[] }) {
   );
 });
 
-// Row 0's label sits just below the top edge; every other one is centred on its row's line.
+// Row 0's label sits just below the top edge; every other one is centred on its row's line, 12 px
+// from the column's right edge. One drawing too: the engine kept the text of 44 positioned
+// elements per visit of the agenda until the page was loaded again.
 const TimeLabels = memo(function TimeLabels({ slots }: { slots: string[] }) {
   return (
-    <>
+    <svg className="pointer-events-none absolute inset-0 h-full w-full" data-testid="time-labels">
       {slots.map((label, i) => (
-        <span
+        <text
           key={label}
           data-slot={label}
-          className={`absolute right-3 leading-none ${LABEL_CLASS[rowLine(label)]} ${i === 0 ? "" : "-translate-y-1/2"}`}
-          style={{ top: i === 0 ? 2 : i * ROW_HEIGHT_PX }}
+          x="100%"
+          dx={-12}
+          y={i === 0 ? 2 : i * ROW_HEIGHT_PX}
+          dominantBaseline={i === 0 ? "hanging" : "central"}
+          textAnchor="end"
+          {...LABEL_LOOK[rowLine(label)]}
         >
           {label}
-        </span>
+        </text>
       ))}
-    </>
+    </svg>
   );
 });
 
