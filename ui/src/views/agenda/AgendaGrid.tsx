@@ -32,10 +32,10 @@ const LINE_STROKE: Record<RowLine, { stroke: string; dash?: string }> = {
 };
 
 // Each row's label: full hours strong, half hours lighter, other quarters faint.
-const LABEL_LOOK: Record<RowLine, { fontSize: number; fontWeight: number; fill: string }> = {
-  hour: { fontSize: 12, fontWeight: 700, fill: "#ffffff" },
-  half: { fontSize: 11, fontWeight: 600, fill: "rgba(255,255,255,0.7)" },
-  quarter: { fontSize: 10, fontWeight: 400, fill: "rgba(165,165,165,0.5)" },
+const LABEL_CLASS: Record<RowLine, string> = {
+  hour: "text-xs font-bold fill-white",
+  half: "text-[11px] font-semibold fill-white/70",
+  quarter: "text-[10px] fill-muted/50",
 };
 
 // The row lines and hour labels depend only on the business hours: a day change leaves them alone.
@@ -60,7 +60,7 @@ const RowLines = memo(function RowLines({ slots }: { slots: string[] }) {
 // elements per visit of the agenda until the page was loaded again.
 const TimeLabels = memo(function TimeLabels({ slots }: { slots: string[] }) {
   return (
-    <svg className="pointer-events-none absolute inset-0 h-full w-full" data-testid="time-labels">
+    <svg className="pointer-events-none absolute inset-0 h-full w-full">
       {slots.map((label, i) => (
         <text
           key={label}
@@ -70,7 +70,7 @@ const TimeLabels = memo(function TimeLabels({ slots }: { slots: string[] }) {
           y={i === 0 ? 2 : i * ROW_HEIGHT_PX}
           dominantBaseline={i === 0 ? "hanging" : "central"}
           textAnchor="end"
-          {...LABEL_LOOK[rowLine(label)]}
+          className={LABEL_CLASS[rowLine(label)]}
         >
           {label}
         </text>
