@@ -17,6 +17,7 @@
 #include "shell/gobject.h"
 #include "shell/ipc_bridge.h"
 #include "shell/main_window.h"
+#include "shell/program_focus.h"
 #include "shell/reload_budget.h"
 #include "shell/web_view.h"
 
@@ -129,13 +130,16 @@ class GtkShell final : public Shell, public app::AppHandle {
         if (hooks_.web_view_created) hooks_.web_view_created(view_->web_view());
         window_->set_child(view_->widget());
         window_->on_destroyed([] { gtk_main_quit(); });
-        window_->on_focus_changed(
-            [this](bool active) { emit(active ? kFocusEvent : kBlurEvent, "null"); });
+        focus_ = std::make_unique<ProgramFocus>(
+            [this](bool focused) { emit(focused ? kFocusEvent : kBlurEvent, "null"); });
         view_->on_document_committed([this] {
             listeners_.clear();
             if (ipc_) ipc_->forget_document();
         });
         view_->on_close_requested([this] { window_->close(); });
+        view_->on_open_failed([this](const std::string& uri) {
+            emit(kOpenFailedEvent, nlohmann::json(uri).dump());
+        });
         view_->on_web_process_terminated(
             [this](WebKitWebProcessTerminationReason reason) { recover_page(reason); });
         add_operations();
@@ -230,6 +234,7 @@ class GtkShell final : public Shell, public app::AppHandle {
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WebView> view_;
     std::unique_ptr<IpcBridge> ipc_;
+    std::unique_ptr<ProgramFocus> focus_;
     ReloadBudget reload_budget_{kReloadsInARow, kReloadWindow};
 };
 
@@ -263,6 +268,9 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(config::AppContext context) {
         return Error{std::string("não foi possível abrir a tela") +
                      (display != nullptr ? std::string(" ") + display : std::string())};
     }
+    // The page is dark: the toolkit's own parts over it (a select's list, the date picker, menus,
+    // dialogs) take the theme's dark variant, whatever the desktop's own theme.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     return std::unique_ptr<Shell>(new GtkShell(std::move(context), std::move(facilities_),
                                                std::move(setup_), std::move(commands_),
                                                automation_, std::move(hooks_)));

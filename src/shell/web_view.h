@@ -25,8 +25,8 @@ struct WebViewOptions {
     std::string page_origin;
     bool automation = false;
     // Where the web addresses the user opens go instead of the system's browser (test builds
-    // only); unset, the system's browser opens them.
-    std::function<void(const std::string&)> open_external_uri;
+    // only); unset, the system's browser opens them. False when the address could not be handed on.
+    std::function<bool(const std::string&)> open_external_uri;
 };
 
 class WebView {
@@ -56,6 +56,8 @@ class WebView {
     void on_document_committed(std::function<void()> handler);
     // The page (or an automation session) asked to close the view.
     void on_close_requested(std::function<void()> handler);
+    // A web address the user opened could not be handed to the system's browser.
+    void on_open_failed(std::function<void(const std::string& uri)> handler);
     // The web process ended (crashed, over its memory limit, or on request); the view stays
     // blank until a page is loaded again.
     void on_web_process_terminated(std::function<void(WebKitWebProcessTerminationReason)> handler);
@@ -72,6 +74,7 @@ class WebView {
                                          WebKitPolicyDecisionType, gpointer self);
     static GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     void open_in_browser(const char* uri) const;
+    static gboolean handle_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static gboolean handle_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*,
                                             gpointer self);
     static void handle_automation_started(WebKitWebContext*, WebKitAutomationSession*,
@@ -83,7 +86,8 @@ class WebView {
     GObjectPtr<WebKitWebView> view_;
     PageScheme scheme_;
     std::string page_origin_;
-    std::function<void(const std::string&)> open_external_uri_;
+    std::function<bool(const std::string&)> open_external_uri_;
+    std::function<void(const std::string&)> open_failed_handler_;
     MessageHandler message_handler_;
     std::function<void()> committed_handler_;
     std::function<void()> close_handler_;

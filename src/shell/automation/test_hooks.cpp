@@ -30,7 +30,9 @@ AutomationHooks test_hooks() {
         hooks.open_external_uri = [path = std::string(log)](const std::string& uri) {
             std::ofstream out(path, std::ios::app);
             out << uri << '\n';
+            out.flush();
             if (!out) g_printerr("cannot record %s in %s\n", uri.c_str(), path.c_str());
+            return static_cast<bool>(out);
         };
     }
     hooks.answer_file_dialog = dialog_queue_from_environment();

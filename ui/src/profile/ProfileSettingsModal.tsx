@@ -5,7 +5,7 @@ import { openFileChooser } from "../common/pageDialogs";
 import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
-import { inWindow } from "../common/ModalForm";
+import { ModalLayer } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import { updateUser, type User } from "../common/api";
@@ -87,8 +87,8 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
 
   const pinLook = "text-center font-mono tracking-[0.4em]";
 
-  return inWindow(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
+  return (
+    <ModalLayer>
       <Form
         onSubmit={save}
         role="dialog"
@@ -289,6 +289,6 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
           </button>
         </footer>
       </Form>
-    </div>
+    </ModalLayer>
   );
 }
