@@ -23,7 +23,9 @@ add_dependencies(quirovana_e2e_support quirovana quirovana-e2e)
 
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS tests/e2e/*_test.cpp)
 add_executable(e2e_tests ${E2E_TEST_SOURCES})
-target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main PkgConfig::SQLITE3)
+# The shell's own dialogs are also tested in-process, where no WebDriver session answers them.
+target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support quirovana_shell GTest::gtest_main
+  PkgConfig::SQLITE3)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The shell's figures: start-up time, idle memory, round trip (run by `make bench`).
