@@ -113,7 +113,11 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
       .catch((failure) => console.warn("Não foi possível acompanhar a abertura de endereços:", failure));
     return () => {
       disposed = true;
-      unlisten?.();
+      try {
+        unlisten?.();
+      } catch (failure) {
+        console.warn("Não foi possível acompanhar a abertura de endereços:", failure);
+      }
     };
   }, [toast]);
 
