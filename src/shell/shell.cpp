@@ -12,6 +12,7 @@
 #include "host/command_table.h"
 #include "shell/bridge_script.h"
 #include "shell/call_router.h"
+#include "shell/dark_theme.h"
 #include "shell/event_listeners.h"
 #include "shell/file_dialogs.h"
 #include "shell/gobject.h"
@@ -268,9 +269,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(config::AppContext context) {
         return Error{std::string("não foi possível abrir a tela") +
                      (display != nullptr ? std::string(" ") + display : std::string())};
     }
-    // The page is dark: the toolkit's own parts over it (a select's list, the date picker, menus,
-    // dialogs) take the theme's dark variant, whatever the desktop's own theme.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    use_dark_toolkit_theme();
     return std::unique_ptr<Shell>(new GtkShell(std::move(context), std::move(facilities_),
                                                std::move(setup_), std::move(commands_),
                                                automation_, std::move(hooks_)));

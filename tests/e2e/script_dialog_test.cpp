@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fixture.h"
+#include "shell/dark_theme.h"
 #include "shell/script_dialog.h"
 #include "x11.h"
 
@@ -18,7 +19,9 @@ void start_toolkit() {
         g_setenv("DISPLAY", shared_display().c_str(), TRUE);
         g_setenv("GDK_BACKEND", "x11", TRUE);
         g_setenv("NO_AT_BRIDGE", "1", TRUE);
-        return gtk_init_check(nullptr, nullptr) != FALSE;
+        if (!gtk_init_check(nullptr, nullptr)) return false;
+        shell::use_dark_toolkit_theme();
+        return true;
     }();
     ASSERT_TRUE(started);
 }
