@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -26,20 +28,27 @@ struct BackupResult {
 };
 void to_json(Json& j, const BackupResult& result);
 
+// The wall clock; a test puts its own in place to run at any date.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
 // The connectivity probe of a backup run: where it asks, how long it may take, and how long the
-// run waits after an answer. The caller supplies them from its configuration.
+// run waits after an answer. The caller supplies them from its configuration. The clock gives the
+// run's time, which names its archive.
 struct RunSettings {
     std::string probe_url;
     std::chrono::milliseconds probe_timeout;
     std::chrono::milliseconds online_wait;
+    WallClock now = std::chrono::system_clock::now;
 };
 
 // Writes the archive (database snapshot first, then every regular file directly in the media
-// folder) to a staging file beside `archive_path` and renames it over that path when complete.
-// A link at `archive_path` is written through to the regular file it names.
+// folder, then `comment` as the archive's comment) to a staging file beside `archive_path` and
+// renames it over that path when complete. A link at `archive_path` is written through to the
+// regular file it names.
 Status create_backup_zip(const std::filesystem::path& db_path,
                          const std::filesystem::path& media_dir,
-                         const std::filesystem::path& archive_path);
+                         const std::filesystem::path& archive_path,
+                         std::string_view comment = {});
 
 // Records a run in backup_logs; every failure is swallowed.
 void log_backup(const std::filesystem::path& db_path, const BackupResult& result,
@@ -56,6 +65,21 @@ Result<std::string> import_backup_from_path(const app::AppState& state,
 // Finishes after the connectivity probe (and the wait that follows an answer).
 Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
                                       const std::string& provider, RunSettings settings);
+
+// A run's time as its result and its log give it: RFC 3339, local time.
+std::string run_time_text(std::chrono::system_clock::time_point time);
+
+// The running-backup flag as a run takes it: nothing when it is taken, else the refusal.
+std::optional<Error> claim_backup_run(const app::AppState& state);
+// Clears the flag at the end of a run.
+void release_backup_run(const app::AppState& state);
+
+// The work of a run whose flag the caller holds, up to its log: the backups folder, the archive
+// (the automatic runs' archives marked as theirs), the probe and the wait after an answer. The
+// error (the backups folder cannot be created) means that nothing was written.
+Deferred<BackupResult> write_run_archive(const app::AppState& state,
+                                         const std::string& backup_type,
+                                         const std::string& provider, RunSettings settings);
 
 // Removes the staging files that an export, a restore or a run cut off midway left in the
 // data folder, the media folder and the backups folder, and beside the targets of exports

@@ -3,6 +3,7 @@
 #include "host/command_table.h"
 
 #include "commands/agenda.h"
+#include "commands/automatic_backup.h"
 #include "commands/backup.h"
 #include "commands/cash.h"
 #include "commands/clients.h"
@@ -11,7 +12,7 @@
 #include "commands/services.h"
 #include "commands/users.h"
 #include "commands/visits.h"
-#include "config/network.h"
+#include "host/automatic_backups.h"
 
 namespace host {
 namespace {
@@ -20,9 +21,19 @@ namespace {
 Deferred<commands::BackupResult> perform_configured_backup(const app::AppState& state,
                                                            const std::string& backup_type,
                                                            const std::string& provider) {
-    return commands::perform_backup(state, backup_type, provider,
-                                    {config::kConnectivityProbeUrl,
-                                     config::kConnectivityProbeTimeout, config::kOnlineSyncWait});
+    return commands::perform_backup(state, backup_type, provider, backup_run_settings());
+}
+
+Deferred<commands::AutomaticBackup> run_configured_automatic_backup(const app::AppState& state) {
+    return commands::run_automatic_backup(state, backup_run_settings());
+}
+
+// A closed register is the day's takings: an automatic backup keeps them.
+Result<double> close_cash_register_and_back_up(const app::AppState& state,
+                                               const std::string& closed_by) {
+    Result<double> closed = commands::close_cash_register(state, closed_by);
+    if (closed.ok()) start_automatic_backup(state);
+    return closed;
 }
 
 }  // namespace
@@ -69,7 +80,8 @@ const CommandTable& command_table() {
         command("get_cash_status", Runs::ui, commands::get_cash_status),
         command("open_cash_register", Runs::ui, commands::open_cash_register, text("openedBy"),
                 number("initialAmount")),
-        command("close_cash_register", Runs::ui, commands::close_cash_register, text("closedBy")),
+        command("close_cash_register", Runs::ui, close_cash_register_and_back_up,
+                text("closedBy")),
         command("create_cash_transaction", Runs::ui, commands::create_cash_transaction,
                 text("registerId"), text("transactionType"), number("amount"), text("description"),
                 optional_text("userId")),
@@ -88,6 +100,10 @@ const CommandTable& command_table() {
                 text("targetPath")),
         command("import_backup_from_path", Runs::task, commands::import_backup_from_path,
                 text("zipPath")),
+        command("get_automatic_backup", Runs::task, commands::get_automatic_backup),
+        command("set_automatic_backup_folder", Runs::ui, commands::set_automatic_backup_folder,
+                text("folder")),
+        command("run_automatic_backup", Runs::task, run_configured_automatic_backup),
     };
     return table;
 }
