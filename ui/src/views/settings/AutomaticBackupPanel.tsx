@@ -27,28 +27,27 @@ const OUTLINED =
 export default function AutomaticBackupPanel() {
   const toast = useToast();
   const [backup, setBackup] = useState<AutomaticBackup | null>(null);
-  const [loadFailed, setLoadFailed] = useState(false);
+  const [failedToLoad, setFailedToLoad] = useState(false);
   const [backingUp, setBackingUp] = useState(false);
   const [status, setStatus] = useState<BackupStatus>(IDLE_STATUS);
   const shown = useRef(true);
 
-  const load = useCallback(async () => {
-    try {
-      const loaded = await getAutomaticBackup();
-      if (shown.current) setBackup(loaded);
-    } catch (error) {
-      console.error("Erro ao carregar os backups automáticos:", error);
-      if (shown.current) setLoadFailed(true);
-    }
+  const showLoaded = useCallback((found: AutomaticBackup) => {
+    if (shown.current) setBackup(found);
   }, []);
+  const showLoadFailure = useCallback((error: unknown) => {
+    console.error("Erro ao carregar os backups automáticos:", error);
+    if (shown.current) setFailedToLoad(true);
+  }, []);
+  const load = useCallback(() => getAutomaticBackup().then(showLoaded, showLoadFailure), [showLoaded, showLoadFailure]);
 
   useEffect(() => {
     shown.current = true;
-    void load();
+    getAutomaticBackup().then(showLoaded, showLoadFailure);
     return () => {
       shown.current = false;
     };
-  }, [load]);
+  }, [showLoaded, showLoadFailure]);
 
   // A run started elsewhere (the start of the program, a closing) ends while the panel is open.
   const runGoingOn = backup?.running === true;
@@ -134,7 +133,7 @@ export default function AutomaticBackupPanel() {
         <div className="min-w-0" data-last-run>
           <h3 className={CAPTION}>Último backup automático</h3>
           {backup === null ? (
-            <p className="text-sm text-muted">{loadFailed ? LOAD_FAILED : "Carregando..."}</p>
+            <p className="text-sm text-muted">{failedToLoad ? LOAD_FAILED : "Carregando..."}</p>
           ) : (
             <div className="space-y-1 text-sm">
               {running && (

@@ -22,7 +22,8 @@ export function formatSize(bytes: number): string {
   if (bytes < 1024) return `${bytes} bytes`;
   let value = bytes / 1024;
   let unit = 0;
-  while (value >= 1024 && unit < UNITS.length - 1) {
+  // Compared as shown (one decimal), so that 1023.96 KB reads "1 MB", not "1.024 KB".
+  while (Math.round(value * 10) >= 1024 * 10 && unit < UNITS.length - 1) {
     value /= 1024;
     unit += 1;
   }
