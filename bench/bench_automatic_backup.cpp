@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,18 +125,10 @@ Shop& shop() {
     return s;
 }
 
-// One run a day, as after each evening's closing; the probe fails at once (offline).
-RunSettings settings_at(std::chrono::system_clock::time_point when) {
-    return {"file:///offline", 3000ms, 0ms, [when] { return when; }};
-}
-
+// One run a day, as after each evening's closing.
 Result<AutomaticBackup> run_once(const app::AppState& state,
                                  std::chrono::system_clock::time_point when) {
-    std::promise<Result<AutomaticBackup>> done;
-    auto outcome = done.get_future();
-    run_automatic_backup(state, settings_at(when))
-        .start([&done](Result<AutomaticBackup> r) { done.set_value(std::move(r)); });
-    return outcome.get();
+    return run_automatic_backup(state, [when] { return when; });
 }
 
 // Argument 1: with the copy into the second folder; 0: the archive and the thinning alone.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "commands/backup.h"
 #include "commands/backup_archives.h"
 #include "commands/backup_files.h"
 
@@ -153,20 +154,15 @@ bool automatic_backup_due(const app::AppState& state, std::chrono::system_clock:
                         });
 }
 
-Deferred<AutomaticBackup> run_automatic_backup(const app::AppState& state, RunSettings settings) {
-    return Deferred<AutomaticBackup>([&state, settings = std::move(settings)](
-                                         Deferred<AutomaticBackup>::Completion done) {
-        if (auto refused = claim_backup_run(state)) return done(std::move(*refused));
-        write_run_archive(state, kAutomaticType, kProvider, settings)
-            .start([&state, now = settings.now, done](Result<BackupResult> outcome) {
-                const backup_settings::LastRun run = finish_archive(state, outcome, now());
-                // The record is what the view shows; a record that cannot be written loses only
-                // that, never an archive.
-                (void)backup_settings::record_last_run(data_folder(state), run);
-                release_backup_run(state);
-                done(get_automatic_backup(state));
-            });
-    });
+Result<AutomaticBackup> run_automatic_backup(const app::AppState& state, const WallClock& now) {
+    if (auto refused = claim_backup_run(state)) return std::move(*refused);
+    const Result<BackupResult> written = write_run_archive(state, kAutomaticType, kProvider, now());
+    const backup_settings::LastRun run = finish_archive(state, written, now());
+    // The record is what the view shows; a record that cannot be written loses only that, never
+    // an archive.
+    (void)backup_settings::record_last_run(data_folder(state), run);
+    release_backup_run(state);
+    return get_automatic_backup(state);
 }
 
 }  // namespace commands

@@ -6,14 +6,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
-#include "commands/backup.h"
 #include "commands/backup_settings.h"
-#include "common/deferred.h"
 #include "common/json.h"
 #include "common/result.h"
 
@@ -56,9 +55,13 @@ Result<Nothing> set_automatic_backup_folder(const app::AppState& state, const st
 // dated within the interval before `now`.
 bool automatic_backup_due(const app::AppState& state, std::chrono::system_clock::time_point now);
 
+// The wall clock; a test puts its own in place to run at any date.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
 // One automatic run: refused, as every run, while another runs. The run writes and logs its
 // archive; when that succeeded, copies it into the second place (a copy that fails only records
 // why) and thins both places; it records its outcome and replies what the settings view shows.
-Deferred<AutomaticBackup> run_automatic_backup(const app::AppState& state, RunSettings settings);
+// It asks nothing of the network: being online would change nothing that it does.
+Result<AutomaticBackup> run_automatic_backup(const app::AppState& state, const WallClock& now);
 
 }  // namespace commands

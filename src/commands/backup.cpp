@@ -167,49 +167,31 @@ void release_backup_run(const app::AppState& state) {
     }
 }
 
-Deferred<BackupResult> write_run_archive(const app::AppState& state,
-                                         const std::string& backup_type,
-                                         const std::string& provider, RunSettings settings) {
-    return Deferred<BackupResult>([&state, backup_type, provider, settings = std::move(settings)](
-                                      Deferred<BackupResult>::Completion done) {
-        if (!something_exists(state.backup_dir)) {
-            std::error_code ec;
-            fs::create_directories(state.backup_dir, ec);
-            if (ec) return done(Error{ec.message()});
-        }
-        const auto now = settings.now();
-        BackupResult result;
-        result.timestamp = run_time_text(now);
-        result.filename = backup_archives::archive_name(now);
-        const fs::path archive_path = state.backup_dir / result.filename;
-        const std::string filepath = archive_path.string();
-        result.filepath = text::is_valid_utf8(filepath) ? filepath : std::string();
-        result.provider = provider;
+Result<BackupResult> write_run_archive(const app::AppState& state, const std::string& backup_type,
+                                       const std::string& provider,
+                                       std::chrono::system_clock::time_point time) {
+    if (!something_exists(state.backup_dir)) {
+        std::error_code ec;
+        fs::create_directories(state.backup_dir, ec);
+        if (ec) return Error{ec.message()};
+    }
+    BackupResult result;
+    result.timestamp = run_time_text(time);
+    result.filename = backup_archives::archive_name(time);
+    const fs::path archive_path = state.backup_dir / result.filename;
+    const std::string filepath = archive_path.string();
+    result.filepath = text::is_valid_utf8(filepath) ? filepath : std::string();
+    result.provider = provider;
 
-        const std::string_view mark =
-            backup_type == backup_archives::kAutomaticType ? backup_archives::kAutomaticMark : "";
-        const Status written =
-            create_backup_zip(state.db_path, state.media_dir, archive_path, mark);
-        if (!written.ok()) {
-            result.error_msg = written.error();
-            return done(result);
-        }
-        // The probe and the wait after an answer run on the runtime's timer, giving the worker
-        // thread back meanwhile.
-        backup_probe::probe_connectivity(
-            settings.probe_url, settings.probe_timeout,
-            [result, done, wait = settings.online_wait](bool online) mutable {
-                result.success = true;
-                if (!online) {
-                    result.error_msg = kOffline;
-                    return done(result);
-                }
-                runtime::spawn_after(wait, [result, done]() mutable {
-                    result.online_synced = true;
-                    done(result);
-                });
-            });
-    });
+    const std::string_view mark =
+        backup_type == backup_archives::kAutomaticType ? backup_archives::kAutomaticMark : "";
+    const Status written = create_backup_zip(state.db_path, state.media_dir, archive_path, mark);
+    if (written.ok()) {
+        result.success = true;
+    } else {
+        result.error_msg = written.error();
+    }
+    return result;
 }
 
 Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
@@ -217,12 +199,28 @@ Deferred<BackupResult> perform_backup(const app::AppState& state, const std::str
     return Deferred<BackupResult>([&state, backup_type, provider, settings = std::move(settings)](
                                       Deferred<BackupResult>::Completion done) {
         if (auto refused = claim_backup_run(state)) return done(std::move(*refused));
-        write_run_archive(state, backup_type, provider, settings)
-            .start([&state, backup_type, done](Result<BackupResult> outcome) {
-                // The flag is clear before the log is written and the reply sent.
-                release_backup_run(state);
-                if (outcome.ok()) log_backup(state.db_path, *outcome, backup_type);
-                done(std::move(outcome));
+        // Ends the run: the flag is clear before the log is written and the reply sent.
+        auto finish = [&state, backup_type, done](Result<BackupResult> outcome) {
+            release_backup_run(state);
+            if (outcome.ok()) log_backup(state.db_path, *outcome, backup_type);
+            done(std::move(outcome));
+        };
+        Result<BackupResult> written = write_run_archive(state, backup_type, provider,
+                                                         std::chrono::system_clock::now());
+        if (!written.ok() || !written->success) return finish(std::move(written));
+        // The probe and the wait after an answer run on the runtime's timer, giving the worker
+        // thread back meanwhile.
+        backup_probe::probe_connectivity(
+            settings.probe_url, settings.probe_timeout,
+            [result = *written, finish, wait = settings.online_wait](bool online) mutable {
+                if (!online) {
+                    result.error_msg = kOffline;
+                    return finish(result);
+                }
+                runtime::spawn_after(wait, [result, finish]() mutable {
+                    result.online_synced = true;
+                    finish(result);
+                });
             });
     });
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -28,17 +27,12 @@ struct BackupResult {
 };
 void to_json(Json& j, const BackupResult& result);
 
-// The wall clock; a test puts its own in place to run at any date.
-using WallClock = std::function<std::chrono::system_clock::time_point()>;
-
 // The connectivity probe of a backup run: where it asks, how long it may take, and how long the
-// run waits after an answer. The caller supplies them from its configuration. The clock gives the
-// run's time, which names its archive.
+// run waits after an answer. The caller supplies them from its configuration.
 struct RunSettings {
     std::string probe_url;
     std::chrono::milliseconds probe_timeout;
     std::chrono::milliseconds online_wait;
-    WallClock now = std::chrono::system_clock::now;
 };
 
 // Writes the archive (database snapshot first, then every regular file directly in the media
@@ -74,12 +68,13 @@ std::optional<Error> claim_backup_run(const app::AppState& state);
 // Clears the flag at the end of a run.
 void release_backup_run(const app::AppState& state);
 
-// The work of a run whose flag the caller holds, up to its log: the backups folder, the archive
-// (the automatic runs' archives marked as theirs), the probe and the wait after an answer. The
-// error (the backups folder cannot be created) means that nothing was written.
-Deferred<BackupResult> write_run_archive(const app::AppState& state,
-                                         const std::string& backup_type,
-                                         const std::string& provider, RunSettings settings);
+// The archive of a run whose flag the caller holds, named after the run's `time`, in the backups
+// folder (created when missing); the automatic runs' archives are marked as theirs. The result is
+// neither probed nor logged: `success` tells whether the archive was written, `error_msg` why not.
+// The error (the backups folder cannot be created) means that nothing was written.
+Result<BackupResult> write_run_archive(const app::AppState& state, const std::string& backup_type,
+                                       const std::string& provider,
+                                       std::chrono::system_clock::time_point time);
 
 // Removes the staging files that an export, a restore or a run cut off midway left in the
 // data folder, the media folder and the backups folder, and beside the targets of exports

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "commands/backup.h"
+#include "commands/automatic_backup.h"
 
 namespace host {
 
-// The backup runs' probe settings from the configuration, with the system's clock.
-commands::RunSettings backup_run_settings();
+// An automatic run now, on the system's clock (the settings view's "run now").
+Result<commands::AutomaticBackup> run_automatic_backup_now(const app::AppState& state);
 
 // Starts an automatic run in the background; a run already going on makes it do nothing.
 void start_automatic_backup(const app::AppState& state);

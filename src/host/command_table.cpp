@@ -12,6 +12,7 @@
 #include "commands/services.h"
 #include "commands/users.h"
 #include "commands/visits.h"
+#include "config/network.h"
 #include "host/automatic_backups.h"
 
 namespace host {
@@ -21,11 +22,9 @@ namespace {
 Deferred<commands::BackupResult> perform_configured_backup(const app::AppState& state,
                                                            const std::string& backup_type,
                                                            const std::string& provider) {
-    return commands::perform_backup(state, backup_type, provider, backup_run_settings());
-}
-
-Deferred<commands::AutomaticBackup> run_configured_automatic_backup(const app::AppState& state) {
-    return commands::run_automatic_backup(state, backup_run_settings());
+    return commands::perform_backup(state, backup_type, provider,
+                                    {config::kConnectivityProbeUrl,
+                                     config::kConnectivityProbeTimeout, config::kOnlineSyncWait});
 }
 
 // A closed register is the day's takings: an automatic backup keeps them.
@@ -103,7 +102,7 @@ const CommandTable& command_table() {
         command("get_automatic_backup", Runs::task, commands::get_automatic_backup),
         command("set_automatic_backup_folder", Runs::ui, commands::set_automatic_backup_folder,
                 text("folder")),
-        command("run_automatic_backup", Runs::task, run_configured_automatic_backup),
+        command("run_automatic_backup", Runs::task, run_automatic_backup_now),
     };
     return table;
 }

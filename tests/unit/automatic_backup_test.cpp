@@ -11,10 +11,10 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <future>
 #include <set>
 
 #include "commands/automatic_backup.h"
+#include "commands/backup.h"
 #include "commands/backup_archives.h"
 #include "commands/backup_settings.h"
 #include "commands/backup_thinning.h"
@@ -66,18 +66,6 @@ std::set<std::string> names_in(const fs::path& folder) {
 ino_t inode_of(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
-}
-
-template <class T>
-Result<T> wait_for(Deferred<T> deferred) {
-    auto promise = std::make_shared<std::promise<Result<T>>>();
-    auto future = promise->get_future();
-    std::move(deferred).start([promise](Result<T> r) { promise->set_value(std::move(r)); });
-    if (future.wait_for(60s) != std::future_status::ready) {
-        ADD_FAILURE() << "no completion";
-        return Error{"timeout"};
-    }
-    return future.get();
 }
 
 // ---- the thinning rule -------------------------------------------------------------------------
@@ -136,12 +124,10 @@ class AutomaticBackupTest : public testing_support::ShopTest {
         fs::create_directories(pen_drive_);
     }
 
-    // The run's settings: a probe that fails at once (a protocol the probe does not speak), so
-    // every run is offline, and the test's clock.
-    RunSettings settings() {
-        return {"file:///nothing", 3000ms, 0ms, [this] { return now_.load(); }};
+    // A run at the test's clock.
+    Result<AutomaticBackup> run() {
+        return run_automatic_backup(state_, [this] { return now_.load(); });
     }
-    Result<AutomaticBackup> run() { return wait_for(run_automatic_backup(state_, settings())); }
 
     void choose_pen_drive() { expect_ok(set_automatic_backup_folder(state_, pen_drive_.string())); }
 
