@@ -113,11 +113,13 @@ void answer_in_place(const FileDialogAnswerer& stand_in, const nlohmann::json& o
     respond(dialog_choice_reply(chosen, multiple));
 }
 
+// The page's boolean options (`multiple`, `directory`): anything but true leaves them off.
 bool flag_set(const nlohmann::json& options, const char* key) {
     const auto it = options.find(key);
     return it != options.end() && it->is_boolean() && it->get<bool>();
 }
 
+// The chooser GTK shows for each kind of dialog.
 GtkFileChooserAction action_of(FileDialogKind kind) {
     switch (kind) {
         case FileDialogKind::save:

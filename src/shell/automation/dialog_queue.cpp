@@ -42,6 +42,7 @@ std::optional<std::string> pop_line(const std::filesystem::path& queue) {
     return line;
 }
 
+// The kind as the record names it for the test.
 const char* kind_name(FileDialogKind kind) {
     switch (kind) {
         case FileDialogKind::open:
