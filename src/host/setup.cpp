@@ -9,6 +9,7 @@
 #include "app/exit_code.h"
 #include "commands/backup.h"
 #include "db/db.h"
+#include "host/automatic_backups.h"
 
 namespace host {
 namespace {
@@ -69,6 +70,7 @@ Status setup_app(app::AppHandle& app) {
         exit_with(db_folder.error());
     }
     QV_TRY(init_app_state(*paths, app.states()));
+    start_automatic_backup_if_due(*app.states().get<app::AppState>());
     app.maximize_window("main");
     std::cout << "Backend Quirovana pronto." << std::endl;
     return ok_status();

@@ -199,11 +199,19 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
     call("get_commission_summary");
     call("get_commission_summary", {{"filterUserId", barber_id}});
     call("close_cash_register", {{"closedBy", admin_id}});
+    host::wait_for_tasks();  // the closing's automatic backup
 
     const std::string archive = (dir_.path() / "copia.zip").string();
     call("export_backup_to_path", {{"targetPath", archive}});
     call("import_backup_from_path", {{"zipPath", archive}});
     call("perform_backup", {{"backupType", "manual"}, {"provider", "local"}});
+
+    const std::filesystem::path pen_drive = dir_.path() / "pendrive";
+    std::filesystem::create_directories(pen_drive);
+    call("get_automatic_backup");  // no folder chosen: null and no count
+    call("set_automatic_backup_folder", {{"folder", pen_drive.string()}});
+    call("run_automatic_backup");
+    call("get_automatic_backup");
 
     std::set<std::string> uncalled;
     for (const host::CommandEntry& entry : host::command_table())
