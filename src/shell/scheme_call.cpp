@@ -75,7 +75,7 @@ IncomingCall call_from_request(SchemeRequest& request, bool from_own_origin) {
 }
 
 Result<size_t> declared_body_length(const std::optional<std::string>& length_header) {
-    const std::string_view digits = length_header.value_or("");
+    const std::string digits = length_header.value_or("");
     size_t length = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
     if (digits.empty() || end != digits.data() + digits.size()) {

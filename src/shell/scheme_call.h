@@ -43,7 +43,7 @@ struct SchemeRequest {
     std::optional<std::string> origin;  // the Origin header; WebKit sends none for its own origin
     std::optional<std::string> bytes_layout;
     std::vector<uint8_t> body;
-    std::optional<std::string> length;  // the kLengthHeader value
+    std::optional<std::string> length = std::nullopt;  // the kLengthHeader value
 };
 
 // The body's length that `length_header` declares, at most kMaxBody; the error is the refusal's
