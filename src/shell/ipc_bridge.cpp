@@ -238,10 +238,10 @@ void IpcBridge::handle_request(WebKitURISchemeRequest* request) {
         if (!body) return pending->answer(host::failure_reply(body.error()));
         in.body = std::move(*body);
     }
-    // Refused callers are answered (or left unanswered) with nothing of the body read.
+    // Refused callers are answered (or their load ended) with nothing of the body read.
     if (!router_.route(call_from_request(in, own_origin), on_ui_thread(pending))) {
-        leave_unanswered(request);
         pending->request = {};
+        end_without_reply(request);
     }
 }
 
@@ -250,7 +250,7 @@ void IpcBridge::answer_ticket(WebKitURISchemeRequest* request, const SchemeReque
     PendingRequest pending{GObjectPtr<WebKitURISchemeRequest>::retain(request),
                            own_origin && in.origin ? *in.origin : std::string()};
     const Admission admission = router_.admit(in.key, own_origin);
-    if (admission == Admission::wrong_key) return leave_unanswered(request);
+    if (admission == Admission::wrong_key) return end_without_reply(request);
     if (admission == Admission::no_key) {
         return pending.answer(host::failure_reply(kMissingKeyText));
     }
@@ -265,9 +265,11 @@ void IpcBridge::answer_ticket(WebKitURISchemeRequest* request, const SchemeReque
     pending.answer(host::Reply{true, std::move(reply->json)});
 }
 
-void IpcBridge::leave_unanswered(WebKitURISchemeRequest* request) {
-    unanswered_requests_.push_back(GObjectPtr<WebKitURISchemeRequest>::retain(request));
-    if (unanswered_requests_.size() > kMaxUnanswered) unanswered_requests_.pop_front();
+// A request with a wrong key gets no reply. Its load is ended at once, as a failed load with
+// nothing of the host in it: WebKit keeps the body of a load left pending until the page goes,
+// so a pending one would let page script hold any amount of the program's memory.
+void IpcBridge::end_without_reply(WebKitURISchemeRequest* request) {
+    finish_with_error(request, "Load failed");
 }
 
 }  // namespace shell
