@@ -51,8 +51,10 @@ void log_backup(const std::filesystem::path& db_path, const BackupResult& result
 Result<std::string> export_backup_to_path(const app::AppState& state,
                                           const std::string& target_path);
 
-// Checks the whole archive and extracts every taken entry first; only then puts them in place,
-// the database first, so that a bad archive, or a failure while they go in, changes nothing.
+// Checks the whole archive and extracts every taken entry first (an archive taking nothing is
+// refused), bringing an older database up to the newest version; only then puts them in place
+// under a record of the restore, the database first, so that a bad archive, or a failure while
+// they go in, changes nothing, and a kill midway is finished at the next start.
 Result<std::string> import_backup_from_path(const app::AppState& state,
                                             const std::string& zip_path);
 

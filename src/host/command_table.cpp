@@ -57,7 +57,7 @@ const CommandTable& command_table() {
         command("create_visit", Runs::ui, commands::create_visit, text("clientId"), text("userId"),
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),
-                text("servicesDetailed")),
+                text("servicesDetailed"), optional_text("appointmentId")),
         command("process_and_save_photo", Runs::ui, commands::process_and_save_photo,
                 text("clientId"), text("visitId"), bytes("imageBytes"), optional_text("styleName"),
                 optional_text("toolsUsed"), optional_text("productsUsed")),

@@ -171,6 +171,18 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
                    .dump()}});
     ASSERT_FALSE(visit.is_null());
     call("complete_appointment", {{"id", finished["id"]}});
+    // Finishing an appointment records its visit and completes it in one call.
+    const Json booked = book("2030-03-05 10:00");
+    call("create_visit", {{"clientId", client_id},
+                          {"userId", barber_id},
+                          {"services", Json::array()},
+                          {"totalAmount", 40},
+                          {"paymentMethod", "cash"},
+                          {"notes", nullptr},
+                          {"tipAmount", 0},
+                          {"commissionAmount", 20},
+                          {"servicesDetailed", "[]"},
+                          {"appointmentId", booked["id"]}});
     call("process_and_save_photo", {{"clientId", client_id},
                                     {"visitId", visit["id"]},
                                     {"imageBytes", kTinyPng},

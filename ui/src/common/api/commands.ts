@@ -99,6 +99,8 @@ export const createVisit = command(
     tipAmount: number,
     commissionAmount: number,
     servicesDetailed: text(),
+    /** The appointment this visit finishes: completed in the same transaction, refused when already completed. */
+    appointmentId: nullable(text()),
   },
   visitSchema,
 );
