@@ -36,10 +36,10 @@ std::chrono::seconds PinAttempts::record_failure(const std::string& profile) con
     const auto now = clock_();
     std::lock_guard lock(mutex_);
     Record& record = records_[profile];
-    // A failure that comes in while the profile waits is refused before its PIN is looked at, so
-    // it never reaches here; counting it would only lengthen the wait.
-    if (wait_left_locked(record, now) > std::chrono::seconds{0})
-        return wait_left_locked(record, now);
+    // A profile that waits has its PIN refused unseen: such an attempt tells nothing, and counting
+    // it would only lengthen the wait.
+    if (const std::chrono::seconds left = wait_left_locked(record, now); left.count() > 0)
+        return left;
     ++record.failures;
     const std::chrono::seconds wait = wait_after(record.failures);
     if (wait > std::chrono::seconds{0}) record.blocked_until = now + wait;
