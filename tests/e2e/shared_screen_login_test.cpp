@@ -4,6 +4,7 @@
 // needs the current one.
 #include "fixture.h"
 #include "page_steps.h"
+#include "x11.h"
 
 namespace e2e {
 namespace {
@@ -38,8 +39,91 @@ class SharedScreenLoginTest : public AppTest {
         web_->wait_until("return document.querySelector('#login-pin').value === '';");
     }
 
+    // The user's mouse on the element that `css` finds, or on the button that reads `label`.
+    void click(const std::string& css) { click_element(*web_, web_->wait_for(css)); }
+    void click_button_by_hand(const std::string& label) {
+        click_element(*web_, web_->wait_for_xpath(button(label)));
+    }
+    void click_profile_tile(const std::string& name) {
+        click_element(*web_, web_->wait_for_xpath("//div[contains(@class, 'grid')]/button"
+                                                  "[contains(., '" +
+                                                  name + "')]"));
+    }
+    // The user's keyboard, into whatever holds the focus.
+    void type(const std::string& text) { ASSERT_TRUE(type_text(shared_display(), text)); }
+    // A click into the field, then the text typed, as the user sees it arrive there.
+    void type_into(const std::string& css, const std::string& text) {
+        click(css);
+        web_->wait_until("return document.activeElement === document.querySelector(arguments[0]);",
+                         5s, Json::array({css}));
+        type(text);
+        wait_for_value(css, text);
+    }
+    void wait_for_value(const std::string& css, const std::string& value) {
+        web_->wait_until("return document.querySelector(arguments[0]).value === arguments[1];", 5s,
+                         Json::array({css, value}));
+    }
+    void press_return() { ASSERT_TRUE(press_key(shared_display(), "Return")); }
+
     std::string owner_id_;
 };
+
+// The same walk through the login as a person at the counter takes it, with the real mouse and
+// keyboard under a window manager: where the focus is decides where the typed digits land.
+TEST_F(SharedScreenLoginTest, AtTheCounterWithARealKeyboard) {
+    ASSERT_TRUE(activate_window(shared_display(), kWindowTitle));
+    const Json empty_hidden_focused =
+        Json::parse(R"({"value": "", "type": "password", "disabled": false, "focused": true})");
+
+    // A wrong PIN sent with the mouse: the field is emptied, hides its digits and keeps the
+    // focus, so the next digits typed land in it.
+    click("[title='Mostrar PIN']");
+    type_into("#login-pin", "1111");
+    click_button_by_hand("Validar Acesso");
+    wait_for_refusal(kWrongPin);
+    EXPECT_EQ(pin_field(), empty_hidden_focused);
+    type("97");
+    wait_for_value("#login-pin", "97");
+
+    // "Trocar" takes the typed digits away with it.
+    click_button_by_hand("Trocar");
+    click_profile_tile(kOwner);
+    web_->wait_until("return document.activeElement === document.querySelector('#login-pin');");
+    EXPECT_EQ(pin_field(), empty_hidden_focused);
+
+    // The right PIN, then the logout: the next person finds an empty field.
+    type(kOwnerPin);
+    wait_for_value("#login-pin", kOwnerPin);
+    press_return();
+    web_->wait_for("aside nav");
+    dismiss_toasts(*web_);
+    click_button_by_hand("Sair da Sessão");
+    click_profile_tile(kOwner);
+    web_->wait_until("return document.activeElement === document.querySelector('#login-pin');");
+    EXPECT_EQ(pin_field(), empty_hidden_focused);
+
+    // Someone at the counter makes a profile: refused without an administrator's PIN.
+    click_button_by_hand("Trocar");
+    click_button_by_hand("Novo Perfil");
+    wait_for_text(*web_, "[role=dialog]", "Cadastrar Novo Barbeiro");
+    type_into("#new-profile-name", "Caio Nunes");
+    type_into("#new-profile-pin", "1357");
+    type_into("#new-profile-confirm", "1357");
+    type_into("#new-profile-admin-pin", "9999");
+    press_return();
+    wait_for_text(*web_, "[role=status]", kWrongPin);
+    web_->wait_until("return document.querySelector('#new-profile-admin-pin').value === '';");
+    EXPECT_EQ(must(*web_, "get_users").size(), 1u);
+    shot("-walk-up-refused");
+
+    // The owner types her PIN into the same field: the profile is made.
+    type(kOwnerPin);
+    wait_for_value("#new-profile-admin-pin", kOwnerPin);
+    press_return();
+    wait_for_text(*web_, "form", "Entrar como Caio Nunes");
+    EXPECT_EQ(profile_named(*web_, "Caio Nunes")["role"], "barber");
+    EXPECT_EQ(pin_field(), empty_hidden_focused);
+}
 
 TEST_F(SharedScreenLoginTest, WrongPinsLeaveNothingBehindAndMakeTheProfileWaitAcrossAReload) {
     web_->click(web_->find("[title='Mostrar PIN']"));
