@@ -42,6 +42,8 @@ const CommandTable& command_table() {
         command("get_users", Runs::ui, commands::get_users),
         command("create_user", Runs::ui, commands::create_user, text("name"), text("pin"),
                 text("role"), optional_text("avatarUrl")),
+        command("create_user_at_login", Runs::ui, commands::create_user_at_login, text("name"),
+                text("pin"), optional_text("adminPin")),
         command("login_by_pin", Runs::ui, commands::login_by_pin, text("userId"), text("pin")),
         command("update_user", Runs::ui, commands::update_user, text("id"), text("name"),
                 optional_text("pin"), text("role"), optional_text("avatarUrl"),

@@ -88,7 +88,8 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }
 
 TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
-    // Profiles: an administrator, a professional with every optional value, one to remove.
+    // Profiles: an administrator, a professional with every optional value, one made at the login
+    // screen with the administrator's PIN, to be removed.
     const Json admin =
         call("create_user",
              {{"name", "Ana"}, {"pin", "1234"}, {"role", "admin"}, {"avatarUrl", "avatar_lumo"}});
@@ -96,7 +97,7 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
         call("create_user",
              {{"name", "Brisel"}, {"pin", "5678"}, {"role", "barber"}, {"avatarUrl", nullptr}});
     const Json leaving =
-        call("create_user", {{"name", "Vusco"}, {"pin", "9012"}, {"role", "barber"}});
+        call("create_user_at_login", {{"name", "Vusco"}, {"pin", "9012"}, {"adminPin", "1234"}});
     ASSERT_FALSE(admin.is_null() || barber.is_null() || leaving.is_null());
     const std::string admin_id = admin["id"], barber_id = barber["id"];
     call("login_by_pin", {{"userId", admin_id}, {"pin", "1234"}});

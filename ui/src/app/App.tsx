@@ -6,11 +6,12 @@ import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
 import ProfileGrid from "../login/ProfileGrid";
+import { pinWaitSeconds } from "../login/pinWait";
 import ProfileSettingsModal from "../profile/ProfileSettingsModal";
 import { closeCashRegister } from "./closeCash";
 import MainArea, { type MainAreaActions } from "./MainArea";
 import { functionKeyAction, refreshShared } from "./session";
-import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction } from "./sessionState";
+import { cashState, INITIAL_SESSION, sessionReducer, waitLeft, type SessionAction } from "./sessionState";
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
 import ViewErrorBoundary from "./ViewErrorBoundary";
@@ -32,7 +33,8 @@ async function login(profile: User, pin: string, dispatch: Dispatch<SessionActio
     const user = await loginByPin({ userId: profile.id, pin });
     dispatch({ type: "loginSucceeded", user });
   } catch (error) {
-    dispatch({ type: "loginFailed", error: errorText(error, "PIN Incorreto") });
+    const text = errorText(error, "PIN Incorreto");
+    dispatch({ type: "loginFailed", profileId: profile.id, error: text, waitSeconds: pinWaitSeconds(text), now: Date.now() });
   }
 }
 
@@ -65,6 +67,7 @@ export default function App() {
   }, [currentUser, navigation.viewKey, refresh]);
 
   useForegroundReturn(useCallback(() => dispatch({ type: "foregroundReturned" }), []));
+  const clockTicked = useCallback(() => dispatch({ type: "clockTicked", now: Date.now() }), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -112,6 +115,8 @@ export default function App() {
               pin={loginState.pin}
               showPin={loginState.showPin}
               error={loginState.error}
+              waitSeconds={waitLeft(loginState, chosenProfile.id)}
+              onWaitTick={clockTicked}
               onPinChange={(pin) => dispatch({ type: "pinChanged", pin })}
               onToggleShowPin={() => dispatch({ type: "showPinToggled" })}
               onSwitchProfile={() => dispatch({ type: "profileSwitched" })}
@@ -122,7 +127,7 @@ export default function App() {
               users={users}
               load={state.usersLoad}
               hasOwner={owner}
-              onChoose={(user) => dispatch({ type: "profileChosen", user })}
+              onChoose={(user) => dispatch({ type: "profileChosen", user, now: Date.now() })}
               onNewProfile={() => dispatch({ type: "newProfileOpened" })}
               onRetry={() => void loadUsers(dispatch)}
             />

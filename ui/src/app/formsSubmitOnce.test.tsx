@@ -57,6 +57,7 @@ let bridge: FakeBridge;
 beforeEach(() => {
   bridge = installFakeBridge({
     create_user: userReply,
+    create_user_at_login: userReply,
     update_user: userReply,
     update_user_commissions: () => null,
     get_services: () => [SERVICE],
@@ -128,7 +129,7 @@ interface FormCase {
 const FORMS: FormCase[] = [
   {
     form: "login: owner profile",
-    command: "create_user",
+    command: "create_user_at_login",
     success: "Perfil do proprietário cadastrado com sucesso!",
     prepare: async () => {
       show(<NewProfileModal hasOwner={false} onClose={() => {}} onSuccess={() => {}} />);

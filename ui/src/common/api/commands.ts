@@ -55,6 +55,16 @@ export const createUser = command(
   userSchema,
 );
 
+/**
+ * A profile made at the login screen: the owner while no administrator exists; after that a
+ * professional, made only with an administrator's PIN (counted as that administrator's login).
+ */
+export const createUserAtLogin = command(
+  "create_user_at_login",
+  { name: text(), pin: text(), adminPin: nullable(text()) },
+  userSchema,
+);
+
 export const loginByPin = command("login_by_pin", { userId: text(), pin: text() }, userSchema);
 
 export const updateUser = command(
