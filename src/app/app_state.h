@@ -1,8 +1,11 @@
-// The one state shared by every command: three fixed paths and the running-backup flag.
+// The one state shared by every command: three fixed paths, the running-backup flag and the count
+// of wrong PINs.
 #pragma once
 
 #include <filesystem>
 #include <mutex>
+
+#include "app/pin_attempts.h"
 
 // A flag readable and writable only under its own mutex. Commands receive AppState by const
 // reference, so the flag's storage is mutable.
@@ -36,6 +39,8 @@ struct AppState {
     std::filesystem::path media_dir;
     std::filesystem::path backup_dir;
     GuardedFlag backup_running;
+    // Lives as long as the program: reloading the page does not reset it, a restart does.
+    PinAttempts pin_attempts{};
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,7 +118,71 @@ Result<User> read_user(db::Statement& s) {
     return user;
 }
 
+// A profile's id with its stored PIN hash.
+struct StoredPin {
+    std::string id;
+    std::string hash;
+};
+
+Result<StoredPin> read_stored_pin(db::Statement& s) {
+    StoredPin stored;
+    QV_TRY_ASSIGN(stored.id, s.text(0));
+    QV_TRY_ASSIGN(stored.hash, s.text(1));
+    return stored;
+}
+
+// Tries `pin` as the PIN of one of `candidates`, counted as a login is: a profile that must wait is
+// not tried; a match starts its profile's count afresh and gives its id; no match counts a failure
+// for every profile tried. Once none of the candidates may try, the refusal says how long to wait.
+Result<std::string> match_pin(const app::AppState& state, const std::vector<StoredPin>& candidates,
+                              const std::optional<std::string>& pin) {
+    const app::PinAttempts& attempts = state.pin_attempts;
+    std::vector<const StoredPin*> may_try;
+    for (const StoredPin& candidate : candidates) {
+        if (attempts.wait_left(candidate.id) == std::chrono::seconds{0})
+            may_try.push_back(&candidate);
+    }
+    if (pin && pin_length_ok(*pin)) {
+        for (const StoredPin* candidate : may_try) {
+            if (!pin_hash::verify(candidate->hash, *pin)) continue;
+            attempts.record_success(candidate->id);
+            return candidate->id;
+        }
+    }
+    for (const StoredPin* candidate : may_try) attempts.record_failure(candidate->id);
+
+    std::optional<std::chrono::seconds> shortest_wait;
+    for (const StoredPin& candidate : candidates) {
+        const std::chrono::seconds wait = attempts.wait_left(candidate.id);
+        if (wait == std::chrono::seconds{0}) return Error{kWrongPin};
+        shortest_wait = std::min(wait, shortest_wait.value_or(wait));
+    }
+    return Error{shortest_wait ? pin_wait_text(*shortest_wait) : kWrongPin};
+}
+
+Result<User> insert_user(db::Connection& conn, const std::string& name, const std::string& pin,
+                         const std::string& role, const std::optional<std::string>& avatar_url) {
+    User user{db::new_id(), name, role, avatar_url, std::nullopt, 1};
+    QV_TRY(
+        conn.run("INSERT INTO users (id, name, pin_hash, role, avatar_url, show_in_agenda) "
+                 "VALUES (?, ?, ?, ?, ?, 1)",
+                 user.id, name, pin_hash::hash(pin), role, avatar_url));
+    return user;
+}
+
 }  // namespace
+
+std::string pin_wait_text(std::chrono::seconds wait) {
+    const auto amount = [](long long count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    const long long total = std::max<long long>(wait.count(), 1);
+    const long long minutes = total / 60, seconds = total % 60;
+    std::string left = minutes == 0 ? amount(seconds, "segundo", "segundos")
+                                    : amount(minutes, "minuto", "minutos");
+    if (minutes > 0 && seconds > 0) left += " e " + amount(seconds, "segundo", "segundos");
+    return "Muitas tentativas. Tente novamente em " + left + ".";
+}
 
 Result<std::vector<User>> get_users(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
@@ -132,12 +197,24 @@ Result<User> create_user(const app::AppState& state, const std::string& name,
     if (!pin_length_ok(pin)) return Error{kBadPin};
     if (!role_ok(role)) return Error{kBadRole};
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    User user{db::new_id(), name, role, avatar_url, std::nullopt, 1};
-    QV_TRY(
-        conn.run("INSERT INTO users (id, name, pin_hash, role, avatar_url, show_in_agenda) "
-                 "VALUES (?, ?, ?, ?, ?, 1)",
-                 user.id, name, pin_hash::hash(pin), role, avatar_url));
-    return user;
+    return insert_user(conn, name, pin, role, avatar_url);
+}
+
+Result<User> create_user_at_login(const app::AppState& state, const std::string& name,
+                                  const std::string& pin,
+                                  const std::optional<std::string>& admin_pin) {
+    if (text::is_blank(name)) return Error{kEmptyName};
+    if (!pin_length_ok(pin)) return Error{kBadPin};
+    QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+    QV_TRY_ASSIGN(
+        std::vector<StoredPin> admins,
+        db::query_all<StoredPin>(conn, "SELECT id, pin_hash FROM users WHERE role = 'admin'",
+                                 read_stored_pin));
+    // Whoever stands at the counter may make the owner of an empty shop; anyone after that needs
+    // an administrator's consent.
+    if (admins.empty()) return insert_user(conn, name, pin, "admin", std::nullopt);
+    QV_TRY(match_pin(state, admins, admin_pin));
+    return insert_user(conn, name, pin, "barber", std::nullopt);
 }
 
 Result<User> update_user(const app::AppState& state, const std::string& id, const std::string& name,
@@ -195,7 +272,7 @@ Result<User> login_by_pin(const app::AppState& state, const std::string& user_id
         QV_TRY_ASSIGN(bool found, stmt.step());
         if (!found) return Error{kWrongPin};
         QV_TRY_ASSIGN(stored, stmt.text(6));
-        if (!pin_hash::verify(stored, pin)) return Error{kWrongPin};
+        QV_TRY(match_pin(state, {StoredPin{user_id, stored}}, pin));
         QV_TRY_ASSIGN(user, read_user(stmt));
     }
     if (pin_hash::needs_upgrade(stored)) {

@@ -1,6 +1,7 @@
 // Staff profiles and PIN login.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ Result<std::vector<User>> get_users(const app::AppState& state);
 Result<User> create_user(const app::AppState& state, const std::string& name,
                          const std::string& pin, const std::string& role,
                          const std::optional<std::string>& avatar_url);
+// A profile made at the login screen, where nobody is logged in: the owner while no administrator
+// exists; after that a professional, and only with an administrator's PIN.
+Result<User> create_user_at_login(const app::AppState& state, const std::string& name,
+                                  const std::string& pin,
+                                  const std::optional<std::string>& admin_pin);
 Result<User> update_user(const app::AppState& state, const std::string& id, const std::string& name,
                          const std::optional<std::string>& pin, const std::string& role,
                          const std::optional<std::string>& avatar_url,
@@ -35,5 +41,9 @@ Result<User> login_by_pin(const app::AppState& state, const std::string& user_id
                           const std::string& pin);
 Result<Nothing> update_user_commissions(const app::AppState& state, const std::string& id,
                                         const std::string& service_commissions);
+
+// The refusal of a profile that must wait before trying a PIN again, e.g. "Muitas tentativas.
+// Tente novamente em 30 segundos."
+std::string pin_wait_text(std::chrono::seconds wait);
 
 }  // namespace commands

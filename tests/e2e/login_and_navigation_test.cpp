@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kF2 = "\uE032";
 constexpr const char* kF5 = "\uE035";
-constexpr const char* kBackspace = "\uE003";
 
 class LoginAndNavigationTest : public AppTest {};
 
@@ -49,15 +48,14 @@ TEST_F(LoginAndNavigationTest, FirstRunCreatesTheOwnerAndLogsIn) {
     save_screenshot("-main");
 }
 
-// The command's refusal shows in the PIN form's red box, and the digits stay in the field.
+// The command's refusal shows in the PIN form's red box; the digits do not stay for the next try.
 TEST_F(LoginAndNavigationTest, RefusedPinsShowInTheRedBox) {
     create_owner_through_form(*web_, "Lumo Varest", "2468");
 
     submit_pin(*web_, "123");
     wait_for_text(*web_, "form [role=alert]", "O PIN deve ter entre 4 e 6 dígitos.");
-    EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "123");
+    EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "");
 
-    web_->send_keys(web_->find("#login-pin"), std::string(kBackspace) + kBackspace + kBackspace);
     submit_pin(*web_, "9999");
     wait_for_text(*web_, "form [role=alert]", "PIN incorreto. Acesso negado.");
     EXPECT_TRUE(web_->execute("const box = document.querySelector('form [role=alert]');"
@@ -65,7 +63,7 @@ TEST_F(LoginAndNavigationTest, RefusedPinsShowInTheRedBox) {
                               ".map(Number); return r > 200 && r > g + 60 && r > b + 60;")
                     .get<bool>())
         << "the error box's text is not red";
-    EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "9999");
+    EXPECT_EQ(web_->execute("return document.querySelector('#login-pin').value;"), "");
     EXPECT_EQ(web_->execute("return document.querySelectorAll('aside').length;"), 0);
     save_screenshot("-refused");
 

@@ -88,7 +88,8 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }
 
 TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
-    // Profiles: an administrator, a professional with every optional value, one to remove.
+    // Profiles: an administrator, a professional with every optional value, one made at the login
+    // screen with the administrator's PIN, to be removed.
     const Json admin =
         call("create_user",
              {{"name", "Ana"}, {"pin", "1234"}, {"role", "admin"}, {"avatarUrl", "avatar_lumo"}});
@@ -96,7 +97,7 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
         call("create_user",
              {{"name", "Brisel"}, {"pin", "5678"}, {"role", "barber"}, {"avatarUrl", nullptr}});
     const Json leaving =
-        call("create_user", {{"name", "Vusco"}, {"pin", "9012"}, {"role", "barber"}});
+        call("create_user_at_login", {{"name", "Vusco"}, {"pin", "9012"}, {"adminPin", "1234"}});
     ASSERT_FALSE(admin.is_null() || barber.is_null() || leaving.is_null());
     const std::string admin_id = admin["id"], barber_id = barber["id"];
     call("login_by_pin", {{"userId", admin_id}, {"pin", "1234"}});
@@ -171,6 +172,18 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
                    .dump()}});
     ASSERT_FALSE(visit.is_null());
     call("complete_appointment", {{"id", finished["id"]}});
+    // Finishing an appointment records its visit and completes it in one call.
+    const Json booked = book("2030-03-05 10:00");
+    call("create_visit", {{"clientId", client_id},
+                          {"userId", barber_id},
+                          {"services", Json::array()},
+                          {"totalAmount", 40},
+                          {"paymentMethod", "cash"},
+                          {"notes", nullptr},
+                          {"tipAmount", 0},
+                          {"commissionAmount", 20},
+                          {"servicesDetailed", "[]"},
+                          {"appointmentId", booked["id"]}});
     call("process_and_save_photo", {{"clientId", client_id},
                                     {"visitId", visit["id"]},
                                     {"imageBytes", kTinyPng},
@@ -199,11 +212,19 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
     call("get_commission_summary");
     call("get_commission_summary", {{"filterUserId", barber_id}});
     call("close_cash_register", {{"closedBy", admin_id}});
+    host::wait_for_tasks();  // the closing's automatic backup
 
     const std::string archive = (dir_.path() / "copia.zip").string();
     call("export_backup_to_path", {{"targetPath", archive}});
     call("import_backup_from_path", {{"zipPath", archive}});
     call("perform_backup", {{"backupType", "manual"}, {"provider", "local"}});
+
+    const std::filesystem::path pen_drive = dir_.path() / "pendrive";
+    std::filesystem::create_directories(pen_drive);
+    call("get_automatic_backup");  // no folder chosen: null and no count
+    call("set_automatic_backup_folder", {{"folder", pen_drive.string()}});
+    call("run_automatic_backup");
+    call("get_automatic_backup");
 
     std::set<std::string> uncalled;
     for (const host::CommandEntry& entry : host::command_table())

@@ -39,8 +39,10 @@ let cashOpen: boolean;
 function startBridge() {
   bridge = installFakeBridge({
     get_users: () => users.map((u) => ({ ...u })),
-    create_user: (a) => {
-      const created = testUser(a.role as Role, `u-${users.length + 1}`, String(a.name));
+    create_user_at_login: (a) => {
+      const admins = users.filter((u) => u.role === "admin");
+      if (admins.length > 0 && !admins.some((u) => PINS[u.id] === a.adminPin)) throw "PIN incorreto. Acesso negado.";
+      const created = testUser(admins.length > 0 ? "barber" : "admin", `u-${users.length + 1}`, String(a.name));
       PINS[created.id] = String(a.pin);
       users.push(created);
       return created;
@@ -132,6 +134,7 @@ describe("first run and new profiles", () => {
     users = [];
     renderApp();
     const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).queryByLabelText(/PIN de um administrador/)).not.toBeInTheDocument();
     await userEvent.type(within(dialog).getByLabelText(/Nome do Proprietário/), "  Lia Dias ");
     await userEvent.type(within(dialog).getByLabelText(/PIN \(4 a 6 dígitos\)/), "2468");
     await userEvent.type(within(dialog).getByLabelText(/Confirmar PIN/), "2468");
@@ -139,51 +142,67 @@ describe("first run and new profiles", () => {
 
     expect(await screen.findByText("Entrar como Lia Dias")).toBeInTheDocument();
     expect(screen.getByText("Acesso Administrativo")).toBeInTheDocument();
-    expect(bridge.calls.find((c) => c.cmd === "create_user")?.args).toEqual({
+    expect(bridge.calls.find((c) => c.cmd === "create_user_at_login")?.args).toEqual({
       name: "Lia Dias",
       pin: "2468",
-      role: "admin",
-      avatarUrl: null,
+      adminPin: null,
     });
     expect(screen.getByText("Perfil do proprietário cadastrado com sucesso!")).toBeInTheDocument();
-    expect(bridge.commands()).toEqual(["get_users", "create_user", "get_users"]);
+    expect(bridge.commands()).toEqual(["get_users", "create_user_at_login", "get_users"]);
   });
 
-  it("creates professionals once an owner exists, checking the form first", async () => {
+  /** The professional's form, opened from the tile once an owner exists, filled in but not sent. */
+  async function fillProfessionalForm(confirmation = "1357") {
     renderApp();
     const tile = await screen.findByRole("button", { name: /Novo Perfil/ });
     await waitFor(() => expect(tile).toHaveAttribute("title", "Adicionar Novo Barbeiro"));
     await userEvent.click(tile);
     const dialog = screen.getByRole("dialog", { name: "Cadastrar Novo Barbeiro" });
-    const submit = within(dialog).getByRole("button", { name: /Cadastrar Novo Barbeiro/ });
-
     await userEvent.type(within(dialog).getByLabelText(/Nome do Barbeiro/), "Caio");
     await userEvent.type(within(dialog).getByLabelText(/PIN \(4 a 6 dígitos\)/), "1357");
-    await userEvent.type(within(dialog).getByLabelText(/Confirmar PIN/), "1358");
+    await userEvent.type(within(dialog).getByLabelText(/Confirmar PIN/), confirmation);
+    const adminPin = within(dialog).getByLabelText(/PIN de um administrador/);
+    const submit = within(dialog).getByRole("button", { name: /Cadastrar Novo Barbeiro/ });
+    return { dialog, adminPin, submit };
+  }
+
+  it("creates professionals once an owner exists, with an administrator's PIN, checking the form first", async () => {
+    const { dialog, adminPin, submit } = await fillProfessionalForm("1358");
+    await userEvent.type(adminPin, "12a34");
+    expect(adminPin).toHaveValue("1234");
+    expect(adminPin).toHaveAttribute("type", "password");
     await userEvent.click(submit);
     expect(await screen.findByText("Os PINs digitados não coincidem.")).toBeInTheDocument();
-    expect(bridge.commands()).not.toContain("create_user");
+    expect(bridge.commands()).not.toContain("create_user_at_login");
 
     await userEvent.clear(within(dialog).getByLabelText(/Confirmar PIN/));
     await userEvent.type(within(dialog).getByLabelText(/Confirmar PIN/), "1357");
     await userEvent.click(submit);
     expect(await screen.findByText("Entrar como Caio")).toBeInTheDocument();
-    expect(bridge.calls.find((c) => c.cmd === "create_user")?.args.role).toBe("barber");
+    expect(bridge.calls.find((c) => c.cmd === "create_user_at_login")?.args).toEqual({ name: "Caio", pin: "1357", adminPin: "1234" });
+    expect(users.map((u) => `${u.name}:${u.role}`)).toContain("Caio:barber");
   });
 
-  it("keeps the form and its values when the creation fails", async () => {
-    bridge.handle("create_user", () => {
-      throw "";
-    });
-    renderApp();
-    await userEvent.click(await screen.findByRole("button", { name: /Novo Perfil/ }));
-    const dialog = screen.getByRole("dialog");
-    await userEvent.type(within(dialog).getByLabelText(/Nome do Barbeiro/), "Caio");
-    await userEvent.type(within(dialog).getByLabelText(/PIN \(4 a 6 dígitos\)/), "1357");
-    await userEvent.type(within(dialog).getByLabelText(/Confirmar PIN/), "1357");
-    await userEvent.click(within(dialog).getByRole("button", { name: /Cadastrar Novo Barbeiro/ }));
-    expect(await screen.findByText("Erro ao registrar usuário.")).toBeInTheDocument();
+  it.each<[string, () => void, string]>([
+    ["a wrong administrator's PIN", () => {}, "PIN incorreto. Acesso negado."],
+    [
+      "a refusal without text",
+      () =>
+        bridge.handle("create_user_at_login", () => {
+          throw "";
+        }),
+      "Erro ao registrar usuário.",
+    ],
+  ])("%s creates nothing and empties only the administrator's PIN", async (_case, arrange, shown) => {
+    arrange();
+    const { dialog, adminPin, submit } = await fillProfessionalForm();
+    await userEvent.type(adminPin, "9999");
+    await userEvent.click(submit);
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(users).toHaveLength(2);
+    expect(adminPin).toHaveValue("");
     expect(within(dialog).getByLabelText(/Nome do Barbeiro/)).toHaveValue("Caio");
+    expect(within(dialog).getByLabelText(/PIN \(4 a 6 dígitos\)/)).toHaveValue("1357");
   });
 });
 
@@ -243,32 +262,83 @@ describe("PIN form", () => {
     expect(pinField()).toHaveValue("123456");
   });
 
-  it("sends a short PIN and shows the command's text, keeping the digits", async () => {
+  it("sends a short PIN and shows the command's text", async () => {
     renderApp();
     await userEvent.click(await screen.findByRole("button", { name: /Ana Souza/ }));
     await userEvent.type(pinField(), "12");
     await userEvent.click(screen.getByRole("button", { name: /Validar Acesso/ }));
     expect(await screen.findByRole("alert")).toHaveTextContent("O PIN deve ter entre 4 e 6 dígitos.");
     expect(bridge.calls.find((c) => c.cmd === "login_by_pin")?.args).toEqual({ userId: "u-ana", pin: "12" });
-    expect(pinField()).toHaveValue("12");
   });
 
-  it("shows a wrong PIN's refusal in the red box", async () => {
+  it("a refused PIN leaves the field empty, hidden and focused, so the next one is typed anew", async () => {
     renderApp();
     await userEvent.click(await screen.findByRole("button", { name: /Rui Lima/ }));
     expect(screen.getByText("Acesso de Barbeiro")).toBeInTheDocument();
+    await userEvent.click(screen.getByTitle("Mostrar PIN"));
     await userEvent.type(pinField(), "0000");
     await userEvent.click(screen.getByRole("button", { name: /Validar Acesso/ }));
     expect(await screen.findByRole("alert")).toHaveTextContent("PIN incorreto. Acesso negado.");
+    expect(pinField()).toHaveValue("");
+    expect(pinField()).toHaveAttribute("type", "password");
+    expect(pinField()).toHaveFocus();
+
+    await userEvent.keyboard("5678{Enter}");
+    expect(await screen.findByRole("button", { name: /Sair da Sessão/ })).toBeInTheDocument();
   });
 
-  it("'Trocar' goes back to the grid and keeps the typed digits", async () => {
+  it("'Trocar' and a logout leave no digits behind for the next profile", async () => {
     renderApp();
     await userEvent.click(await screen.findByRole("button", { name: /Ana Souza/ }));
+    await userEvent.click(screen.getByTitle("Mostrar PIN"));
     await userEvent.type(pinField(), "98");
     await userEvent.click(screen.getByRole("button", { name: "Trocar" }));
     await userEvent.click(screen.getByRole("button", { name: /Rui Lima/ }));
-    expect(pinField()).toHaveValue("98");
+    expect(pinField()).toHaveValue("");
+    expect(pinField()).toHaveAttribute("type", "password");
+    expect(pinField()).toHaveFocus();
+
+    await userEvent.click(screen.getByTitle("Mostrar PIN"));
+    await userEvent.type(pinField(), "5678{Enter}");
+    await logout();
+    await userEvent.click(screen.getByRole("button", { name: /Rui Lima/ }));
+    expect(pinField()).toHaveValue("");
+    expect(pinField()).toHaveAttribute("type", "password");
+  });
+
+  it("a wait keeps the field disabled, counting down, and gives it back focused when it ends", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    bridge.handle("login_by_pin", () => {
+      throw "Muitas tentativas. Tente novamente em 1 minuto e 1 segundo.";
+    });
+    renderApp();
+    await userEvent.click(await screen.findByRole("button", { name: /Ana Souza/ }));
+    await userEvent.type(pinField(), "0000{Enter}");
+    expect(await screen.findByRole("alert")).toHaveTextContent("Muitas tentativas. Tente novamente em 1 minuto e 1 segundo.");
+    expect(pinField()).toBeDisabled();
+    expect(screen.getByRole("button", { name: /Validar Acesso/ })).toBeDisabled();
+
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.getByRole("alert")).toHaveTextContent("Muitas tentativas. Tente novamente em 1 minuto.");
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.getByRole("alert")).toHaveTextContent("Muitas tentativas. Tente novamente em 59 segundos.");
+
+    // Another profile may try meanwhile; back on this one the wait goes on where it was.
+    await userEvent.click(screen.getByRole("button", { name: "Trocar" }));
+    await userEvent.click(screen.getByRole("button", { name: /Rui Lima/ }));
+    expect(pinField()).toBeEnabled();
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(9000));
+    await userEvent.click(screen.getByRole("button", { name: "Trocar" }));
+    await userEvent.click(screen.getByRole("button", { name: /Ana Souza/ }));
+    expect(pinField()).toBeDisabled();
+    expect(screen.getByRole("alert")).toHaveTextContent("Muitas tentativas. Tente novamente em 50 segundos.");
+
+    act(() => vi.advanceTimersByTime(50_000));
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    expect(pinField()).toBeEnabled();
+    expect(pinField()).toHaveFocus();
+    expect(bridge.commands().filter((c) => c === "login_by_pin")).toHaveLength(1);
   });
 
   it("toggles the digits' visibility", async () => {

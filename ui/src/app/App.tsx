@@ -1,16 +1,17 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type Dispatch } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, type Dispatch } from "react";
 import { errorText } from "../common/errors";
 import { hasOwner } from "../common/roles";
-import { getUsers, loginByPin, type User, type Visit } from "../common/api";
+import { getUsers, loginByPin, type User } from "../common/api";
 import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
 import ProfileGrid from "../login/ProfileGrid";
+import { pinWaitSeconds } from "../login/pinWait";
 import ProfileSettingsModal from "../profile/ProfileSettingsModal";
 import { closeCashRegister } from "./closeCash";
 import MainArea, { type MainAreaActions } from "./MainArea";
 import { functionKeyAction, refreshShared } from "./session";
-import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction } from "./sessionState";
+import { cashState, INITIAL_SESSION, sessionReducer, waitLeft, type SessionAction } from "./sessionState";
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
 import ViewErrorBoundary from "./ViewErrorBoundary";
@@ -32,7 +33,8 @@ async function login(profile: User, pin: string, dispatch: Dispatch<SessionActio
     const user = await loginByPin({ userId: profile.id, pin });
     dispatch({ type: "loginSucceeded", user });
   } catch (error) {
-    dispatch({ type: "loginFailed", error: errorText(error, "PIN Incorreto") });
+    const text = errorText(error, "PIN Incorreto");
+    dispatch({ type: "loginFailed", profileId: profile.id, error: text, waitSeconds: pinWaitSeconds(text), now: Date.now() });
   }
 }
 
@@ -40,8 +42,6 @@ export default function App() {
   const [state, dispatch] = useReducer(sessionReducer, INITIAL_SESSION);
   const { currentUser, users, clients, metrics, login: loginState, navigation } = state;
   const { cashOpen } = cashState(metrics);
-  // The agenda's visits recorded without their appointment completed outlive the agenda view.
-  const [recordedVisits] = useState(() => new Map<string, Visit>());
 
   // Callbacks that outlive a render (the refresh a view calls when its command returns, the close-cash
   // confirm) ask whoever is logged in at that moment.
@@ -67,6 +67,7 @@ export default function App() {
   }, [currentUser, navigation.viewKey, refresh]);
 
   useForegroundReturn(useCallback(() => dispatch({ type: "foregroundReturned" }), []));
+  const clockTicked = useCallback(() => dispatch({ type: "clockTicked", now: Date.now() }), []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -114,6 +115,8 @@ export default function App() {
               pin={loginState.pin}
               showPin={loginState.showPin}
               error={loginState.error}
+              waitSeconds={waitLeft(loginState, chosenProfile.id)}
+              onWaitTick={clockTicked}
               onPinChange={(pin) => dispatch({ type: "pinChanged", pin })}
               onToggleShowPin={() => dispatch({ type: "showPinToggled" })}
               onSwitchProfile={() => dispatch({ type: "profileSwitched" })}
@@ -124,7 +127,7 @@ export default function App() {
               users={users}
               load={state.usersLoad}
               hasOwner={owner}
-              onChoose={(user) => dispatch({ type: "profileChosen", user })}
+              onChoose={(user) => dispatch({ type: "profileChosen", user, now: Date.now() })}
               onNewProfile={() => dispatch({ type: "newProfileOpened" })}
               onRetry={() => void loadUsers(dispatch)}
             />
@@ -164,7 +167,6 @@ export default function App() {
             users={users}
             clients={clients}
             metrics={metrics}
-            recordedVisits={recordedVisits}
             actions={actions}
           />
         </ViewErrorBoundary>

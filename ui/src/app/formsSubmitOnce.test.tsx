@@ -57,6 +57,7 @@ let bridge: FakeBridge;
 beforeEach(() => {
   bridge = installFakeBridge({
     create_user: userReply,
+    create_user_at_login: userReply,
     update_user: userReply,
     update_user_commissions: () => null,
     get_services: () => [SERVICE],
@@ -128,7 +129,7 @@ interface FormCase {
 const FORMS: FormCase[] = [
   {
     form: "login: owner profile",
-    command: "create_user",
+    command: "create_user_at_login",
     success: "Perfil do proprietário cadastrado com sucesso!",
     prepare: async () => {
       show(<NewProfileModal hasOwner={false} onClose={() => {}} onSuccess={() => {}} />);
@@ -218,7 +219,7 @@ const FORMS: FormCase[] = [
     command: "create_appointment",
     success: "Agendamento criado com sucesso!",
     prepare: async () => {
-      show(<AgendaView recordedVisits={new Map()} />);
+      show(<AgendaView />);
       await screen.findByTestId("agenda-grid");
       await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
       type("Cliente *", "c1");
@@ -233,7 +234,7 @@ const FORMS: FormCase[] = [
     command: "create_visit",
     success: "Atendimento concluído e registrado com sucesso!",
     prepare: async () => {
-      show(<AgendaView recordedVisits={new Map()} />);
+      show(<AgendaView />);
       await screen.findByTestId("agenda-grid");
       await userEvent.click(document.querySelector<HTMLElement>('[data-appointment="a1"]')!);
       return screen.getByRole("button", { name: "Concluir Atendimento" });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Role, User } from "../common/api";
 import { testClient as client, testUser } from "../test/records";
-import { cashState, INITIAL_SESSION, sessionReducer, type SessionAction, type SessionState } from "./sessionState";
+import { cashState, INITIAL_SESSION, sessionReducer, waitLeft, type SessionAction, type SessionState } from "./sessionState";
 
 const user = (id: string, role: Role = "barber") => testUser(role, id);
 
@@ -9,6 +9,13 @@ const ANA = user("ana", "admin");
 const RUI = user("rui");
 
 const run = (actions: SessionAction[], from: SessionState = INITIAL_SESSION) => actions.reduce(sessionReducer, from);
+const failed = (who: User, error: string, waitSeconds: number | null = null, now = 0): SessionAction => ({
+  type: "loginFailed",
+  profileId: who.id,
+  error,
+  waitSeconds,
+  now,
+});
 const loggedIn = (who: User = ANA) => run([{ type: "usersLoaded", users: [ANA, RUI] }, { type: "loginSucceeded", user: who }]);
 
 describe("sessionReducer: login screen", () => {
@@ -32,32 +39,62 @@ describe("sessionReducer: login screen", () => {
     expect(state.usersLoad).toEqual({ status: "failed", error: "x" });
   });
 
-  it("choosing clears the error; switching keeps the digits and the toggle", () => {
-    const state = run([
-      { type: "profileChosen", user: ANA },
-      { type: "pinChanged", pin: "98" },
-      { type: "showPinToggled" },
-      { type: "loginFailed", error: "PIN incorreto. Acesso negado." },
-      { type: "profileSwitched" },
-    ]);
-    expect(state.login).toMatchObject({ chosenProfile: null, pin: "98", showPin: true, error: "PIN incorreto. Acesso negado." });
-    expect(run([{ type: "profileChosen", user: RUI }], state).login).toMatchObject({ chosenProfile: RUI, error: null });
+  it("choosing clears the error", () => {
+    const state = run([{ type: "profileChosen", user: ANA, now: 0 }, failed(ANA, "PIN incorreto. Acesso negado.")]);
+    expect(run([{ type: "profileChosen", user: RUI, now: 0 }], state).login).toMatchObject({ chosenProfile: RUI, error: null });
   });
 
-  it("a login empties the PIN and forgets the chosen profile", () => {
-    const state = run([
-      { type: "profileChosen", user: ANA },
-      { type: "pinChanged", pin: "1234" },
-      { type: "loginStarted" },
-      { type: "loginSucceeded", user: ANA },
-    ]);
-    expect(state.currentUser).toBe(ANA);
-    expect(state.login).toMatchObject({ chosenProfile: null, pin: "" });
+  // The next person at the counter finds neither the digits nor the toggle that showed them.
+  const typedAndShown: SessionAction[] = [
+    { type: "usersLoaded", users: [ANA, RUI] },
+    { type: "profileChosen", user: ANA, now: 0 },
+    { type: "pinChanged", pin: "98" },
+    { type: "showPinToggled" },
+  ];
+  it.each<[string, SessionAction[], object]>([
+    ["a refused attempt", [failed(ANA, "PIN incorreto. Acesso negado.")], { chosenProfile: ANA, error: "PIN incorreto. Acesso negado." }],
+    ["'Trocar'", [{ type: "profileSwitched" }], { chosenProfile: null }],
+    ["a login", [{ type: "loginStarted" }, { type: "loginSucceeded", user: ANA }], { chosenProfile: null }],
+    ["a logout", [{ type: "loginSucceeded", user: ANA }, { type: "loggedOut" }], { chosenProfile: null }],
+  ])("%s clears the PIN and hides the digits", (_case, then, expected) => {
+    const state = run([...typedAndShown, ...then]);
+    expect(state.login).toMatchObject({ ...expected, pin: "", showPin: false });
   });
 
   it("a created profile closes the form and becomes the chosen one", () => {
     const state = run([{ type: "newProfileOpened" }, { type: "profileCreated", user: RUI }]);
     expect(state.login).toMatchObject({ newProfileOpen: false, chosenProfile: RUI });
+  });
+});
+
+describe("sessionReducer: waits the host asks for", () => {
+  const WAIT_TEXT = "Muitas tentativas. Tente novamente em 30 segundos.";
+  const waiting = run([{ type: "usersLoaded", users: [ANA, RUI] }, { type: "profileChosen", user: ANA, now: 1_000 }, failed(ANA, WAIT_TEXT, 30, 1_000)]);
+
+  it("holds the wait of the refused profile only", () => {
+    expect(waitLeft(waiting.login, ANA.id)).toBe(30);
+    expect(waitLeft(waiting.login, RUI.id)).toBe(0);
+    expect(waiting.login.error).toBe(WAIT_TEXT);
+  });
+
+  it("counts down as the clock ticks, and ends with the refusal gone", () => {
+    const later = run([{ type: "clockTicked", now: 13_000 }], waiting);
+    expect(waitLeft(later.login, ANA.id)).toBe(18);
+    expect(later.login.error).toBe(WAIT_TEXT);
+    const over = run([{ type: "clockTicked", now: 31_000 }], later);
+    expect(waitLeft(over.login, ANA.id)).toBe(0);
+    expect(over.login).toMatchObject({ waits: {}, error: null });
+  });
+
+  it("is still there when the profile is chosen again, on the clock of that moment", () => {
+    const back = run([{ type: "profileSwitched" }, { type: "profileChosen", user: RUI, now: 5_000 }, { type: "profileSwitched" }, { type: "profileChosen", user: ANA, now: 21_000 }], waiting);
+    expect(waitLeft(back.login, ANA.id)).toBe(10);
+  });
+
+  it("a wait of another profile ending leaves the shown refusal alone", () => {
+    const onRui = run([{ type: "profileSwitched" }, { type: "profileChosen", user: RUI, now: 2_000 }, failed(RUI, "PIN incorreto. Acesso negado.")], waiting);
+    const after = run([{ type: "clockTicked", now: 40_000 }], onRui);
+    expect(after.login).toMatchObject({ waits: {}, error: "PIN incorreto. Acesso negado." });
   });
 });
 
@@ -117,7 +154,7 @@ describe("sessionReducer: navigation", () => {
       ],
       onProfile,
     );
-    const after = run([{ type: "loggedOut" }, { type: "profileChosen", user: RUI }, { type: "loginSucceeded", user: RUI }], before);
+    const after = run([{ type: "loggedOut" }, { type: "profileChosen", user: RUI, now: 0 }, { type: "loginSucceeded", user: RUI }], before);
     expect(after.currentUser).toBe(RUI);
     expect(after.navigation).toEqual(before.navigation);
     expect(after.clients).toBe(before.clients);

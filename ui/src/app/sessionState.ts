@@ -5,6 +5,7 @@ import type { Client, DashboardMetrics, TransactionType, User } from "../common/
 import type { ViewKey } from "../common/types";
 import type { KeyAction } from "./session";
 import type { UsersLoad } from "../login/ProfileGrid";
+import { secondsUntil } from "../login/pinWait";
 
 export const EMPTY_METRICS: DashboardMetrics = {
   visits_count: 0,
@@ -13,7 +14,10 @@ export const EMPTY_METRICS: DashboardMetrics = {
   cash_amount: 0,
 };
 
-/** The login screen while no one is logged in. */
+/**
+ * The login screen while no one is logged in. A PIN is a secret on a shared screen: the field and its
+ * show-digits toggle are cleared whenever an attempt ends or the form is left.
+ */
 export interface LoginState {
   /** The profile whose PIN form shows; null shows the profile grid. */
   chosenProfile: User | null;
@@ -21,6 +25,10 @@ export interface LoginState {
   showPin: boolean;
   error: string | null;
   newProfileOpen: boolean;
+  /** When each profile that the host made wait may try again (ms since the epoch). */
+  waits: Record<string, number>;
+  /** The time (ms since the epoch) at which the waits were last looked at. */
+  now: number;
 }
 
 /**
@@ -56,7 +64,7 @@ export const INITIAL_SESSION: SessionState = {
   users: [],
   usersLoad: { status: "loading" },
   currentUser: null,
-  login: { chosenProfile: null, pin: "", showPin: false, error: null, newProfileOpen: false },
+  login: { chosenProfile: null, pin: "", showPin: false, error: null, newProfileOpen: false, waits: {}, now: 0 },
   navigation: {
     viewKey: "dashboard",
     selectedClient: null,
@@ -76,13 +84,15 @@ export type SessionAction =
   | { type: "usersLoadStarted" }
   | { type: "usersLoaded"; users: User[] }
   | { type: "usersLoadFailed"; error: string }
-  | { type: "profileChosen"; user: User }
+  | { type: "profileChosen"; user: User; now: number }
   | { type: "profileSwitched" }
   | { type: "pinChanged"; pin: string }
   | { type: "showPinToggled" }
   | { type: "loginStarted" }
   | { type: "loginSucceeded"; user: User }
-  | { type: "loginFailed"; error: string }
+  /** `waitSeconds`: how long the host made the profile wait, when it did. */
+  | { type: "loginFailed"; profileId: string; error: string; waitSeconds: number | null; now: number }
+  | { type: "clockTicked"; now: number }
   | { type: "newProfileOpened" }
   | { type: "newProfileClosed" }
   | { type: "profileCreated"; user: User }
@@ -111,6 +121,14 @@ function withLogin(state: SessionState, change: Partial<LoginState>): SessionSta
   return { ...state, login: { ...state.login, ...change } };
 }
 
+/** The whole seconds that `profileId` must still wait before trying a PIN; 0 when it may now. */
+export function waitLeft(login: LoginState, profileId: string): number {
+  const endsAt = login.waits[profileId];
+  return endsAt === undefined ? 0 : secondsUntil(endsAt, login.now);
+}
+
+const CLEARED_PIN: Partial<LoginState> = { pin: "", showPin: false };
+
 function withNavigation(state: SessionState, change: Partial<NavigationState>): SessionState {
   return { ...state, navigation: { ...state.navigation, ...change } };
 }
@@ -128,10 +146,9 @@ export function sessionReducer(state: SessionState, action: SessionAction): Sess
       return action.users.length === 0 ? withLogin(next, { newProfileOpen: true }) : next;
     }
     case "profileChosen":
-      return withLogin(state, { chosenProfile: action.user, error: null });
+      return withLogin(state, { ...CLEARED_PIN, chosenProfile: action.user, error: null, now: action.now });
     case "profileSwitched":
-      // The typed digits and the show-PIN toggle stay for the next profile.
-      return withLogin(state, { chosenProfile: null });
+      return withLogin(state, { ...CLEARED_PIN, chosenProfile: null });
     case "pinChanged":
       return withLogin(state, { pin: action.pin });
     case "showPinToggled":
@@ -139,9 +156,21 @@ export function sessionReducer(state: SessionState, action: SessionAction): Sess
     case "loginStarted":
       return withLogin(state, { error: null });
     case "loginSucceeded":
-      return withLogin({ ...state, currentUser: action.user }, { pin: "", chosenProfile: null });
-    case "loginFailed":
-      return withLogin(state, { error: action.error });
+      return withLogin({ ...state, currentUser: action.user }, { ...CLEARED_PIN, chosenProfile: null });
+    case "loginFailed": {
+      const waits = { ...state.login.waits };
+      if (action.waitSeconds !== null) waits[action.profileId] = action.now + action.waitSeconds * 1000;
+      return withLogin(state, { ...CLEARED_PIN, error: action.error, waits, now: action.now });
+    }
+    case "clockTicked": {
+      const { waits, chosenProfile } = state.login;
+      const ended = Object.keys(waits).filter((id) => waits[id] <= action.now);
+      const change: Partial<LoginState> = { now: action.now };
+      if (ended.length > 0) change.waits = Object.fromEntries(Object.entries(waits).filter(([id]) => !ended.includes(id)));
+      // The refusal that asked for the wait has said all it had to.
+      if (chosenProfile && ended.includes(chosenProfile.id)) change.error = null;
+      return withLogin(state, change);
+    }
     case "newProfileOpened":
       return state.usersLoad.status === "loaded" ? withLogin(state, { newProfileOpen: true }) : state;
     case "newProfileClosed":
@@ -150,7 +179,7 @@ export function sessionReducer(state: SessionState, action: SessionAction): Sess
       return withLogin(state, { newProfileOpen: false, chosenProfile: action.user });
     case "loggedOut":
       // Only the user goes: the view, the selected client and the data wait for the next login.
-      return { ...state, currentUser: null };
+      return withLogin({ ...state, currentUser: null }, CLEARED_PIN);
     case "navigated":
       return withNavigation(state, { viewKey: action.view, selectedClient: null });
     case "clientSelected":

@@ -1,12 +1,12 @@
 import { useState, type FormEvent } from "react";
-import { Eye, EyeOff, Key, Lock, Scissors, User as UserIcon, UserPlus, X } from "lucide-react";
+import { Eye, EyeOff, Key, Lock, Scissors, Shield, User as UserIcon, UserPlus, X } from "lucide-react";
 import { Label } from "../common/Field";
 import { ModalLayer } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
-import { createUser, type User } from "../common/api";
+import { createUserAtLogin, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
-import { checkNewProfile, newProfileTexts, roleForNewProfile } from "./newProfile";
+import { checkNewProfile, newProfileTexts } from "./newProfile";
 import { Form } from "../common/Form";
 
 interface NewProfileModalProps {
@@ -22,6 +22,8 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
   const [pin, setPin] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [showPins, setShowPins] = useState(false);
+  // Typed by an administrator who consents; never shown, and gone after every attempt that fails.
+  const [adminPin, setAdminPin] = useState("");
   const saving = useFormSubmit("Erro ao registrar usuário.");
 
   function submit(event: FormEvent) {
@@ -32,7 +34,14 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
       return;
     }
     void saving.submit(
-      () => createUser({ name: name.trim(), pin: pin.trim(), role: roleForNewProfile(hasOwner), avatarUrl: null }),
+      async () => {
+        try {
+          return await createUserAtLogin({ name: name.trim(), pin: pin.trim(), adminPin: hasOwner ? adminPin : null });
+        } catch (error) {
+          setAdminPin("");
+          throw error;
+        }
+      },
       (created) => {
         toast.success(texts.success);
         onSuccess(created);
@@ -130,6 +139,25 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
               />
             </div>
           </div>
+
+          {hasOwner && (
+            <div>
+              <Label look="withIcon" htmlFor="new-profile-admin-pin">
+                <Shield size={13} /> PIN de um administrador
+              </Label>
+              <input
+                id="new-profile-admin-pin"
+                type="password"
+                inputMode="numeric"
+                required
+                maxLength={PIN_MAX_LENGTH}
+                value={adminPin}
+                placeholder="••••"
+                onChange={(e) => setAdminPin(filterPinInput(e.target.value))}
+                className={`${fieldClass} font-mono tracking-widest`}
+              />
+            </div>
+          )}
 
           <button
             type="submit"

@@ -1,10 +1,11 @@
-import type { FormEvent } from "react";
+import { useEffect, useRef, type FormEvent } from "react";
 import { Eye, EyeOff, Key } from "lucide-react";
 import { Label } from "../common/Field";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
+import { pinWaitText } from "./pinWait";
 import { Form } from "../common/Form";
 
 interface PinFormProps {
@@ -12,6 +13,10 @@ interface PinFormProps {
   pin: string;
   showPin: boolean;
   error: string | null;
+  /** Seconds before the profile may try again (0: it may now): the field stays disabled, counting down. */
+  waitSeconds: number;
+  /** Asks for the wait to be looked at again, once a second while there is one. */
+  onWaitTick: () => void;
   onPinChange: (pin: string) => void;
   onToggleShowPin: () => void;
   onSwitchProfile: () => void;
@@ -19,12 +24,30 @@ interface PinFormProps {
 }
 
 export default function PinForm(props: PinFormProps) {
-  const { profile, pin, showPin, error } = props;
+  const { profile, pin, showPin, error, waitSeconds, onWaitTick } = props;
+  const field = useRef<HTMLInputElement>(null);
+  const waiting = waitSeconds > 0;
+
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = setInterval(onWaitTick, 1000);
+    return () => clearInterval(timer);
+  }, [waiting, onWaitTick]);
+
+  // The next attempt can be typed at once: when the form opens and when a wait is over.
+  useEffect(() => {
+    if (!waiting) field.current?.focus();
+  }, [waiting]);
 
   function submit(event: FormEvent) {
     event.preventDefault();
+    if (waiting) return;
+    // A click on the button took the focus; the field keeps it for the next attempt.
+    field.current?.focus();
     props.onSubmit();
   }
+
+  const shownError = waiting ? pinWaitText(waitSeconds) : error;
 
   return (
     <Form onSubmit={submit} className="space-y-4 animate-fade-in">
@@ -42,9 +65,9 @@ export default function PinForm(props: PinFormProps) {
         </button>
       </div>
 
-      {error !== null && (
+      {shownError !== null && (
         <LoginAlert>
-          <span>{error}</span>
+          <span>{shownError}</span>
         </LoginAlert>
       )}
 
@@ -54,16 +77,18 @@ export default function PinForm(props: PinFormProps) {
         </Label>
         <div className="relative">
           <input
+            ref={field}
             id="login-pin"
             type={showPin ? "text" : "password"}
             inputMode="numeric"
             autoFocus
             required
+            disabled={waiting}
             maxLength={PIN_MAX_LENGTH}
             value={pin}
             placeholder="••••"
             onChange={(e) => props.onPinChange(filterPinInput(e.target.value))}
-            className="w-full rounded-xl border border-border bg-background/70 px-12 py-3 text-center font-mono text-2xl tracking-[0.5em] text-white placeholder:text-muted/50 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary"
+            className="w-full rounded-xl border border-border bg-background/70 px-12 py-3 text-center font-mono text-2xl tracking-[0.5em] text-white placeholder:text-muted/50 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary disabled:cursor-not-allowed disabled:opacity-50"
           />
           <button
             type="button"
@@ -78,7 +103,8 @@ export default function PinForm(props: PinFormProps) {
 
       <button
         type="submit"
-        className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+        disabled={waiting}
+        className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
       >
         <Key size={16} /> Validar Acesso
       </button>

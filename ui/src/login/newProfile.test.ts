@@ -1,16 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { hasOwner } from "../common/roles";
-import { testUser as user } from "../test/records";
-import { checkNewProfile, roleForNewProfile } from "./newProfile";
-
-
-describe("roleForNewProfile", () => {
-  it("makes the owner while no administrator exists, professionals after", () => {
-    expect(roleForNewProfile(hasOwner([]))).toBe("admin");
-    expect(roleForNewProfile(hasOwner([user("barber")]))).toBe("admin");
-    expect(roleForNewProfile(hasOwner([user("barber"), user("admin")]))).toBe("barber");
-  });
-});
+import { checkNewProfile } from "./newProfile";
 
 describe("checkNewProfile", () => {
   it.each([

@@ -1,7 +1,9 @@
 import { isPinLengthValid } from "../common/pin";
-import type { Role } from "../common/api";
 
-/** Texts of the new-profile form: the owner variant while no administrator exists. */
+/**
+ * Texts of the new-profile form: the owner variant while no administrator exists. The host decides the
+ * new profile's role by the same rule, and asks for an administrator's PIN once one exists.
+ */
 export interface NewProfileTexts {
   heading: string;
   intro: string;
@@ -31,11 +33,6 @@ export const OWNER_TEXTS: NewProfileTexts = {
   success: "Perfil do proprietário cadastrado com sucesso!",
   missingName: "Por favor, informe o nome do proprietário.",
 };
-
-/** A profile created while no administrator exists becomes the owner. */
-export function roleForNewProfile(hasOwner: boolean): Role {
-  return hasOwner ? "barber" : "admin";
-}
 
 export function newProfileTexts(hasOwner: boolean): NewProfileTexts {
   return hasOwner ? BARBER_TEXTS : OWNER_TEXTS;

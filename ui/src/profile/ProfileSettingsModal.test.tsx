@@ -31,6 +31,10 @@ let onUpdateSuccess: ReturnType<typeof vi.fn>;
 beforeEach(() => {
   bridge = installFakeBridge({
     update_user: (a) => ({ ...HIDDEN_BARBER, name: a.name, avatar_url: a.avatarUrl, show_in_agenda: a.showInAgenda }),
+    login_by_pin: (a) => {
+      if (a.userId !== HIDDEN_BARBER.id || a.pin !== "2468") throw "PIN incorreto. Acesso negado.";
+      return HIDDEN_BARBER;
+    },
   });
   onClose = vi.fn();
   onUpdateSuccess = vi.fn();
@@ -44,6 +48,7 @@ afterEach(() => removeFakeBridge());
 
 const save = () => userEvent.click(screen.getByRole("button", { name: "Salvar Alterações" }));
 const updateArgs = () => bridge.calls.find((c) => c.cmd === "update_user")?.args;
+const currentPin = () => screen.getByLabelText("PIN atual");
 const newPin = () => screen.getByLabelText("Novo PIN (4 a 6 dígitos)");
 const confirmPin = () => screen.getByLabelText("Confirmar Novo PIN");
 
@@ -70,29 +75,62 @@ describe("ProfileSettingsModal", () => {
     });
     expect(onUpdateSuccess).toHaveBeenCalledWith(expect.objectContaining({ name: "Rui L.", show_in_agenda: 0 }));
     expect(screen.getByText("Dados do perfil atualizados com sucesso!")).toBeInTheDocument();
+    expect(bridge.commands()).toEqual(["update_user"]);
   });
 
+  // The new PIN's own checks come before the current one is tried, so a typo costs no attempt.
   it("refuses only a confirmation with the mismatch text", async () => {
+    await userEvent.type(currentPin(), "2468");
     await userEvent.type(confirmPin(), "1234");
     await save();
     expect(await screen.findByText("Os PINs digitados não coincidem.")).toBeInTheDocument();
-    expect(updateArgs()).toBeUndefined();
+    expect(bridge.commands()).toEqual([]);
   });
 
   it("refuses three digits typed twice with the length text; letters are dropped", async () => {
+    await userEvent.type(currentPin(), "2468");
     await userEvent.type(newPin(), "1a2b3");
     await userEvent.type(confirmPin(), "123");
     expect(newPin()).toHaveValue("123");
     await save();
     expect(await screen.findByText("O PIN deve conter entre 4 e 6 dígitos numéricos.")).toBeInTheDocument();
-    expect(updateArgs()).toBeUndefined();
+    expect(bridge.commands()).toEqual([]);
   });
 
-  it("sends a new PIN", async () => {
+  it("asks for the current PIN only while a new one is typed", async () => {
+    expect(currentPin()).not.toBeRequired();
+    await userEvent.type(newPin(), "4");
+    expect(currentPin()).toBeRequired();
+  });
+
+  it("checks the current PIN as a login before sending the new one", async () => {
+    await userEvent.type(currentPin(), "24a68");
     await userEvent.type(newPin(), "4321");
     await userEvent.type(confirmPin(), "4321");
     await save();
     await waitFor(() => expect(updateArgs()?.pin).toBe("4321"));
+    expect(bridge.calls.map((c) => [c.cmd, c.args.pin])).toEqual([
+      ["login_by_pin", "2468"],
+      ["update_user", "4321"],
+    ]);
+  });
+
+  it.each([
+    ["a wrong current PIN", "PIN incorreto. Acesso negado."],
+    ["a profile that must wait", "Muitas tentativas. Tente novamente em 30 segundos."],
+  ])("%s changes nothing and empties the current PIN", async (_case, refusal) => {
+    bridge.handle("login_by_pin", () => {
+      throw refusal;
+    });
+    await userEvent.type(currentPin(), "1111");
+    await userEvent.type(newPin(), "4321");
+    await userEvent.type(confirmPin(), "4321");
+    await save();
+    expect(await screen.findByText(refusal)).toBeInTheDocument();
+    expect(updateArgs()).toBeUndefined();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(currentPin()).toHaveValue("");
+    expect(newPin()).toHaveValue("4321");
   });
 
   it("refuses a blank name", async () => {

@@ -8,7 +8,7 @@ import { cropAvatarFile } from "../common/avatar/crop";
 import { ModalLayer } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
-import { updateUser, type User } from "../common/api";
+import { loginByPin, updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
@@ -32,6 +32,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const toast = useToast();
   const [name, setName] = useState(currentUser.name);
   const [avatar, setAvatar] = useState(currentUser.avatar_url || DEFAULT_AVATAR_ID);
+  const [currentPin, setCurrentPin] = useState("");
   const [pin, setPin] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [tab, setTab] = useState<AvatarTab>("presets");
@@ -76,7 +77,18 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
       return;
     }
     void saving.submit(
-      () => updateUser(profileUpdateArgs(currentUser, name, pin, avatar)),
+      async () => {
+        // A new PIN only from whoever knows the current one, checked and counted as a login is.
+        if (pin !== "") {
+          try {
+            await loginByPin({ userId: currentUser.id, pin: currentPin });
+          } catch (error) {
+            setCurrentPin("");
+            throw error;
+          }
+        }
+        return updateUser(profileUpdateArgs(currentUser, name, pin, avatar));
+      },
       (updated) => {
         toast.success("Dados do perfil atualizados com sucesso!");
         onUpdateSuccess(updated);
@@ -86,6 +98,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   }
 
   const pinLook = "text-center font-mono tracking-[0.4em]";
+  const changingPin = pin !== "" || confirmation !== "";
 
   return (
     <ModalLayer>
@@ -239,6 +252,22 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
             </h3>
             <div className="grid grid-cols-2 gap-4">
               <div>
+                <Label htmlFor="profile-current-pin">
+                  PIN atual
+                </Label>
+                <TextInput
+                  id="profile-current-pin"
+                  type="password"
+                  inputMode="numeric"
+                  required={changingPin}
+                  maxLength={PIN_MAX_LENGTH}
+                  value={currentPin}
+                  placeholder="••••"
+                  onChange={(e) => setCurrentPin(filterPinInput(e.target.value))}
+                  className={pinLook}
+                />
+              </div>
+              <div className="col-start-1">
                 <Label htmlFor="profile-pin">
                   Novo PIN (4 a 6 dígitos)
                 </Label>
