@@ -26,6 +26,9 @@ struct AutomationHooks {
     std::function<bool(const std::string&)> open_external_uri;
     // When set, the open and save dialogs are answered by it instead of being shown.
     FileDialogAnswerer answer_file_dialog;
+    // The page's alert and confirm show the program's own dialog even under a WebDriver session,
+    // which then neither sees nor answers them: the test's keys do.
+    bool program_script_dialogs = false;
 };
 
 }  // namespace shell

@@ -124,6 +124,8 @@ class GtkShell final : public Shell, public app::AppHandle {
             .bridge_script = bridge_script(embedded_bridge_source(), key_),
             .page_origin = page_origin(),
             .automation = automation_,
+            // An automation session answers the page's dialogs itself and must find them WebKit's.
+            .program_script_dialogs = !automation_ || hooks_.program_script_dialogs,
             .open_external_uri = hooks_.open_external_uri,
         });
         if (!view) fail_start("Failed to setup app: " + view.error());

@@ -155,8 +155,7 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     g_signal_connect(self->view_.get(), "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
                      self.get());
     g_signal_connect(self->view_.get(), "context-menu", G_CALLBACK(limit_context_menu), nullptr);
-    // An automation session answers the page's dialogs itself and must find them WebKit's own.
-    if (!options.automation) {
+    if (options.program_script_dialogs) {
         g_signal_connect(self->view_.get(), "script-dialog", G_CALLBACK(handle_script_dialog),
                          nullptr);
     }

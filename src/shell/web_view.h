@@ -24,6 +24,9 @@ struct WebViewOptions {
     std::string bridge_script;  // injected at document start into pages of `page_origin`
     std::string page_origin;
     bool automation = false;
+    // The page's alert and confirm as the program's own dialog; else WebKit's, which an automation
+    // session answers itself.
+    bool program_script_dialogs = true;
     // Where the web addresses the user opens go instead of the system's browser (test builds
     // only); unset, the system's browser opens them. False when the address could not be handed on.
     std::function<bool(const std::string&)> open_external_uri;

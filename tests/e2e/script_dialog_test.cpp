@@ -79,8 +79,12 @@ TEST(ScriptDialog, ShowsTheProgramsTitleAndButtonsAndAnswersKeys) {
         EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), GTK_WINDOW(parent));
         EXPECT_EQ(button_labels(dialog), c.buttons);
-        // The window manager gives the new dialog the focus; the key goes where the user's would.
-        ASSERT_TRUE(run_until([] { return has_focus(shared_display(), "Quirovana"); }));
+        // The window manager gives the new dialog the focus; the key goes where the user's would,
+        // once the user could see the dialog.
+        ASSERT_TRUE(run_until([] {
+            return has_focus(shared_display(), "Quirovana") &&
+                   window_drawn(shared_display(), "Quirovana");
+        }));
         if (c.kind == ScriptDialogKind::confirm && c.key == "Return") {
             save_screen_picture(shared_display(), artifacts_dir() / "ScriptDialog-confirmation.png");
         }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "process.h"
@@ -448,6 +449,49 @@ bool has_focus(const std::string& name, const std::string& title) {
     with_window(name, title,
                 [&](Display* display, Window window) { focused = focus_within(display, window); });
     return focused;
+}
+
+std::string focused_window_title(const std::string& name) {
+    XSetErrorHandler(ignore_errors);
+    DisplayPtr display = open(name);
+    if (!display) return "";
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display.get(), &focus, &revert);
+    // The focus may sit in a child of the captioned window (or, with some managers, its frame).
+    for (Window at = focus; at != 0 && at != PointerRoot;) {
+        if (std::string text = caption(display.get(), at); !text.empty()) return text;
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display.get(), at, &root, &parent, &children, &count)) return "";
+        if (children != nullptr) XFree(children);
+        if (parent == root) return "";
+        at = parent;
+    }
+    return "";
+}
+
+bool window_drawn(const std::string& name, const std::string& title, size_t colours) {
+    bool drawn = false;
+    with_window(name, title, [&](Display* display, Window window) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            return;
+        }
+        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return;
+        std::set<unsigned long> seen;
+        for (int y = 0; y < image->height && seen.size() < colours; ++y) {
+            for (int x = 0; x < image->width && seen.size() < colours; ++x) {
+                seen.insert(XGetPixel(image, x, y));
+            }
+        }
+        XDestroyImage(image);
+        drawn = seen.size() >= colours;
+    });
+    return drawn;
 }
 
 bool activate_other_application(const std::string& name, std::chrono::milliseconds timeout) {

@@ -130,6 +130,14 @@ std::optional<Rect> window_rect(const std::string& display, const std::string& t
 // Whether the window with this caption (or a dialog of its own) holds the keyboard focus.
 bool has_focus(const std::string& display, const std::string& title);
 
+// The caption of the window that holds the keyboard focus ("" when none has one).
+std::string focused_window_title(const std::string& display);
+
+// Whether the window with this caption shows more than a plain background and a border: at least
+// `colours` different colours (antialiased text, buttons). A window is mapped, and may get the
+// focus, before its program has drawn it.
+bool window_drawn(const std::string& display, const std::string& title, size_t colours = 16);
+
 // Another application's window ("Outra Janela", a plain window of the test process's own) is
 // brought to the front and given the focus through the window manager, as a click on a taskbar
 // does; waits until it holds the focus (false when it did not within `timeout`).
