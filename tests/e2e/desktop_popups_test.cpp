@@ -19,7 +19,47 @@ class DesktopPopupsTest : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         ASSERT_TRUE(activate_window(shared_display(), kWindowTitle));
-        log_in_as_new_owner(*web_, "Lumo Varest", "2468");
+        owner_id_ = log_in_as_new_owner(*web_, "Lumo Varest", "2468");
+    }
+
+    // The desktop's own dialogs show, as for a user: the file and folder choosers, the print
+    // dialog and the program's alert and confirm, none answered by the test build.
+    std::map<std::string, std::string> program_environment() const override {
+        std::map<std::string, std::string> env = AppTest::program_environment();
+        env.erase("QUIROVANA_E2E_DIALOG_QUEUE");
+        env.erase("QUIROVANA_E2E_PRINT_PDF");
+        env["QUIROVANA_E2E_PROGRAM_SCRIPT_DIALOGS"] = "1";
+        return env;
+    }
+
+    // Waits until a dialog of the program's own, over its window, holds the focus and shows its
+    // content; gives its X window. While the page waits for an alert or a confirm its scripts
+    // stand still, so only the X server is asked.
+    unsigned long wait_for_own_dialog(const std::string& title = "") {
+        unsigned long dialog = 0;
+        const bool shown = poll_until(
+            [&] {
+                const std::string focused = focused_window_title(shared_display());
+                if (focused == kWindowTitle || !has_focus(shared_display(), kWindowTitle)) {
+                    return false;
+                }
+                if (!title.empty() && focused != title) return false;
+                dialog = focused_window(shared_display());
+                return focused_window_drawn(shared_display());
+            },
+            15s);
+        EXPECT_TRUE(shown) << "no dialog of the program's own took the focus: "
+                           << focused_window_title(shared_display());
+        return shown ? dialog : 0;
+    }
+
+    // Waits until the program's window itself has the focus back, and the page long enough for a
+    // return to the dashboard to show.
+    void wait_for_focus_back() {
+        ASSERT_TRUE(poll_until(
+            [] { return focused_window_title(shared_display()) == kWindowTitle; }, 10s));
+        web_->wait_until("return document.hasFocus();");
+        web_->execute_async("setTimeout(arguments[arguments.length - 1], 300);");
     }
 
     // Opens the select with a click; its list shows outside the window.
@@ -33,6 +73,8 @@ class DesktopPopupsTest : public AppTest {
     void wait_for_popups_closed() {
         ASSERT_TRUE(poll_until([] { return popup_windows(shared_display()).empty(); }, 5s));
     }
+
+    std::string owner_id_;
 };
 
 // Each way of choosing from a list (click on the option, keys in the open list) leaves the form
@@ -102,6 +144,69 @@ TEST_F(DesktopPopupsTest, ReturnFromAnotherApplicationShowsTheDashboard) {
     EXPECT_EQ(shown_view(*web_), "clients");
     ASSERT_TRUE(activate_window(shared_display(), kWindowTitle));
     wait_for_current_entry(*web_, "Painel Geral");
+}
+
+// The automatic backup's folder chooser and its restore confirmation take the focus from the
+// window and hand it back: no return to the foreground, so the user stays in the settings. (Under
+// a WebDriver session WebKit neither prints nor asks for files: program_focus_test shows those
+// dialogs.)
+TEST_F(DesktopPopupsTest, TheProgramsOwnDialogsAreNoReturnToTheForeground) {
+    struct Case {
+        std::string name, opener;  // the XPath of the button that shows the dialog
+        std::string title;         // the dialog's caption, when the program sets one
+    };
+    const std::vector<Case> cases = {
+        {"folder-chooser", button("Escolher pasta"), ""},
+        {"restore-confirmation", "//button[starts-with(@aria-label, 'Restaurar o backup de')]",
+         "Quirovana"},
+    };
+    open_view(*web_, "Configurações & Backup", "settings");
+    // The first start's automatic backup, which the panel offers back.
+    web_->wait_for_xpath(cases[1].opener, 30s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click_element(*web_, web_->wait_for_xpath(c.opener));
+        ASSERT_NE(wait_for_own_dialog(c.title), 0u);
+        save_screen_picture(shared_display(), artifacts_dir() / ("DesktopPopups-" + c.name + ".png"));
+        ASSERT_TRUE(press_key(shared_display(), "Escape"));
+        wait_for_focus_back();
+        EXPECT_EQ(shown_view(*web_), "settings");
+    }
+}
+
+// The closing of the register as the user answers it with the keys: Escape keeps the register
+// open; Return closes it, and the balance shows in an alert of the program's own.
+TEST_F(DesktopPopupsTest, TheProgramsConfirmationAndAlertAnswerThePage) {
+    must(*web_, "open_cash_register", {{"openedBy", owner_id_}, {"initialAmount", 100}});
+    open_view(*web_, "Fluxo de Caixa", "cash");
+    const auto register_open = [&] { return !must(*web_, "get_cash_status").is_null(); };
+
+    click_element(*web_, web_->wait_for_xpath(button("Fechar Caixa")));
+    ASSERT_NE(wait_for_own_dialog("Quirovana"), 0u);
+    save_screen_picture(shared_display(), artifacts_dir() / "DesktopPopups-confirmation.png");
+    ASSERT_TRUE(press_key(shared_display(), "Escape"));
+    wait_for_focus_back();
+    EXPECT_TRUE(register_open()) << "Escape closed the register";
+    EXPECT_EQ(shown_view(*web_), "cash");
+
+    click_element(*web_, web_->wait_for_xpath(button("Fechar Caixa")));
+    const unsigned long confirmation = wait_for_own_dialog("Quirovana");
+    ASSERT_NE(confirmation, 0u);
+    ASSERT_TRUE(press_key(shared_display(), "Return"));
+    ASSERT_TRUE(poll_until(
+        [&] {
+            const unsigned long shown = focused_window(shared_display());
+            return shown != 0 && shown != confirmation &&
+                   focused_window_title(shared_display()) == "Quirovana";
+        },
+        15s))
+        << "no alert with the balance";
+    ASSERT_NE(wait_for_own_dialog("Quirovana"), 0u);
+    save_screen_picture(shared_display(), artifacts_dir() / "DesktopPopups-alert.png");
+    ASSERT_TRUE(press_key(shared_display(), "Return"));
+    wait_for_focus_back();
+    EXPECT_FALSE(register_open());
+    EXPECT_EQ(shown_view(*web_), "cash");
 }
 
 // A right click shows no browser menu; in a text field, only the editing entries.

@@ -1,40 +1,13 @@
 // The program's own alert and confirm dialog, driven by real keys under the window manager. A
 // WebDriver session answers the page's dialogs itself and never shows this one, so the dialog is
 // shown here by its own code, over a window of the test's.
-#include <gtk/gtk.h>
-
 #include <optional>
 
-#include "fixture.h"
-#include "shell/dark_theme.h"
 #include "shell/script_dialog.h"
-#include "x11.h"
+#include "toolkit.h"
 
 namespace e2e {
 namespace {
-
-// GTK on the shared display, once per test program.
-void start_toolkit() {
-    static const bool started = [] {
-        g_setenv("DISPLAY", shared_display().c_str(), TRUE);
-        g_setenv("GDK_BACKEND", "x11", TRUE);
-        g_setenv("NO_AT_BRIDGE", "1", TRUE);
-        if (!gtk_init_check(nullptr, nullptr)) return false;
-        shell::use_dark_toolkit_theme();
-        return true;
-    }();
-    ASSERT_TRUE(started);
-}
-
-// Runs the toolkit's loop until `done` holds or 10 s have passed.
-bool run_until(const std::function<bool()>& done) {
-    return poll_until(
-        [&] {
-            while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-            return done();
-        },
-        10s, 10ms);
-}
 
 // The labels of the dialog's cancelling and confirming buttons, those it has.
 std::vector<std::string> button_labels(GtkWidget* dialog) {
@@ -47,13 +20,9 @@ std::vector<std::string> button_labels(GtkWidget* dialog) {
 }
 
 TEST(ScriptDialog, ShowsTheProgramsTitleAndButtonsAndAnswersKeys) {
-    start_toolkit();
-    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(parent), "Janela do Teste");
-    gtk_window_set_default_size(GTK_WINDOW(parent), 800, 600);
-    gtk_widget_show(parent);
-    ASSERT_TRUE(run_until([] { return has_focus(shared_display(), "Janela do Teste"); }) ||
-                activate_window(shared_display(), "Janela do Teste"));
+    ASSERT_TRUE(start_toolkit());
+    GtkWidget* parent = show_focused_window("Janela do Teste");
+    ASSERT_NE(parent, nullptr);
 
     struct Case {
         shell::ScriptDialogKind kind;
@@ -82,8 +51,8 @@ TEST(ScriptDialog, ShowsTheProgramsTitleAndButtonsAndAnswersKeys) {
         // The window manager gives the new dialog the focus; the key goes where the user's would,
         // once the user could see the dialog.
         ASSERT_TRUE(run_until([] {
-            return has_focus(shared_display(), "Quirovana") &&
-                   window_drawn(shared_display(), "Quirovana");
+            return focused_window_title(shared_display()) == "Quirovana" &&
+                   focused_window_drawn(shared_display());
         }));
         if (c.kind == ScriptDialogKind::confirm && c.key == "Return") {
             save_screen_picture(shared_display(), artifacts_dir() / "ScriptDialog-confirmation.png");
