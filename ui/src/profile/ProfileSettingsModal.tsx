@@ -1,7 +1,6 @@
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { Camera, Check, Key, Link, Upload, User as UserIcon, X } from "lucide-react";
 import { GroupCaption, Label, TextInput } from "../common/Field";
-import { openFileChooser } from "../common/pageDialogs";
 import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
@@ -41,7 +40,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const fileInput = useRef<HTMLInputElement>(null);
 
   function chooseFile() {
-    if (fileInput.current) openFileChooser(fileInput.current);
+    fileInput.current?.click();
   }
 
   async function fileChosen(event: ChangeEvent<HTMLInputElement>) {
