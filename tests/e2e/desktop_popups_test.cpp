@@ -1,6 +1,9 @@
 // A person's hand on the program under a window manager: choosing from a list, the date picker and
 // the right-click menu keep the user where they are (only another application's window sends them
 // back to the dashboard), and an open form follows the dialog convention of the desktop.
+#include <algorithm>
+#include <cstdlib>
+
 #include "fixture.h"
 #include "page_steps.h"
 #include "x11.h"
@@ -77,37 +80,72 @@ class DesktopPopupsTest : public AppTest {
     std::string owner_id_;
 };
 
-// Each way of choosing from a list (click on the option, keys in the open list) leaves the form
-// open with the chosen value and the view where it was.
+// Every form with a list, each list chosen from as a user does: opened with the mouse, then a
+// click on the option or the arrow keys and Return in the open list. The form stays open with the
+// chosen value and the view where it was.
 TEST_F(DesktopPopupsTest, ChoosingFromAListKeepsTheFormOpen) {
+    const std::string barber = create_profile(*web_, "Tarso Quel", "1357", "barber")["id"];
+    const std::string client =
+        must(*web_, "create_client", {{"name", "Vusco Dantas"}, {"phone", "11 98888-7777"}})["id"];
+    must(*web_, "create_appointment", {{"clientId", client},
+                                       {"userId", owner_id_},
+                                       {"serviceId", "s1"},
+                                       {"startTime", today(*web_) + " 10:00"},
+                                       {"duration", 30},
+                                       {"notes", nullptr}});
+    const std::string pending_appointment = "//*[@data-appointment and @data-status='pending']";
+
     struct Case {
-        std::string view, view_key, opener, select, value;
-        bool by_click;  // else Down and Return in the open list
+        std::string list;  // the list's id
+        std::string view, view_key;
+        std::string opener;  // the XPath of what opens the form
+        std::string value;   // the option chosen
+        bool by_click;       // else arrow keys and Return in the open list
     };
     const std::vector<Case> cases = {
-        {"Gerenciar Equipe", "team", "Novo Profissional", "[role=dialog] select", "admin", true},
-        {"Fluxo de Caixa", "cash", "Imprimir Relatório", "#report-period", "semana", false},
+        {"team-role", "Gerenciar Equipe", "team", button("Novo Profissional"), "admin", true},
+        {"report-professional", "Fluxo de Caixa", "cash", button("Imprimir Relatório"), barber,
+         true},
+        {"report-period", "Fluxo de Caixa", "cash", button("Imprimir Relatório"), "semana", false},
+        {"finish-professional", "Agenda", "agenda", pending_appointment, barber, true},
+        {"finish-payment", "Agenda", "agenda", pending_appointment, "credit", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.opener);
+        SCOPED_TRACE(c.list + " (" + c.value + (c.by_click ? ") by a click" : ") by the keys"));
+        const std::string select = "#" + c.list;
         open_view(*web_, c.view, c.view_key);
-        click_element(*web_, web_->find_xpath(button(c.opener)));
-        web_->wait_for(c.select);
-        open_list(c.select);
+        click_element(*web_, web_->wait_for_xpath(c.opener));
+        web_->wait_for(select);
+        const Json options = web_->execute(
+            "const s = document.querySelector(arguments[0]);"
+            "return {values: [...s.options].map((o) => o.value), current: s.selectedIndex};",
+            Json::array({select}));
+        const std::vector<std::string> values = options["values"];
+        const auto at = std::find(values.begin(), values.end(), c.value);
+        ASSERT_NE(at, values.end()) << "no option " << c.value;
+        const int target = static_cast<int>(at - values.begin());
+        ASSERT_NE(target, options["current"].get<int>()) << "the option is already chosen";
+
+        open_list(select);
         save_screen_picture(shared_display(),
-                            artifacts_dir() / ("DesktopPopups-open-list-" + c.view_key + ".png"));
+                            artifacts_dir() / ("DesktopPopups-open-list-" + c.list + ".png"));
         if (c.by_click) {
-            // The second option: the list holds two rows of equal height.
-            const std::vector<Rect> lists = popup_windows(shared_display());
-            const Rect list = lists.back();
-            ASSERT_TRUE(click_on_screen(shared_display(), {list.x + 40, list.y + list.height * 3 / 4}));
+            // The list's rows are of one height: the middle of the target's row.
+            const Rect list = popup_windows(shared_display()).back();
+            const int rows = static_cast<int>(values.size());
+            ASSERT_TRUE(click_on_screen(
+                shared_display(),
+                {list.x + list.width / 2, list.y + list.height * (2 * target + 1) / (2 * rows)}));
         } else {
-            ASSERT_TRUE(press_key(shared_display(), "Down"));
+            const int steps = target - options["current"].get<int>();
+            for (int i = 0; i < std::abs(steps); ++i) {
+                ASSERT_TRUE(press_key(shared_display(), steps > 0 ? "Down" : "Up"));
+            }
             ASSERT_TRUE(press_key(shared_display(), "Return"));
         }
         wait_for_popups_closed();
         web_->wait_until("return document.querySelector(arguments[0]).value === arguments[1];", 5s,
-                         Json::array({c.select, c.value}));
+                         Json::array({select, c.value}));
         // The page has had the focus back for a while: a return to the dashboard would show now.
         web_->execute_async("setTimeout(arguments[arguments.length - 1], 300);");
         EXPECT_EQ(dialog_count(*web_), 1u);
