@@ -12,6 +12,7 @@
 #include "commands/users.h"
 #include "commands/visits.h"
 #include "config/network.h"
+#include "config/photo_address.h"
 
 namespace host {
 namespace {
@@ -23,6 +24,12 @@ Deferred<commands::BackupResult> perform_configured_backup(const app::AppState& 
     return commands::perform_backup(state, backup_type, provider,
                                     {config::kConnectivityProbeUrl,
                                      config::kConnectivityProbeTimeout, config::kOnlineSyncWait});
+}
+
+// The profile, its photos named by their addresses on the page's scheme.
+Result<commands::ClientProfile> get_client_profile_with_addresses(const app::AppState& state,
+                                                                  const std::string& client_id) {
+    return commands::get_client_profile(state, client_id, config::kPhotoAddressPrefix);
 }
 
 }  // namespace
@@ -42,7 +49,7 @@ const CommandTable& command_table() {
         command("get_clients", Runs::ui, commands::get_clients),
         command("create_client", Runs::ui, commands::create_client, text("name"), text("phone"),
                 optional_text("birthday"), optional_text("notes")),
-        command("get_client_profile", Runs::ui, commands::get_client_profile_reply,
+        command("get_client_profile", Runs::ui, get_client_profile_with_addresses,
                 text("clientId")),
         command("create_visit", Runs::ui, commands::create_visit, text("clientId"), text("userId"),
                 text_list("services"), number("totalAmount"), text("paymentMethod"),

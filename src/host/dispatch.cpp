@@ -126,6 +126,10 @@ bool dispatch_with(const CommandTable& table, Call call, Responder responder,
     return true;
 }
 
+void spawn_counted(std::function<void()> work) {
+    runtime::spawn([counted = std::make_shared<Counted>(), work = std::move(work)] { work(); });
+}
+
 void wait_for_tasks() {
     tasks_in_flight().wait_for_none();
 }
