@@ -55,7 +55,7 @@ const CommandTable& command_table() {
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),
                 text("servicesDetailed")),
-        command("process_and_save_photo", Runs::ui, commands::process_and_save_photo,
+        command("process_and_save_photo", Runs::task, commands::process_and_save_photo,
                 text("clientId"), text("visitId"), bytes("imageBytes"), optional_text("styleName"),
                 optional_text("toolsUsed"), optional_text("productsUsed")),
         command("get_services", Runs::ui, commands::get_services),
