@@ -115,7 +115,8 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
     const [name, query] = request.split("?");
     const stored = photos.get(decodeURIComponent(name));
     if (stored === undefined) return new Response('"Foto não encontrada."', { status: 404 });
-    const blob = new Blob([query === TILE_QUERY ? `tile:${stored}` : stored], { type: "image/webp" });
+    // Without a type, as the engine gives the scheme's answers.
+    const blob = new Blob([query === TILE_QUERY ? `tile:${stored}` : stored]);
     return { status: 200, blob: async () => blob } as unknown as Response;
   }
 

@@ -22,13 +22,16 @@ export function whenNearScreen(element: Element | null, show: () => void): () =>
   return () => observer.disconnect();
 }
 
-/** A picture's bytes as a data URL, encoded by the engine away from the page's script. */
+/**
+ * A stored photo's bytes as a data URL of the WebP type it is stored as (the engine leaves the
+ * type of the scheme's answer out), encoded by the engine away from the page's script.
+ */
 export function dataUrlOf(blob: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(String(reader.result));
     reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
+    reader.readAsDataURL(blob.type === "image/webp" ? blob : new Blob([blob], { type: "image/webp" }));
   });
 }
 
