@@ -27,9 +27,14 @@ add_executable(e2e_tests ${E2E_TEST_SOURCES})
 target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main PkgConfig::SQLITE3)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
-# The shell's figures: start-up time, idle memory, round trip (run by `make bench`).
+# The shell's figures: start-up time, idle memory, round trip (run by `make bench`), the start-up
+# and memory set beside a bare window's.
 add_executable(shell_bench bench/shell/shell_bench.cpp)
 target_link_libraries(shell_bench PRIVATE quirovana_e2e_support)
+add_executable(bare_window bench/shell/bare_window.cpp)
+target_link_libraries(bare_window PRIVATE PkgConfig::WEBKIT)
+target_compile_definitions(shell_bench PRIVATE QUIROVANA_BARE_WINDOW="$<TARGET_FILE:bare_window>")
+add_dependencies(shell_bench bare_window)
 
 # A photo upload through the real window, timed inside the page (run by `make bench`).
 add_executable(photo_upload_bench bench/shell/photo_upload_bench.cpp)
