@@ -24,7 +24,8 @@ export function whenNearScreen(element: Element | null, show: () => void): () =>
 
 /**
  * A stored photo's bytes as a data URL of the WebP type it is stored as (the engine leaves the
- * type of the scheme's answer out), encoded by the engine away from the page's script.
+ * type of the scheme's answer out), encoded by the engine away from the page's script. Not an
+ * object URL: the engine loads no blob: address in a page served from the program's own scheme.
  */
 export function dataUrlOf(blob: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
