@@ -5,7 +5,7 @@
 // the gallery's visible pictures loaded, and the longest time its main thread was held while the
 // profile opened (a timer that should fire every 4 ms, and the longest gap between its runs). The
 // web process's memory on the clients view before, with the gallery open, and after the profile
-// was left.
+// was left (5 s after each opening, and 30 s after the last).
 //
 // profile_bench [program]: another build of the program, to compare two builds on one machine
 // (run the two in turn, as the figures move with the machine's load).
@@ -234,6 +234,9 @@ int main(int argc, char** argv) {
             left_memory.push_back(left);
             on_screen = opening.tiles_on_screen;
         }
+        // The web process given time to collect and hand back what the last opening left.
+        std::this_thread::sleep_for(std::chrono::seconds(25));
+        const double settled_memory = bench.web_memory();
         const auto runs = [](const std::vector<double>& values) {
             std::ostringstream text;
             for (double v : values) text << " " << static_cast<long>(v + 0.5);
@@ -253,7 +256,8 @@ int main(int argc, char** argv) {
                   << " ms (runs:" << runs(longest) << ")\n"
                   << "  web process PSS: clients view " << memory_before
                   << " MiB; gallery open " << median(open_memory) << " MiB; 5 s after leaving "
-                  << median(left_memory) << " MiB (runs:" << runs(left_memory) << ")\n";
+                  << median(left_memory) << " MiB (runs:" << runs(left_memory)
+                  << "); 30 s after the last leaving " << settled_memory << " MiB\n";
         web.delete_session();
     } catch (const std::exception& e) {
         std::cerr << "profile_bench: " << e.what() << "\n";

@@ -27,7 +27,7 @@ describe("whenNearScreen", () => {
     const element = document.createElement("img");
     whenNearScreen(element, show);
     expect(observers[0].observed).toEqual([element]);
-    expect(observers[0].margin).toBe("300px");
+    expect(observers[0].margin).toBe("0px");
     observers[0].report(false);
     expect(show).not.toHaveBeenCalled();
     observers[0].report(true);

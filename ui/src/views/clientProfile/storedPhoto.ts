@@ -1,8 +1,12 @@
 import { useEffect, useState, type RefObject } from "react";
 import { loadStoredPhoto } from "../../common/api";
 
-/** How far outside the screen a gallery picture starts loading, so it is there when scrolled to. */
-const NEAR_SCREEN = "300px";
+/**
+ * How far outside the screen a gallery picture starts loading: nowhere. A tile's copy is made in
+ * a few milliseconds as it scrolls in, while rows made in advance would hold back the ones shown
+ * when the gallery opens.
+ */
+const NEAR_SCREEN = "0px";
 
 /** Calls `show` once `element` comes near the screen (at once where nothing can tell); returns the stop. */
 export function whenNearScreen(element: Element | null, show: () => void): () => void {
