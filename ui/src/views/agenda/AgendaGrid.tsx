@@ -1,10 +1,15 @@
-import { memo } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
 import { X } from "lucide-react";
 import type { Appointment, User } from "../../common/api";
+import { formatMinutes } from "../../common/timeSlots";
+import { todayLocal } from "./agendaDate";
+import { takenSlots, type BusyTime } from "./freeSlots";
 import {
+  firstDrawnStart,
+  gridMinWidth,
   initials,
   MIN_COLUMN_PX,
-  MIN_GRID_PX,
+  openingScrollTop,
   placeBlock,
   ROW_HEIGHT_PX,
   rowLine,
@@ -12,16 +17,26 @@ import {
   type RowLine,
 } from "./gridLayout";
 
+/** Opens the booking form for this professional at this start time of the shown day. */
+export type BookSlot = (userId: string, slot: string) => void;
+
 interface AgendaGridProps {
   professionals: User[];
   slots: string[];
   opening: string;
   closing: string;
+  /** The shown day. */
+  date: string;
   /** The shown day's appointments by professional id. */
   dayAppointments: Map<string, Appointment[]>;
+  /** Every loaded appointment as busy time, by professional id. */
+  busyTimes: Map<string, BusyTime[]>;
+  onBookSlot: BookSlot;
   onFinish: (appointment: Appointment) => void;
   onCancel: (appointment: Appointment) => void;
 }
+
+const NOTHING_TAKEN = new Set<string>();
 
 // Stroke of each line kind: full hours strong and solid, half hours lighter, other quarters faint
 // and dashed.
@@ -152,20 +167,111 @@ function AppointmentBlock({
   );
 }
 
-/** The day: a time column and one column per professional, blocks placed by their start and duration. */
+// An empty quarter hour of a professional's column: a click, or Return once it has the focus,
+// books it. The time it stands for shows while the pointer is over it.
+function FreeSlot({ slot, row, professional, onBook }: { slot: string; row: number; professional: User; onBook: BookSlot }) {
+  return (
+    <button
+      type="button"
+      data-free-slot={slot}
+      aria-label={`Agendar às ${slot} com ${professional.name}`}
+      onClick={() => onBook(professional.id, slot)}
+      className="absolute inset-x-0 text-left after:pointer-events-none after:absolute after:left-3 after:top-1.5 after:text-[11px] after:font-semibold after:text-primary/80 after:opacity-0 after:content-[attr(data-free-slot)] hover:bg-primary/[0.06] hover:after:opacity-100 focus-visible:bg-primary/10 focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-inset focus-visible:ring-primary/60 focus-visible:after:opacity-100"
+      style={{ top: row * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}
+    />
+  );
+}
+
+interface ColumnProps {
+  professional: User;
+  slots: string[];
+  opening: string;
+  closing: string;
+  appointments: Appointment[] | undefined;
+  taken: Set<string>;
+  onBook: BookSlot;
+  onFinish: (appointment: Appointment) => void;
+  onCancel: (appointment: Appointment) => void;
+}
+
+// One professional's day: the blocks and the free quarter hours, in the order of the day, so that
+// Tab walks through them as the eye does.
+const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) {
+  const { professional, slots, opening, closing, appointments, taken, onBook, onFinish, onCancel } = props;
+  const blocksByRow = new Map<number, ReactNode[]>();
+  for (const appointment of appointments ?? []) {
+    const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
+    if (!place) continue;
+    const row = Math.floor(place.top / ROW_HEIGHT_PX);
+    const block = (
+      <AppointmentBlock
+        key={`appointment-${appointment.id}`}
+        appointment={appointment}
+        top={place.top}
+        height={place.height}
+        onFinish={onFinish}
+        onCancel={onCancel}
+      />
+    );
+    blocksByRow.set(row, [...(blocksByRow.get(row) ?? []), block]);
+  }
+  const items: ReactNode[] = [];
+  slots.forEach((slot, row) => {
+    items.push(...(blocksByRow.get(row) ?? []));
+    if (!taken.has(slot)) items.push(<FreeSlot key={`slot-${slot}`} slot={slot} row={row} professional={professional} onBook={onBook} />);
+  });
+  return (
+    <div className="relative border-l border-border" data-column={professional.id}>
+      {items}
+    </div>
+  );
+});
+
+// Opening on today, the grid starts scrolled to where the day is being worked (only about two
+// hours fit on a laptop's screen); later changes of the day leave the scroll alone.
+function useOpeningScroll({
+  date,
+  dayAppointments,
+  professionals,
+  opening,
+  closing,
+}: Pick<AgendaGridProps, "date" | "dayAppointments" | "professionals" | "opening" | "closing">) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const placed = useRef(false);
+  useLayoutEffect(() => {
+    if (placed.current || !scroller.current) return;
+    placed.current = true;
+    const now = new Date();
+    if (date !== todayLocal(now)) return;
+    const first = firstDrawnStart(dayAppointments, professionals, opening, closing);
+    scroller.current.scrollTop = openingScrollTop(formatMinutes(now.getHours() * 60 + now.getMinutes()), first, opening);
+  }, [date, dayAppointments, professionals, opening, closing]);
+  return scroller;
+}
+
+/**
+ * The day: a time column and one column per professional, blocks placed by their start and
+ * duration. The box is as wide as its columns; the head row stays while the grid scrolls down and
+ * the time column while it scrolls sideways.
+ */
 export default function AgendaGrid(props: AgendaGridProps) {
-  const { professionals, slots, opening, closing, dayAppointments, onFinish, onCancel } = props;
+  const { professionals, slots, opening, closing, date, dayAppointments, busyTimes, onBookSlot, onFinish, onCancel } = props;
   const columns = `${TIME_COLUMN_PX}px repeat(${professionals.length}, minmax(${MIN_COLUMN_PX}px, 1fr))`;
   const bodyHeight = slots.length * ROW_HEIGHT_PX;
+  const scroller = useOpeningScroll(props);
+  const taken = useMemo(
+    () => new Map(professionals.map((professional) => [professional.id, takenSlots(slots, date, busyTimes.get(professional.id))])),
+    [professionals, slots, date, busyTimes],
+  );
 
   return (
-    <div className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
-      <div style={{ minWidth: MIN_GRID_PX }}>
+    <div ref={scroller} className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
+      <div style={{ minWidth: gridMinWidth(professionals.length) }}>
         <div
           className="sticky top-0 z-20 grid border-b border-border bg-card"
           style={{ gridTemplateColumns: columns }}
         >
-          <div className="flex items-center justify-center border-r border-border py-3 text-xs font-semibold uppercase tracking-wider text-muted">
+          <div className="sticky left-0 z-[1] flex items-center justify-center border-r border-border bg-card py-3 text-xs font-semibold uppercase tracking-wider text-muted">
             Horários
           </div>
           {professionals.map((professional) => (
@@ -189,26 +295,24 @@ export default function AgendaGrid(props: AgendaGridProps) {
 
         <div className="relative grid" style={{ gridTemplateColumns: columns, height: bodyHeight }}>
           <RowLines slots={slots} />
-          <div className="relative border-r border-border">
+          {/* Opaque, so the columns pass under it; it draws its own row lines for that reason. */}
+          <div className="sticky left-0 z-[2] border-r border-border bg-card" data-testid="time-column">
+            <RowLines slots={slots} />
             <TimeLabels slots={slots} />
           </div>
           {professionals.map((professional) => (
-            <div key={professional.id} className="relative border-l border-border" data-column={professional.id}>
-              {(dayAppointments.get(professional.id) ?? []).map((appointment) => {
-                const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
-                if (!place) return null;
-                return (
-                  <AppointmentBlock
-                    key={appointment.id}
-                    appointment={appointment}
-                    top={place.top}
-                    height={place.height}
-                    onFinish={onFinish}
-                    onCancel={onCancel}
-                  />
-                );
-              })}
-            </div>
+            <ProfessionalColumn
+              key={professional.id}
+              professional={professional}
+              slots={slots}
+              opening={opening}
+              closing={closing}
+              appointments={dayAppointments.get(professional.id)}
+              taken={taken.get(professional.id) ?? NOTHING_TAKEN}
+              onBook={onBookSlot}
+              onFinish={onFinish}
+              onCancel={onCancel}
+            />
           ))}
         </div>
       </div>

@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Appointment, Client, Service, User, Visit } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
-import { stepDate, todayLocal } from "./agendaDate";
+import { buildTimeSlots } from "../../common/timeSlots";
+import { bookingDayText, stepDate, todayLocal } from "./agendaDate";
 import AgendaView from "./AgendaView";
 
 const TODAY = todayLocal();
@@ -88,6 +89,13 @@ async function renderAgenda() {
 }
 
 const args = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+const texts = (label: string) => within(screen.getByLabelText(label)).getAllByRole("option").map((o) => o.textContent);
+
+// The client list fills in when the user reaches it, as a click on it does.
+async function chooseClient(clientId: string) {
+  await userEvent.click(screen.getByLabelText("Cliente *"));
+  await userEvent.selectOptions(screen.getByLabelText("Cliente *"), clientId);
+}
 const block = (id: string) => document.querySelector<HTMLElement>(`[data-appointment="${id}"]`);
 const dialog = () => screen.getByRole("dialog");
 
@@ -180,7 +188,7 @@ describe("AgendaView grid", () => {
 describe("AgendaView booking", () => {
   async function fillBooking(slot: string, duration?: string) {
     await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
-    await userEvent.selectOptions(screen.getByLabelText("Cliente *"), "c1");
+    await chooseClient("c1");
     await userEvent.selectOptions(screen.getByLabelText("Barbeiro / Colaborador *"), "u-brisel");
     await userEvent.selectOptions(screen.getByLabelText("Serviço *"), "s2");
     await userEvent.selectOptions(screen.getByLabelText("Horário de Início *"), slot);
@@ -194,7 +202,7 @@ describe("AgendaView booking", () => {
   it("lists clients with phones, visible professionals, and services with price and duration", async () => {
     await renderAgenda();
     await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
-    const texts = (label: string) => within(screen.getByLabelText(label)).getAllByRole("option").map((o) => o.textContent);
+    await userEvent.click(screen.getByLabelText("Cliente *"));
     expect(texts("Cliente *")).toEqual(["Selecione o Cliente", "Vusco Dantas (11 99999-0000)", "Sem Telefone "]);
     expect(texts("Barbeiro / Colaborador *")).toEqual(["Selecione o Barbeiro", "Lumo Varest", "Brisel Quental"]);
     expect(texts("Serviço *")).toEqual(["Selecione o Serviço", "Barba Terapia - R$ 35.00 (30 min)", "Corte Premium - R$ 50.00 (45 min)"]);
@@ -256,6 +264,138 @@ describe("AgendaView booking", () => {
     await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
     await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
     expect(screen.getByLabelText("Horário de Início *")).toHaveValue("11:00");
+  });
+});
+
+describe("AgendaView free quarter hours", () => {
+  const freeSlot = (userId: string, slot: string) =>
+    document.querySelector<HTMLElement>(`[data-column="${userId}"] [data-free-slot="${slot}"]`);
+  const freeSlots = (userId: string) =>
+    [...document.querySelectorAll<HTMLElement>(`[data-column="${userId}"] [data-free-slot]`)].map((b) => b.dataset.freeSlot);
+
+  it("offers every row of the business hours that no appointment covers", async () => {
+    await renderAgenda();
+    // Brisel: 07:45 for 30 min covers 08:00; 09:30 for 45 min covers 09:30 to 10:00.
+    const brisel = freeSlots("u-brisel");
+    expect(brisel).toHaveLength(44 - 4);
+    expect(brisel.slice(0, 2)).toEqual(["08:15", "08:30"]);
+    expect(brisel).not.toContain("09:45");
+    expect(brisel[brisel.length - 1]).toBe("18:45");
+    // The owner: the completed 10:00 and the 18:30 that runs past the closing.
+    expect(freeSlots("u-owner")).toEqual(buildTimeSlots("08:00", "19:00").filter((slot) => !["10:00", "10:15", "18:30", "18:45"].includes(slot)));
+    expect(freeSlot("u-brisel", "11:00")).toHaveAccessibleName("Agendar às 11:00 com Brisel Quental");
+  });
+
+  it("a click books that professional at that time of the shown day, the other fields as the form last held them", async () => {
+    await renderAgenda();
+    await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+    await chooseClient("c1");
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
+
+    await userEvent.click(screen.getByTitle("Próximo dia"));
+    await userEvent.click(freeSlot("u-brisel", "11:00")!);
+    expect(screen.getByTestId("form-subtitle")).toHaveTextContent(bookingDayText(TOMORROW));
+    expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-brisel");
+    expect(screen.getByLabelText("Horário de Início *")).toHaveValue("11:00");
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("c1");
+    await userEvent.selectOptions(screen.getByLabelText("Serviço *"), "s2");
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Confirmar Agendamento" }));
+    expect(await screen.findByText("Agendamento criado com sucesso!")).toBeInTheDocument();
+    expect(args("create_appointment")).toEqual([
+      { clientId: "c1", userId: "u-brisel", serviceId: "s2", startTime: `${TOMORROW} 11:00`, duration: 30, notes: null },
+    ]);
+  });
+
+  it("Return on a focused free quarter hour opens the form too; a covered one has nothing to focus", async () => {
+    await renderAgenda();
+    expect(freeSlot("u-brisel", "09:45")).toBeNull();
+    freeSlot("u-owner", "08:00")!.focus();
+    await userEvent.keyboard("{Enter}");
+    expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-owner");
+    expect(screen.getByLabelText("Horário de Início *")).toHaveValue("08:00");
+  });
+});
+
+describe("AgendaView booking form", () => {
+  const CLIENT_LIST: Client[] = [
+    { id: "c3", name: "João Araújo", phone: "(21) 3333-5678", birthday: null, notes: null, created_at: null },
+    ...CLIENTS,
+  ];
+  const search = () => screen.getByLabelText("Buscar cliente");
+  async function openForm() {
+    bridge.handle("get_clients", () => CLIENT_LIST);
+    await renderAgenda();
+    await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+  }
+  // The clients the list shows once the user reaches it.
+  async function listedClients() {
+    await userEvent.click(screen.getByLabelText("Cliente *"));
+    return texts("Cliente *");
+  }
+
+  it("says the day it books for", async () => {
+    await openForm();
+    expect(screen.getByTestId("form-subtitle")).toHaveTextContent(bookingDayText(TODAY));
+  });
+
+  it.each([
+    { typed: "ARAUJO", listed: ["João Araújo ((21) 3333-5678)"] },
+    { typed: "joão", listed: ["João Araújo ((21) 3333-5678)"] },
+    { typed: "99999", listed: ["Vusco Dantas (11 99999-0000)"] },
+    { typed: "O", listed: ["João Araújo ((21) 3333-5678)", "Vusco Dantas (11 99999-0000)", "Sem Telefone "] },
+    { typed: "ninguém", listed: [] },
+  ])("a search for $typed lists $listed after the first choice", async ({ typed, listed }) => {
+    await openForm();
+    await userEvent.type(search(), typed);
+    expect(await listedClients()).toEqual(["Selecione o Cliente", ...listed]);
+  });
+
+  it("Return in the search chooses the first match and sends nothing; with nothing typed it chooses nothing", async () => {
+    await openForm();
+    await userEvent.type(search(), "{Enter}");
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("");
+    await userEvent.type(search(), "dantas{Enter}");
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("c1");
+    expect(dialog()).toBeInTheDocument();
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(args("create_appointment")).toEqual([]);
+  });
+
+  it("keeps the chosen client in the list when a search leaves it out", async () => {
+    await openForm();
+    await chooseClient("c2");
+    await userEvent.type(search(), "joao");
+    expect(await listedClients()).toEqual(["Selecione o Cliente", "João Araújo ((21) 3333-5678)", "Sem Telefone "]);
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("c2");
+  });
+
+  it("makes the client options once for the loaded list, not at every opening", async () => {
+    await openForm();
+    await userEvent.click(screen.getByLabelText("Cliente *"));
+    const first = screen.getByRole("option", { name: "Vusco Dantas (11 99999-0000)" });
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
+    await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+    await userEvent.click(screen.getByLabelText("Cliente *"));
+    expect(screen.getByRole("option", { name: "Vusco Dantas (11 99999-0000)" })).toBe(first);
+  });
+
+  it("marks the start times at which the chosen professional is busy as taken", async () => {
+    await openForm();
+    const slot = (time: string) => within(screen.getByLabelText("Horário de Início *")).getByRole("option", { name: new RegExp(`^${time}`) });
+    expect(slot("09:30")).toBeEnabled();
+    await userEvent.selectOptions(screen.getByLabelText("Barbeiro / Colaborador *"), "u-brisel");
+    expect(["09:15", "09:30", "09:45", "10:00", "10:15"].map((time) => [slot(time).textContent, (slot(time) as HTMLOptionElement).disabled])).toEqual([
+      ["09:15", false],
+      ["09:30 — ocupado", true],
+      ["09:45 — ocupado", true],
+      ["10:00 — ocupado", true],
+      ["10:15", false],
+    ]);
+    // The completed appointment still takes its time.
+    await userEvent.selectOptions(screen.getByLabelText("Barbeiro / Colaborador *"), "u-owner");
+    expect(slot("09:30")).toBeEnabled();
+    expect(slot("10:00")).toHaveTextContent("10:00 — ocupado");
+    expect(slot("10:15")).toBeDisabled();
   });
 });
 
