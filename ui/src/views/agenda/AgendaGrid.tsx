@@ -213,7 +213,9 @@ const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) 
         onCancel={onCancel}
       />
     );
-    blocksByRow.set(row, [...(blocksByRow.get(row) ?? []), block]);
+    const inRow = blocksByRow.get(row);
+    if (inRow) inRow.push(block);
+    else blocksByRow.set(row, [block]);
   }
   const items: ReactNode[] = [];
   slots.forEach((slot, row) => {

@@ -109,17 +109,11 @@ export default function BookingModal(props: BookingModalProps) {
           </Label>
           <Select density="compact" spinButtons={false} id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })}>
             <option value="">Selecione</option>
-            {slots.map((slot) =>
-              taken.has(slot) ? (
-                <option key={slot} value={slot} disabled>
-                  {`${slot} — ocupado`}
-                </option>
-              ) : (
-                <option key={slot} value={slot}>
-                  {slot}
-                </option>
-              ),
-            )}
+            {slots.map((slot) => (
+              <option key={slot} value={slot} disabled={taken.has(slot)}>
+                {taken.has(slot) ? `${slot} — ocupado` : slot}
+              </option>
+            ))}
           </Select>
         </div>
         <div>
