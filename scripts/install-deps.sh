@@ -20,6 +20,8 @@ PACKAGES=(
   libx11-dev
   # the frame benchmark: real input and the screen's pixels and damage
   libxtst-dev libxdamage-dev libxext-dev
+  # real input in the end-to-end tests: a small window manager beside Xvfb
+  openbox
 )
 
 missing=()

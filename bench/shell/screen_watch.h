@@ -10,18 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+#include "x11.h"  // Rect: here in window coordinates (CSS pixels: the window is drawn at scale 1)
 
-// A rectangle in window coordinates (CSS pixels: the window is drawn at scale 1).
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool contains(int px, int py) const {
-        return px >= x && py >= y && px < x + width && py < y + height;
-    }
-    Rect grown(int margin) const {
-        return {x - margin, y - margin, width + 2 * margin, height + 2 * margin};
-    }
-};
+namespace e2e {
 
 // One picture of the window, 0x00RRGGBB per pixel.
 struct Frame {

@@ -1,6 +1,7 @@
 #include "archive/zip_writer.h"
 
 #include <libdeflate.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,8 +154,13 @@ Compressed load_and_compress(const EntrySource& source, Compressors& compressors
     }
 }
 
-Status write_central_directory(int fd, const std::vector<CentralRecord>& records, uint64_t offset) {
+constexpr uint32_t kEndRecordSignature = 0x06054b50;
+constexpr size_t kEndRecordSize = 22;
+
+Status write_central_directory(int fd, const std::vector<CentralRecord>& records, uint64_t offset,
+                               std::string_view comment) {
     if (records.size() > 0xFFFF) return Error{"Too many entries for a zip archive without ZIP64"};
+    if (comment.size() > 0xFFFF) return Error{"Archive comment too long"};
     Bytes dir;
     for (const CentralRecord& r : records) {
         dir.u32(0x02014b50);
@@ -181,14 +187,15 @@ Status write_central_directory(int fd, const std::vector<CentralRecord>& records
         return Error{kTooLargeText};
     }
     Bytes end;
-    end.u32(0x06054b50);
+    end.u32(kEndRecordSignature);
     end.u16(0);
     end.u16(0);
     end.u16(static_cast<uint16_t>(records.size()));
     end.u16(static_cast<uint16_t>(records.size()));
     end.u32(static_cast<uint32_t>(dir_size));
     end.u32(static_cast<uint32_t>(offset));
-    end.u16(0);  // archive comment
+    end.u16(static_cast<uint16_t>(comment.size()));
+    end.text(std::string(comment));
     QV_TRY(write_all(fd, dir.bytes().data(), dir.bytes().size()));
     return write_all(fd, end.bytes().data(), end.bytes().size());
 }
@@ -196,7 +203,7 @@ Status write_central_directory(int fd, const std::vector<CentralRecord>& records
 }  // namespace
 
 std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entries,
-                                  unsigned threads) {
+                                  unsigned threads, std::string_view comment) {
     std::vector<CentralRecord> records;
     uint64_t offset = 0;
     std::optional<ZipError> failure;
@@ -255,9 +262,24 @@ std::optional<ZipError> write_zip(int fd, const std::vector<EntrySource>& entrie
     runtime::parallel_in_order(entries.size(), std::max(1u, threads) + 1, std::max(2u, threads * 2),
                              compress, write);
     if (failure) return failure;
-    const Status finished = write_central_directory(fd, records, offset);
+    const Status finished = write_central_directory(fd, records, offset, comment);
     if (!finished.ok()) return ZipError{ZipStage::central_directory, finished.error()};
     return std::nullopt;
+}
+
+bool has_archive_comment(int fd, std::string_view comment) {
+    const size_t tail_size = kEndRecordSize + comment.size();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || static_cast<uint64_t>(info.st_size) < tail_size) return false;
+    std::string tail(tail_size, '\0');
+    const Result<size_t> got = os::read_full_at(fd, tail.data(), tail.size(),
+                                                static_cast<uint64_t>(info.st_size) - tail_size);
+    if (!got.ok() || *got != tail_size) return false;
+    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(tail[at])); };
+    const uint32_t signature = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    const size_t comment_size = byte(20) | byte(21) << 8;
+    return signature == kEndRecordSignature && comment_size == comment.size() &&
+           std::string_view(tail).substr(kEndRecordSize) == comment;
 }
 
 }  // namespace archive

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "archive/zip_writer.h"
+#include "commands/backup_archives.h"
 #include "commands/backup_files.h"
 #include "commands/backup_probe.h"
 #include "common/text.h"
@@ -84,35 +85,18 @@ Result<fs::path> archive_destination(const fs::path& archive_path) {
     return Error{std::string(kCreateZipFailed) + kTargetNotRegular};
 }
 
-std::string archive_file_name() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    return std::string("backup_quirovana_") + stamp + ".zip";
-}
-
-void clear_running(const app::AppState& state) {
-    try {
-        state.backup_running.clear();
-    } catch (const std::system_error&) {
-        // A lock that cannot be taken leaves nothing else to do.
-    }
-}
-
-// Ends a run: clears the running flag, then logs the run, then replies.
-void finish_run(const app::AppState& state, const BackupResult& result,
-                const std::string& backup_type, const Deferred<BackupResult>::Completion& done) {
-    clear_running(state);
-    log_backup(state.db_path, result, backup_type);
-    done(result);
-}
-
 }  // namespace
 
+std::string run_time_text(std::chrono::system_clock::time_point time) {
+    const auto since = time.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+    return db::format_rfc3339(static_cast<std::time_t>(seconds.count()),
+                              static_cast<long>(nanoseconds.count()));
+}
+
 Status create_backup_zip(const fs::path& db_path, const fs::path& media_dir,
-                         const fs::path& archive_path) {
+                         const fs::path& archive_path, std::string_view comment) {
     QV_TRY_ASSIGN(const fs::path destination, archive_destination(archive_path));
     // Recorded in the data folder: a staging file beside a target of the user's choosing is
     // nowhere the start-up step looks.
@@ -126,7 +110,7 @@ Status create_backup_zip(const fs::path& db_path, const fs::path& media_dir,
     }
     if (something_exists(media_dir)) QV_TRY(add_media_entries(media_dir, entries));
 
-    const auto failure = archive::write_zip(file.fd(), entries, runtime::worker_count());
+    const auto failure = archive::write_zip(file.fd(), entries, runtime::worker_count(), comment);
     if (failure) {
         if (failure->stage == archive::ZipStage::central_directory) {
             return Error{kFinishZipFailed + failure->message};
@@ -166,49 +150,76 @@ Result<std::string> export_backup_to_path(const app::AppState& state,
     return target_path;
 }
 
+std::optional<Error> claim_backup_run(const app::AppState& state) {
+    try {
+        if (!state.backup_running.try_set()) return Error{kAlreadyRunning};
+    } catch (const std::system_error&) {
+        return Error{kLockError};
+    }
+    return std::nullopt;
+}
+
+void release_backup_run(const app::AppState& state) {
+    try {
+        state.backup_running.clear();
+    } catch (const std::system_error&) {
+        // A lock that cannot be taken leaves nothing else to do.
+    }
+}
+
+Result<BackupResult> write_run_archive(const app::AppState& state, const std::string& backup_type,
+                                       const std::string& provider,
+                                       std::chrono::system_clock::time_point time) {
+    if (!something_exists(state.backup_dir)) {
+        std::error_code ec;
+        fs::create_directories(state.backup_dir, ec);
+        if (ec) return Error{ec.message()};
+    }
+    BackupResult result;
+    result.timestamp = run_time_text(time);
+    result.filename = backup_archives::archive_name(time);
+    const fs::path archive_path = state.backup_dir / result.filename;
+    const std::string filepath = archive_path.string();
+    result.filepath = text::is_valid_utf8(filepath) ? filepath : std::string();
+    result.provider = provider;
+
+    const std::string_view mark =
+        backup_type == backup_archives::kAutomaticType ? backup_archives::kAutomaticMark : "";
+    const Status written = create_backup_zip(state.db_path, state.media_dir, archive_path, mark);
+    if (written.ok()) {
+        result.success = true;
+    } else {
+        result.error_msg = written.error();
+    }
+    return result;
+}
+
 Deferred<BackupResult> perform_backup(const app::AppState& state, const std::string& backup_type,
                                       const std::string& provider, RunSettings settings) {
     return Deferred<BackupResult>([&state, backup_type, provider, settings = std::move(settings)](
                                       Deferred<BackupResult>::Completion done) {
-        try {
-            if (!state.backup_running.try_set()) return done(Error{kAlreadyRunning});
-        } catch (const std::system_error&) {
-            return done(Error{kLockError});
-        }
-        if (!something_exists(state.backup_dir)) {
-            std::error_code ec;
-            fs::create_directories(state.backup_dir, ec);
-            if (ec) {
-                clear_running(state);
-                return done(Error{ec.message()});
-            }
-        }
-        BackupResult result;
-        result.timestamp = db::now_rfc3339();
-        result.filename = archive_file_name();
-        const fs::path archive_path = state.backup_dir / result.filename;
-        const std::string filepath = archive_path.string();
-        result.filepath = text::is_valid_utf8(filepath) ? filepath : std::string();
-        result.provider = provider;
-
-        const Status written = create_backup_zip(state.db_path, state.media_dir, archive_path);
-        if (!written.ok()) {
-            result.error_msg = written.error();
-            return finish_run(state, result, backup_type, done);
-        }
+        if (auto refused = claim_backup_run(state)) return done(std::move(*refused));
+        // Ends the run: the flag is clear before the log is written and the reply sent.
+        auto finish = [&state, backup_type, done](Result<BackupResult> outcome) {
+            release_backup_run(state);
+            if (outcome.ok()) log_backup(state.db_path, *outcome, backup_type);
+            done(std::move(outcome));
+        };
+        Result<BackupResult> written = write_run_archive(state, backup_type, provider,
+                                                         std::chrono::system_clock::now());
+        if (!written.ok() || !written->success) return finish(std::move(written));
         // The probe and the wait after an answer run on the runtime's timer, giving the worker
         // thread back meanwhile.
         backup_probe::probe_connectivity(
             settings.probe_url, settings.probe_timeout,
-            [&state, result, backup_type, done, wait = settings.online_wait](bool online) mutable {
-                result.success = true;
+            [result = *written, finish, wait = settings.online_wait](bool online) mutable {
                 if (!online) {
                     result.error_msg = kOffline;
-                    return finish_run(state, result, backup_type, done);
+                    return finish(result);
                 }
-                runtime::spawn_after(wait, [&state, result, backup_type, done]() mutable {
+                runtime::spawn_after(wait, [result, finish]() mutable {
                     result.online_synced = true;
-                    finish_run(state, result, backup_type, done);
+                    finish(result);
                 });
             });
     });

@@ -1,27 +1,33 @@
 // The restore of a backup archive. Every taken entry is checked against its declared size and
 // staged beside its destination; the staged database must be an intact database of this
-// program. Only then does anything live change: the staged files are flushed in one pass, the
-// database is written into the live one through SQLite, and then the media files are renamed
-// into place. The files they replace are kept aside until the end, so that a failure on the way
-// puts everything back as it was.
+// program, and is brought up to the newest version, so that the restored shop works at once
+// without a restart. Only then does anything live change: the staged files are flushed in one
+// pass, a record of the restore is written, the database is written into the live one through
+// SQLite, and then the media files are renamed into place. The files they replace are kept aside
+// until the end, so that a failure on the way puts everything back as it was, and a kill leaves
+// the record from which the next start finishes the restore.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
 #include "archive/zip_reader.h"
 #include "commands/backup.h"
 #include "commands/backup_files.h"
+#include "commands/restore_journal.h"
 #include "commands/restore_room.h"
 #include "common/os.h"
 #include "db/database_copy.h"
+#include "db/db.h"
 #include "db/schema_match.h"
 
 namespace commands {
@@ -43,6 +49,8 @@ constexpr const char* kRestored = "Backup restaurado com sucesso.";
 constexpr const char* kDamagedDatabase =
     "O banco de dados do backup está danificado ou não é um banco de dados SQLite.";
 constexpr const char* kForeignDatabase = "O banco de dados do backup não pertence a este programa.";
+constexpr const char* kNothingToRestore =
+    "O arquivo selecionado não é um backup deste programa: não contém o banco de dados nem fotos.";
 constexpr const char* kNewerEdition =
     "O backup foi feito por uma versão mais nova do programa. Atualize o programa para "
     "restaurá-lo.";
@@ -204,18 +212,9 @@ bool holds_entry_bytes(const fs::path& path, archive::ZipEntryReader& entry, uin
     return same;
 }
 
-// Refuses a file that is not an intact database of this program: integrity check "ok" and the
-// schema that this program's migrations 1..k create, k recorded and at most the newest. An older
-// one, with fewer migrations, passes; one of a newer edition has its own refusal.
-Status check_restorable_database(const fs::path& path) {
-    auto db = db::Connection::open_read_only(path.string());
-    if (!db.ok()) return Error{kDamagedDatabase};
-    const auto integrity = db::query_all<std::string>(*db, "PRAGMA integrity_check",
-                                                      [](db::Statement& s) { return s.text(0); });
-    if (!integrity.ok() || *integrity != std::vector<std::string>{"ok"}) {
-        return Error{kDamagedDatabase};
-    }
-    const auto match = db::match_schema(*db);
+// The refusal of a database whose schema is not this program's own at the version it records.
+Status refuse_unless_own(db::Connection& db) {
+    const auto match = db::match_schema(db);
     if (!match.ok()) return Error{kDamagedDatabase};
     switch (*match) {
         case db::SchemaMatch::own:
@@ -228,25 +227,32 @@ Status check_restorable_database(const fs::path& path) {
     return Error{kForeignDatabase};
 }
 
-// Puts `previous` (the live database's content before a restore) at `bak_path`, replacing an
-// earlier copy. Failures are ignored, as the copy is only a courtesy.
-void keep_previous_database(const db::DatabaseCopy& previous, const fs::path& bak_path) {
-    const auto image = previous.image();
-    if (!image.ok()) return;
-    auto copy = StagingFile::create_beside(bak_path);
-    if (!copy.ok()) return;
-    if (!os::write_all(copy->fd(), image->data(), image->size()).ok()) return;
-    if (copy->sync_and_close().ok()) (void)copy->rename_to(bak_path);
+// Takes only an intact database of this program (integrity check "ok" and the schema that this
+// program's migrations 1..k create, k recorded, at least 1 and at most the newest; one of a newer
+// edition has its own refusal), and applies the migrations it lacks to the staged copy, so that
+// what goes live is a database of the newest version.
+Status prepare_restorable_database(const fs::path& path) {
+    {
+        auto db = db::Connection::open_read_only(path.string());
+        if (!db.ok()) return Error{kDamagedDatabase};
+        const auto integrity = db::query_all<std::string>(
+            *db, "PRAGMA integrity_check", [](db::Statement& s) { return s.text(0); });
+        if (!integrity.ok() || *integrity != std::vector<std::string>{"ok"}) {
+            return Error{kDamagedDatabase};
+        }
+        QV_TRY(refuse_unless_own(*db));
+    }
+    QV_TRY_ASSIGN(db::Connection staged, db::open_connection(path.string()));
+    QV_TRY(db::migrate(staged, db::newest_version(), {}));
+    return refuse_unless_own(staged);
 }
 
-// A staged file that takes its destination's place. The file there before is kept under a
-// second (staging) name until the restore is through, so that a failure can put it back; it goes
-// when this is dropped.
+// A staged file that takes its destination's place, and the second name under which the file it
+// replaces is kept until the restore is through, so that it can be put back.
 struct Replacement {
     StagingFile staged;  // no path: the destination already holds the entry's bytes
     fs::path destination;
     StagingFile previous;  // no path: nothing was kept
-    bool placed = false;
 
     Status keep_previous() {
         if (staged.path().empty()) return ok_status();
@@ -259,100 +265,66 @@ struct Replacement {
         QV_TRY_ASSIGN(previous, StagingFile::link_beside(destination));
         return ok_status();
     }
-
-    Status place() {
-        if (staged.path().empty()) return ok_status();
-        QV_TRY(staged.rename_to(destination));
-        placed = true;
-        return ok_status();
-    }
-
-    // Best effort: what cannot be put back stays as the restore left it.
-    void undo() {
-        if (!placed) return;
-        if (previous.path().empty()) {
-            ::unlink(destination.c_str());
-        } else {
-            (void)previous.rename_to(destination);
-        }
-        placed = false;
-    }
 };
 
-// The database that went in: how to take it back out, and what becomes the .bak copy once the
-// whole restore is through.
-struct InstalledDatabase {
-    std::optional<db::DatabaseCopy> previous;  // written back through SQLite
-    std::optional<Replacement> replaced;       // or the file itself was swapped
-
-    void undo(const fs::path& db_path) {
-        if (replaced) replaced->undo();
-        if (previous) (void)previous->write_into(db_path);
-    }
-
-    // A courtesy copy: failures are ignored.
-    void keep_previous(const fs::path& db_path) {
-        const fs::path bak_path = fs::path(db_path).replace_extension("db.bak");
-        if (previous) keep_previous_database(*previous, bak_path);
-        // A file SQLite could not read is kept as it was.
-        if (replaced && !replaced->previous.path().empty()) {
-            (void)replaced->previous.rename_to(bak_path);
-        }
-    }
-};
-
-// Swaps the live file for the staged one: for a missing file, and for one so damaged that SQLite
-// cannot read it (no connection can be using it), whose journals are removed so that they are
-// not played into the new one.
-Result<InstalledDatabase> swap_database_file(Replacement database, const fs::path& db_path) {
-    QV_TRY(database.keep_previous());
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        ::unlink((db_path.string() + suffix).c_str());
-    }
-    QV_TRY(database.place());
-    backup_files::sync_folder(backup_files::folder_of(db_path));
-    InstalledDatabase installed;
-    installed.replaced = std::move(database);
-    return installed;
+std::string name_of(const StagingFile& file) {
+    return file.path().filename().string();
 }
 
-// The database is written into the live file through SQLite, after the live content is copied
-// into memory, from where a failure later in the restore writes it back.
-Result<InstalledDatabase> install_database(Replacement database, const fs::path& db_path) {
-    if (!backup_files::something_exists(db_path)) {
-        return swap_database_file(std::move(database), db_path);
-    }
-    QV_TRY_ASSIGN(std::optional<db::DatabaseCopy> previous, db::DatabaseCopy::take(db_path));
-    if (!previous) return swap_database_file(std::move(database), db_path);
-    QV_TRY_ASSIGN(const db::LiveWrite written,
-                  db::write_into_live_database(database.staged.path(), db_path));
-    if (written == db::LiveWrite::not_a_database) {
-        return swap_database_file(std::move(database), db_path);
-    }
-    InstalledDatabase installed;
-    installed.previous = std::move(previous);
-    return installed;
+std::optional<std::string> optional_name_of(const StagingFile& file) {
+    if (file.path().empty()) return std::nullopt;
+    return name_of(file);
 }
 
-// Everything staged goes live: the files the photos replace are kept aside first, then the
-// database goes in, then the photos. A failure undoes what was done before it.
+// The live database's content, kept on disk where the .bak copy goes until the restore is
+// through: a consistent copy through SQLite, or a second name of the file itself when SQLite
+// cannot read it. No file when there is no live database.
+Result<StagingFile> keep_live_database(const fs::path& db_path) {
+    if (!backup_files::something_exists(db_path)) return StagingFile{};
+    QV_TRY_ASSIGN(std::optional<db::DatabaseCopy> copy, db::DatabaseCopy::take(db_path));
+    if (!copy) return StagingFile::link_beside(db_path);
+    QV_TRY_ASSIGN(const std::span<const uint8_t> image, copy->image());
+    QV_TRY_ASSIGN(StagingFile file, StagingFile::create_beside(
+                                        fs::path(db_path).replace_extension("db.bak")));
+    QV_TRY(os::write_all(file.fd(), image.data(), image.size()));
+    QV_TRY(file.sync_and_close());
+    return file;
+}
+
+// Everything staged goes live under a durable record of the restore: what each staged file
+// replaces is kept aside first, then the record is written, then the database goes in, then the
+// photos, then the old database becomes the .bak copy. A failure puts back what was replaced; a
+// kill anywhere leaves the record, from which the next start finishes the restore.
 Status install(const app::AppState& state, std::vector<Replacement>& media,
                std::optional<Replacement>& database) {
-    for (Replacement& photo : media) QV_TRY(photo.keep_previous());
-    std::optional<InstalledDatabase> installed;
+    namespace journal_ = restore_journal;
+    journal_::Journal journal;
+    for (Replacement& photo : media) {
+        if (photo.staged.path().empty()) continue;
+        QV_TRY(photo.keep_previous());
+        journal.media.push_back({name_of(photo.staged), optional_name_of(photo.previous),
+                                 photo.destination.filename().string()});
+    }
+    StagingFile previous_database;
     if (database) {
-        QV_TRY_ASSIGN(installed, install_database(std::move(*database), state.db_path));
+        QV_TRY_ASSIGN(previous_database, keep_live_database(state.db_path));
+        journal.database = journal_::DatabaseStep{name_of(database->staged),
+                                                  optional_name_of(previous_database)};
     }
-    for (size_t i = 0; i < media.size(); ++i) {
-        const Status placed = media[i].place();
-        if (placed.ok()) continue;
-        for (size_t j = i; j-- > 0;) media[j].undo();
-        if (installed) installed->undo(state.db_path);
-        return placed;
+    // The second names of replaced photos are on disk before the record that names them.
+    if (!journal.media.empty()) backup_files::sync_folder(state.media_dir);
+    journal_::reached_step(0);
+    QV_TRY(journal_::write_record(state.db_path, journal));
+    journal_::reached_step(1);
+    const Status forward = journal_::roll_forward(journal, state.db_path, state.media_dir);
+    if (!forward.ok()) {
+        journal.rolling_back = true;
+        (void)journal_::write_record(state.db_path, journal);
+        journal_::roll_back(journal, state.db_path, state.media_dir);
     }
-    if (!media.empty()) backup_files::sync_folder(state.media_dir);
-    if (installed) installed->keep_previous(state.db_path);
-    return ok_status();
+    journal_::remove_record(state.db_path);
+    journal_::reached_step(static_cast<int>(journal.media.size()) + 4);
+    return forward;
 }
 
 }  // namespace
@@ -363,6 +335,10 @@ Result<std::string> import_backup_from_path(const app::AppState& state,
     QV_TRY_ASSIGN(os::UniqueFd fd, open_source(zip_path));
     QV_TRY_ASSIGN(archive::ZipReader reader, archive::ZipReader::open(std::move(fd), kInvalidZip));
     const std::vector<PlannedEntry> plan = plan_entries(reader);
+    const bool takes_something = std::any_of(plan.begin(), plan.end(), [](const PlannedEntry& e) {
+        return e.taken.kind != EntryKind::ignored;
+    });
+    if (!takes_something) return Error{kNothingToRestore};
     QV_TRY(check_room(state, plan, reader.size_bytes()));
     if (!backup_files::something_exists(state.media_dir)) {
         std::error_code ec;
@@ -398,17 +374,17 @@ Result<std::string> import_backup_from_path(const app::AppState& state,
         if (taken.kind == EntryKind::database) QV_TRY(db::use_rollback_journal(file.fd()));
         QV_TRY(file.close());
         if (taken.kind == EntryKind::database) {
-            database = Replacement{std::move(file), destination, {}, false};
+            database = Replacement{std::move(file), destination, {}};
             continue;
         }
         const auto [slot, added] = media_slot.emplace(taken.file_name, media.size());
         if (added) {
-            media.push_back(Replacement{std::move(file), destination, {}, false});
+            media.push_back(Replacement{std::move(file), destination, {}});
         } else {
             media[slot->second].staged = std::move(file);
         }
     }
-    if (database) QV_TRY(check_restorable_database(database->staged.path()));
+    if (database) QV_TRY(prepare_restorable_database(database->staged.path()));
 
     // Everything is extracted and checked: on disk in one flush, then into place.
     if (media.empty() && !database) return std::string(kRestored);

@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kNoOpenRegister =
     "Não é possível registrar atendimento sem um caixa aberto. Abra o caixa primeiro.";
 constexpr const char* kSalePrefix = "Atendimento ID: ";
+constexpr const char* kAppointmentMissing = "Agendamento não encontrado.";
+constexpr const char* kAppointmentCompleted = "Este agendamento já foi concluído.";
 
 Result<Visit> read_visit(db::Statement& s) {
     Visit visit;
@@ -44,6 +46,18 @@ Result<Visit> read_visit(db::Statement& s) {
     QV_TRY_ASSIGN(visit.commission_amount, s.real(11));
     QV_TRY_ASSIGN(visit.services_detailed, s.optional_text(12));
     return visit;
+}
+
+// Inside the visit's transaction: the appointment must be there and still pending, so that no
+// second visit is ever recorded for it.
+Status check_pending(db::Connection& conn, const std::string& appointment_id) {
+    QV_TRY_ASSIGN(const std::vector<std::string> status,
+                  db::query_all<std::string>(
+                      conn, "SELECT status FROM appointments WHERE id = ?",
+                      [](db::Statement& s) { return s.text(0); }, appointment_id));
+    if (status.empty()) return Error{kAppointmentMissing};
+    if (status.front() == "completed") return Error{kAppointmentCompleted};
+    return ok_status();
 }
 
 }  // namespace
@@ -70,7 +84,8 @@ Result<Visit> create_visit(const app::AppState& state, const std::string& client
                            const std::string& user_id, const std::vector<std::string>& services,
                            double total_amount, const std::string& payment_method,
                            const std::optional<std::string>& notes, double tip_amount,
-                           double commission_amount, const std::string& services_detailed) {
+                           double commission_amount, const std::string& services_detailed,
+                           const std::optional<std::string>& appointment_id) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     // One reading of the clock dates both the visit and its sale.
     Visit visit{.id = db::new_id(),
@@ -91,8 +106,9 @@ Result<Visit> create_visit(const app::AppState& state, const std::string& client
     QV_TRY_ASSIGN(std::optional<cash::OpenRegister> open, cash::find_open_register(conn));
     if (!open) return Error{kNoOpenRegister};
 
-    // The visit and its sale are stored together or not at all.
+    // The visit, its sale and the appointment's completion are stored together or not at all.
     QV_TRY_ASSIGN(db::Transaction transaction, db::Transaction::begin(conn));
+    if (appointment_id) QV_TRY(check_pending(conn, *appointment_id));
     QV_TRY(
         conn.run("INSERT INTO visits (id, client_id, user_id, visit_date, services, "
                  "total_amount, payment_method, notes, tip_amount, commission_amount, "
@@ -104,6 +120,10 @@ Result<Visit> create_visit(const app::AppState& state, const std::string& client
                  "description, created_at, user_id) VALUES (?, ?, 'sale', ?, ?, ?, ?)",
                  db::new_id(), open->id, total_amount + tip_amount,
                  kSalePrefix + visit.id.substr(0, 8), visit.visit_date, user_id));
+    if (appointment_id) {
+        QV_TRY(conn.run("UPDATE appointments SET status = 'completed' WHERE id = ?",
+                        *appointment_id));
+    }
     QV_TRY(transaction.commit());
     return visit;
 }

@@ -29,11 +29,14 @@ struct Visit {
 };
 void to_json(Json& j, const Visit& visit);
 
+// With an appointment, the visit, its sale and the appointment's completion are one transaction,
+// refused for an appointment already completed: a retry after any failure records one sale.
 Result<Visit> create_visit(const app::AppState& state, const std::string& client_id,
                            const std::string& user_id, const std::vector<std::string>& services,
                            double total_amount, const std::string& payment_method,
                            const std::optional<std::string>& notes, double tip_amount,
-                           double commission_amount, const std::string& services_detailed);
+                           double commission_amount, const std::string& services_detailed,
+                           const std::optional<std::string>& appointment_id = std::nullopt);
 
 // A client's visits with the client's and the professional's names, newest first; visits whose
 // professional no longer exists are left out.

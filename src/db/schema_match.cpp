@@ -120,7 +120,7 @@ std::string normalized_sql(std::string_view sql) {
 
 Result<SchemaMatch> match_schema(Connection& conn) {
     const std::optional<int64_t> version = contiguous_versions(conn);
-    if (!version) return SchemaMatch::foreign;
+    if (!version || *version == 0) return SchemaMatch::foreign;
     if (*version > newest_version()) return SchemaMatch::newer_edition;
 
     QV_TRY_ASSIGN(Connection reference, Connection::open(":memory:"));

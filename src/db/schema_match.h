@@ -11,11 +11,11 @@
 namespace db {
 
 enum class SchemaMatch {
-    // Versions exactly 1..k with k at most the newest, and exactly what migrations 1..k create.
+    // Versions exactly 1..k with 1 <= k <= the newest, and exactly what migrations 1..k create.
     own,
     // Versions exactly 1..k with k beyond the newest: a later edition of this program wrote it.
     newer_edition,
-    // Anything else.
+    // Anything else, a database recording no version at all included: it holds no shop.
     foreign,
 };
 

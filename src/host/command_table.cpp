@@ -3,6 +3,7 @@
 #include "host/command_table.h"
 
 #include "commands/agenda.h"
+#include "commands/automatic_backup.h"
 #include "commands/backup.h"
 #include "commands/cash.h"
 #include "commands/clients.h"
@@ -12,6 +13,7 @@
 #include "commands/users.h"
 #include "commands/visits.h"
 #include "config/network.h"
+#include "host/automatic_backups.h"
 
 namespace host {
 namespace {
@@ -23,6 +25,14 @@ Deferred<commands::BackupResult> perform_configured_backup(const app::AppState& 
     return commands::perform_backup(state, backup_type, provider,
                                     {config::kConnectivityProbeUrl,
                                      config::kConnectivityProbeTimeout, config::kOnlineSyncWait});
+}
+
+// A closed register is the day's takings: an automatic backup keeps them.
+Result<double> close_cash_register_and_back_up(const app::AppState& state,
+                                               const std::string& closed_by) {
+    Result<double> closed = commands::close_cash_register(state, closed_by);
+    if (closed.ok()) start_automatic_backup(state);
+    return closed;
 }
 
 }  // namespace
@@ -47,7 +57,7 @@ const CommandTable& command_table() {
         command("create_visit", Runs::ui, commands::create_visit, text("clientId"), text("userId"),
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),
-                text("servicesDetailed")),
+                text("servicesDetailed"), optional_text("appointmentId")),
         command("process_and_save_photo", Runs::ui, commands::process_and_save_photo,
                 text("clientId"), text("visitId"), bytes("imageBytes"), optional_text("styleName"),
                 optional_text("toolsUsed"), optional_text("productsUsed")),
@@ -69,7 +79,8 @@ const CommandTable& command_table() {
         command("get_cash_status", Runs::ui, commands::get_cash_status),
         command("open_cash_register", Runs::ui, commands::open_cash_register, text("openedBy"),
                 number("initialAmount")),
-        command("close_cash_register", Runs::ui, commands::close_cash_register, text("closedBy")),
+        command("close_cash_register", Runs::ui, close_cash_register_and_back_up,
+                text("closedBy")),
         command("create_cash_transaction", Runs::ui, commands::create_cash_transaction,
                 text("registerId"), text("transactionType"), number("amount"), text("description"),
                 optional_text("userId")),
@@ -88,6 +99,10 @@ const CommandTable& command_table() {
                 text("targetPath")),
         command("import_backup_from_path", Runs::task, commands::import_backup_from_path,
                 text("zipPath")),
+        command("get_automatic_backup", Runs::task, commands::get_automatic_backup),
+        command("set_automatic_backup_folder", Runs::ui, commands::set_automatic_backup_folder,
+                text("folder")),
+        command("run_automatic_backup", Runs::task, run_automatic_backup_now),
     };
     return table;
 }

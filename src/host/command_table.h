@@ -37,7 +37,7 @@ struct CommandEntry {
 
 using CommandTable = std::vector<CommandEntry>;
 
-// The program's table of the 33 commands.
+// The program's table of commands.
 const CommandTable& command_table();
 
 // ---- argument declarations -------------------------------------------------------------------

@@ -30,8 +30,9 @@ const CommandEntry* match(const CommandTable& table, std::string_view name) {
 // Commands that hold megabytes for a moment (a photo's pixels, a backup's files), much of it in
 // blocks under the mapping threshold, spread over the image library's and the compressor's
 // threads. Freed, those blocks stay in each thread's heap unless the free pages are handed back.
-constexpr std::array<std::string_view, 4> kLargeWork = {
-    "process_and_save_photo", "export_backup_to_path", "import_backup_from_path", "perform_backup"};
+constexpr std::array<std::string_view, 5> kLargeWork = {
+    "process_and_save_photo", "export_backup_to_path", "import_backup_from_path", "perform_backup",
+    "run_automatic_backup"};
 
 void run_entry(const CommandEntry& entry, const CallArgs& args, const app::StateRegistry& states,
                const Responder& responder) {
@@ -124,6 +125,10 @@ bool dispatch_with(const CommandTable& table, Call call, Responder responder,
                   [task](Reply reply) { task->responder(std::move(reply)); });
     });
     return true;
+}
+
+std::shared_ptr<void> task_in_flight() {
+    return std::make_shared<Counted>();
 }
 
 void wait_for_tasks() {

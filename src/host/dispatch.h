@@ -1,6 +1,8 @@
 // The one entry through which the page reaches the commands.
 #pragma once
 
+#include <memory>
+
 #include "app/state_registry.h"
 #include "host/call.h"
 #include "host/command_table.h"
@@ -21,6 +23,10 @@ bool dispatch_with(const CommandTable& table, Call call, Responder responder,
 // with the state and the call. The program calls it once its window has gone, before the state
 // registry goes away, so that no task outlives what it uses.
 void wait_for_tasks();
+
+// Counts work that no call started (an automatic backup run, say) as a task in flight until the
+// returned mark is dropped, so that wait_for_tasks waits for it as well.
+std::shared_ptr<void> task_in_flight();
 
 // The refusal text for a name that matches no command.
 std::string not_found_text(std::string_view name);

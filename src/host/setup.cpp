@@ -8,7 +8,9 @@
 #include "app/app_state.h"
 #include "app/exit_code.h"
 #include "commands/backup.h"
+#include "commands/restore_journal.h"
 #include "db/db.h"
+#include "host/automatic_backups.h"
 
 namespace host {
 namespace {
@@ -42,7 +44,9 @@ Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
 }
 
 Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
-    // Staging files of an export or restore cut off midway are never wanted again.
+    // A restore cut off while it went live is finished (or undone) from its record first; then the
+    // staging files of an export or restore cut off midway are never wanted again.
+    commands::restore_journal::finish_interrupted_restore(paths.db_path, paths.media_dir);
     commands::remove_backup_leftovers(paths.db_path, paths.media_dir, paths.backup_dir);
     const Status db = db::init_db(paths.db_path.string());
     if (!db.ok())
@@ -69,6 +73,7 @@ Status setup_app(app::AppHandle& app) {
         exit_with(db_folder.error());
     }
     QV_TRY(init_app_state(*paths, app.states()));
+    start_automatic_backup_if_due(*app.states().get<app::AppState>());
     app.maximize_window("main");
     std::cout << "Backend Quirovana pronto." << std::endl;
     return ok_status();

@@ -26,7 +26,8 @@ Status init_app_state(const DataPaths& paths, app::StateRegistry& states);
 
 // The start-up step as the shell runs it. Folder failures end the process here (exit code
 // app::kStartupFailureExitCode);
-// a database failure is returned for the shell to report.
+// a database failure is returned for the shell to report. Once the state is registered, an
+// automatic backup starts in the background when one is due.
 Status setup_app(app::AppHandle& app);
 
 }  // namespace host

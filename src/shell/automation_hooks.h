@@ -11,7 +11,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell {
 
-enum class FileDialogKind { open, save };
+enum class FileDialogKind { open, save, folder };
 
 // Answers a native file dialog without showing it: given the dialog's kind and the page's options
 // (JSON text), the chosen path, or nothing for a cancel.

@@ -105,13 +105,31 @@ void free_call(gpointer data, GClosure*) {
 }
 
 // The stand-in's answer in the form the dialog itself gives.
-void answer_in_place(const FileDialogAnswerer& stand_in, const nlohmann::json& options, bool save,
-                     bool multiple, const host::Responder& respond) {
-    const std::optional<std::string> path =
-        stand_in(save ? FileDialogKind::save : FileDialogKind::open, options.dump());
+void answer_in_place(const FileDialogAnswerer& stand_in, const nlohmann::json& options,
+                     FileDialogKind kind, bool multiple, const host::Responder& respond) {
+    const std::optional<std::string> path = stand_in(kind, options.dump());
     std::optional<std::vector<std::string>> chosen;
     if (path) chosen.emplace(1, *path);
     respond(dialog_choice_reply(chosen, multiple));
+}
+
+// The page's boolean options (`multiple`, `directory`): anything but true leaves them off.
+bool flag_set(const nlohmann::json& options, const char* key) {
+    const auto it = options.find(key);
+    return it != options.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The chooser GTK shows for each kind of dialog.
+GtkFileChooserAction action_of(FileDialogKind kind) {
+    switch (kind) {
+        case FileDialogKind::save:
+            return GTK_FILE_CHOOSER_ACTION_SAVE;
+        case FileDialogKind::folder:
+            return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+        case FileDialogKind::open:
+            break;
+    }
+    return GTK_FILE_CHOOSER_ACTION_OPEN;
 }
 
 void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
@@ -122,19 +140,20 @@ void show_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder 
         args.is_object() && options_it != args.end() && options_it->is_object() ? *options_it
                                                                                 : empty;
     const std::string title = string_or_empty(options, "title");
-    const auto multiple_it = options.find("multiple");
-    const bool multiple = !save && multiple_it != options.end() && multiple_it->is_boolean() &&
-                          multiple_it->get<bool>();
-    if (stand_in) return answer_in_place(stand_in, options, save, multiple, respond);
+    const FileDialogKind kind = save                               ? FileDialogKind::save
+                                : flag_set(options, "directory") ? FileDialogKind::folder
+                                                                   : FileDialogKind::open;
+    const bool multiple = kind == FileDialogKind::open && flag_set(options, "multiple");
+    if (stand_in) return answer_in_place(stand_in, options, kind, multiple, respond);
     auto call = std::make_unique<DialogCall>(DialogCall{std::move(respond), multiple});
 
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.empty() ? nullptr : title.c_str(), parent,
-        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        title.empty() ? nullptr : title.c_str(), parent, action_of(kind), nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, call->multiple);
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    add_filters(chooser, options);
+    // A folder chooser lists folders only: file filters would hide nothing useful.
+    if (kind != FileDialogKind::folder) add_filters(chooser, options);
     apply_default_path(chooser, string_or_empty(options, "defaultPath"), save);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     // The dialog owns the call from here on, answered or not.

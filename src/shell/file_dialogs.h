@@ -9,8 +9,9 @@
 
 namespace shell {
 
-// Shows the open dialog for the call's {options:{filters?, defaultPath?, multiple?, title?}};
-// answers with the chosen path, the list of paths when `multiple`, or null when cancelled.
+// Shows the open dialog for the call's {options:{filters?, defaultPath?, multiple?, directory?,
+// title?}}; answers with the chosen path, the list of paths when `multiple`, or null when
+// cancelled. With `directory` it is the folder chooser, which answers one folder's path.
 // A set `stand_in` (test build) answers in the dialog's place.
 void show_open_dialog(GtkWindow* parent, const nlohmann::json& args, host::Responder respond,
                       const FileDialogAnswerer& stand_in = {});

@@ -56,15 +56,18 @@ struct PendingCall {
     }
 
     // A large reply waits under a ticket for the page to fetch it on the scheme, where it travels
-    // many times faster than inside the message.
+    // many times faster than inside the message; one that cannot wait fails the call.
     void answer(host::Reply outcome) {
         if (!reply) return;
         if (ok_callback == 0 && error_callback == 0) return answer_plain(outcome);
-        const uint32_t callback = outcome.ok ? ok_callback : error_callback;
-        const std::string text =
-            outcome.json.size() < kLargeReply
-                ? encode_reply(callback, outcome.json)
-                : encode_ticket_reply(callback, tickets->put({command, std::move(outcome.json)}));
+        std::string text;
+        if (outcome.json.size() < kLargeReply) {
+            text = encode_reply(outcome.ok ? ok_callback : error_callback, outcome.json);
+        } else if (auto ticket = tickets->put({command, std::move(outcome.json)})) {
+            text = encode_ticket_reply(outcome.ok ? ok_callback : error_callback, *ticket);
+        } else {
+            text = encode_reply(error_callback, host::failure_reply(kTooManyRepliesText).json);
+        }
         const auto bytes = GBytesPtr::adopt(g_bytes_new(text.data(), text.size()));
         const auto value = GObjectPtr<JSCValue>::adopt(
             jsc_value_new_string_from_bytes(context.get(), bytes.get()));
@@ -129,8 +132,9 @@ std::optional<std::string> header(SoupMessageHeaders* headers, std::string_view 
     return std::string(value);
 }
 
-// What the shell reads of a request before routing it: path, headers and the whole body.
-Result<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
+// What the shell reads of a request before it decides whether to touch the body: path and
+// headers.
+SchemeRequest read_head(WebKitURISchemeRequest* request) {
     SchemeRequest in;
     const char* path = webkit_uri_scheme_request_get_path(request);
     in.path = path != nullptr ? path : "";
@@ -138,19 +142,36 @@ Result<SchemeRequest> read_request(WebKitURISchemeRequest* request) {
     in.key = header(headers, kKeyHeader);
     in.origin = header(headers, "Origin");
     in.bytes_layout = header(headers, kBytesHeader);
-    auto body = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-    constexpr size_t kChunk = size_t{1} << 20;
-    while (body) {
-        const size_t at = in.body.size();
-        in.body.resize(at + kChunk);
-        GErrorHolder error;
-        const gssize got =
-            g_input_stream_read(body.get(), in.body.data() + at, kChunk, nullptr, error.out());
-        in.body.resize(at + static_cast<size_t>(std::max<gssize>(got, 0)));
-        if (got < 0) return Error{"the request's body could not be read: " + error.message()};
-        if (got == 0) break;
-    }
+    in.length = header(headers, kLengthHeader);
     return in;
+}
+
+// The body of a call that has passed every check, read once into a buffer of its declared length.
+// A body that is missing, cannot be read, or is not of that length is refused: the bridge sends
+// its bodies as plain bytes, which WebKit always hands over as a stream.
+Result<std::vector<uint8_t>> read_body(WebKitURISchemeRequest* request,
+                                       const std::optional<std::string>& length_header) {
+    constexpr const char* kUnreadable = "IPC call refused: the request's body could not be read";
+    QV_TRY_ASSIGN(const size_t length, declared_body_length(length_header));
+    std::vector<uint8_t> body(length);
+    auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) {
+        if (length == 0) return body;
+        return Error{kUnreadable};
+    }
+    gsize got = 0;
+    GErrorHolder error;
+    if (!g_input_stream_read_all(stream.get(), body.data(), length, &got, nullptr, error.out())) {
+        return Error{std::string(kUnreadable) + ": " + error.message()};
+    }
+    uint8_t beyond = 0;
+    gsize more = 0;
+    if (got != length ||
+        !g_input_stream_read_all(stream.get(), &beyond, 1, &more, nullptr, error.out()) ||
+        more != 0) {
+        return Error{"IPC call refused: the body is not of its declared length"};
+    }
+    return body;
 }
 
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
@@ -201,19 +222,26 @@ void IpcBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
 }
 
+// The path, the key and the origin are looked at first; the body is read only for a call that has
+// passed them all, up to its declared length, and never past kMaxBody.
 void IpcBridge::handle_request(WebKitURISchemeRequest* request) {
-    auto in = read_request(request);
-    if (!in) return finish_with_error(request, in.error());
-    const bool own_origin = from_page(in->origin, view_.page_origin(), kAssetOrigin);
-    if (in->path.starts_with(kReplyPath)) return answer_ticket(request, *in, own_origin);
-    if (!in->path.starts_with(kCallPath)) return finish_with_error(request, "not found");
+    SchemeRequest in = read_head(request);
+    const bool own_origin = from_page(in.origin, view_.page_origin(), kAssetOrigin);
+    if (in.path.starts_with(kReplyPath)) return answer_ticket(request, in, own_origin);
+    if (!in.path.starts_with(kCallPath)) return finish_with_error(request, "not found");
 
     auto pending = std::make_shared<PendingRequest>();
     pending->request = GObjectPtr<WebKitURISchemeRequest>::retain(request);
-    if (own_origin && in->origin) pending->allow_origin = *in->origin;
-    if (!router_.route(call_from_request(*in, own_origin), on_ui_thread(pending))) {
-        leave_unanswered(request);
+    if (own_origin && in.origin) pending->allow_origin = *in.origin;
+    if (router_.admit(in.key, own_origin) == Admission::admitted) {
+        auto body = read_body(request, in.length);
+        if (!body) return pending->answer(host::failure_reply(body.error()));
+        in.body = std::move(*body);
+    }
+    // Refused callers are answered (or their load ended) with nothing of the body read.
+    if (!router_.route(call_from_request(in, own_origin), on_ui_thread(pending))) {
         pending->request = {};
+        end_without_reply(request);
     }
 }
 
@@ -222,7 +250,7 @@ void IpcBridge::answer_ticket(WebKitURISchemeRequest* request, const SchemeReque
     PendingRequest pending{GObjectPtr<WebKitURISchemeRequest>::retain(request),
                            own_origin && in.origin ? *in.origin : std::string()};
     const Admission admission = router_.admit(in.key, own_origin);
-    if (admission == Admission::wrong_key) return leave_unanswered(request);
+    if (admission == Admission::wrong_key) return end_without_reply(request);
     if (admission == Admission::no_key) {
         return pending.answer(host::failure_reply(kMissingKeyText));
     }
@@ -237,9 +265,11 @@ void IpcBridge::answer_ticket(WebKitURISchemeRequest* request, const SchemeReque
     pending.answer(host::Reply{true, std::move(reply->json)});
 }
 
-void IpcBridge::leave_unanswered(WebKitURISchemeRequest* request) {
-    unanswered_requests_.push_back(GObjectPtr<WebKitURISchemeRequest>::retain(request));
-    if (unanswered_requests_.size() > kMaxUnanswered) unanswered_requests_.pop_front();
+// A request with a wrong key gets no reply. Its load is ended at once, as a failed load with
+// nothing of the host in it: WebKit keeps the body of a load left pending until the page goes,
+// so a pending one would let page script hold any amount of the program's memory.
+void IpcBridge::end_without_reply(WebKitURISchemeRequest* request) {
+    finish_with_error(request, "Load failed");
 }
 
 }  // namespace shell

@@ -29,14 +29,14 @@ class IpcBridge {
     void handle(JSCValue* message, WebKitScriptMessageReply* reply);
     void handle_request(WebKitURISchemeRequest* request);
     void answer_ticket(WebKitURISchemeRequest* request, const SchemeRequest& in, bool own_origin);
-    void leave_unanswered(WebKitURISchemeRequest* request);
+    static void end_without_reply(WebKitURISchemeRequest* request);
 
     WebView& view_;
     const CallRouter& router_;
     std::shared_ptr<ReplyTickets> tickets_ = std::make_shared<ReplyTickets>();
-    // Calls with a wrong key stay unanswered; a few are held so their promises never settle.
+    // Message calls with a wrong key stay unanswered; a few are held so their promises never
+    // settle. They carry no body.
     std::deque<ScriptReplyPtr> unanswered_;
-    std::deque<GObjectPtr<WebKitURISchemeRequest>> unanswered_requests_;
 };
 
 }  // namespace shell

@@ -9,6 +9,7 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kBadLayout = "IPC call refused: the body does not match its byte layout";
+constexpr std::string_view kNoLengthText = "IPC call refused: the body's length is not declared";
 
 struct BytePart {
     std::string name;
@@ -73,21 +74,54 @@ IncomingCall call_from_request(SchemeRequest& request, bool from_own_origin) {
     return call;
 }
 
-std::string ReplyTickets::put(Reply reply) {
+Result<size_t> declared_body_length(const std::optional<std::string>& length_header) {
+    const std::string digits = length_header.value_or("");
+    size_t length = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    if (digits.empty() || end != digits.data() + digits.size()) {
+        // A number too large for size_t is too large for a body as well.
+        if (error == std::errc::result_out_of_range) return Error{std::string(kBodyTooLargeText)};
+        return Error{std::string(kNoLengthText)};
+    }
+    if (error == std::errc::result_out_of_range || length > kMaxBody) {
+        return Error{std::string(kBodyTooLargeText)};
+    }
+    return length;
+}
+
+std::optional<std::string> ReplyTickets::put(Reply reply) {
+    drop_abandoned();
+    const size_t size = reply.json.size();
+    if (!waiting_.empty() && (size > kMaxBytes || bytes_ > kMaxBytes - size)) return std::nullopt;
     std::string ticket = new_call_key();
-    waiting_.emplace_back(ticket, std::move(reply));
-    if (waiting_.size() > kMaxWaiting) waiting_.pop_front();
+    bytes_ += size;
+    waiting_.push_back({ticket, std::move(reply), now_()});
     return ticket;
 }
 
 std::optional<ReplyTickets::Reply> ReplyTickets::take(std::string_view ticket) {
+    drop_abandoned();
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->first != ticket) continue;
-        Reply reply = std::move(it->second);
+        if (it->ticket != ticket) continue;
+        Reply reply = std::move(it->reply);
+        bytes_ -= reply.json.size();
         waiting_.erase(it);
         return reply;
     }
     return std::nullopt;
+}
+
+void ReplyTickets::clear() {
+    waiting_.clear();
+    bytes_ = 0;
+}
+
+void ReplyTickets::drop_abandoned() {
+    const auto now = now_();
+    while (!waiting_.empty() && now - waiting_.front().since >= kLifetime) {
+        bytes_ -= waiting_.front().reply.json.size();
+        waiting_.pop_front();
+    }
 }
 
 }  // namespace shell

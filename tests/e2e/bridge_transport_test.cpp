@@ -251,7 +251,8 @@ TEST_F(BridgeTransportTest, BothPathsAnswerAlike) {
 }
 
 // On the scheme as in messages: a request without the key is refused with its text, one with a
-// wrong key is never answered, and neither runs anything.
+// wrong key gets no reply (its load fails with nothing of the host in it, so that WebKit frees its
+// body at once), and neither runs anything.
 TEST_F(BridgeTransportTest, TheSchemeKeepsTheKeyRules) {
     const Json result = web_->execute_async(R"JS(
         const done = arguments[arguments.length - 1];
@@ -259,21 +260,103 @@ TEST_F(BridgeTransportTest, TheSchemeKeepsTheKeyRules) {
             method: "POST", headers, body: JSON.stringify({ name: "Intruso", phone: "1" }) });
         const answer = (p) => p.then(async (r) => ({ status: r.status, body: await r.json() }),
                                      (e) => ({ failed: String(e) }));
-        let wrongAnswered = false;
-        call("/ipc/create_client", { "Quirovana-Key": "0".repeat(32) }).then(() => { wrongAnswered = true; });
+        const wrongKey = { "Quirovana-Key": "0".repeat(32) };
         (async () => {
+            const wrong = await answer(call("/ipc/create_client", wrongKey));
+            const wrongTicket = await answer(call("/ipc-reply/" + "0".repeat(32), wrongKey));
             const missing = await answer(call("/ipc/create_client", {}));
             const ticket = await answer(call("/ipc-reply/" + "0".repeat(32), {}));
             const clients = await window.__QUIROVANA_IPC__.invoke("get_clients");
-            done({ missing, ticket, wrongAnswered, clients: clients.length });
+            done({ wrong, wrongTicket, missing, ticket, clients: clients.length });
         })();
     )JS");
     EXPECT_EQ(result["missing"]["status"], 400) << result.dump();
     EXPECT_EQ(result["missing"]["body"], "IPC call refused: the call carries no key");
     EXPECT_EQ(result["ticket"]["body"], "IPC call refused: the call carries no key");
-    // Answered calls made after it have come back; it has not.
-    EXPECT_EQ(result["wrongAnswered"], false);
+    for (const char* wrong : {"wrong", "wrongTicket"}) {
+        EXPECT_TRUE(result[wrong].contains("failed")) << wrong << ": " << result.dump();
+        EXPECT_FALSE(result[wrong].contains("status")) << wrong;
+    }
     EXPECT_EQ(result["clients"], 0);
+}
+
+// Bodies that WebKit cannot hand over as a stream (a Blob, a File, form data holding a file) once
+// ended the program when read. Without the key, or with a wrong one, no body is read at all: each
+// is refused (or gets no reply) like any other call, and the program goes on answering.
+TEST_F(BridgeTransportTest, BodiesOfCallsWithoutTheKeyAreNeverRead) {
+    const Json result = web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const send = (headers, body) => fetch("quirovana://localhost/ipc/create_client",
+                                              { method: "POST", headers, body })
+            .then(async (r) => ({ status: r.status, body: await r.json() }), (e) => ({ failed: String(e) }));
+        const bodies = () => {
+            const form = new FormData();
+            form.append("name", "Intruso");
+            const withFile = new FormData();
+            withFile.append("photo", new File(["x"], "x.webp"));
+            return { blob: new Blob(["{}"]), file: new File(["{}"], "a.json"), emptyBlob: new Blob([]),
+                     form, withFile };
+        };
+        (async () => {
+            const refused = {};
+            const wrong = {};
+            for (const [name, body] of Object.entries(bodies())) {
+                refused[name] = await send({}, body);
+                wrong[name] = await send({ "Quirovana-Key": "0".repeat(32) }, body);
+            }
+            const clients = await window.__QUIROVANA_IPC__.invoke("get_clients");
+            done({ refused, wrong, clients: clients.length });
+        })();
+    )JS");
+    for (const char* body : {"blob", "file", "emptyBlob", "form", "withFile"}) {
+        EXPECT_EQ(result["refused"][body]["status"], 400) << body << ": " << result.dump();
+        EXPECT_EQ(result["refused"][body]["body"], "IPC call refused: the call carries no key")
+            << body;
+        // No reply: the load fails with nothing of the host in it.
+        EXPECT_TRUE(result["wrong"][body].contains("failed")) << body << ": " << result.dump();
+    }
+    EXPECT_EQ(result["clients"], 0);
+}
+
+// A call's body is bounded: past 64 MiB the call is refused with a text the page can show, and
+// a body without the key is refused without being read, however large.
+TEST_F(BridgeTransportTest, LargeBodiesAreRefusedBeforeTheyAreRead) {
+    const Json result = web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const ipc = window.__QUIROVANA_IPC__;
+        const outcome = (p) => p.then((v) => ({ ok: true, value: v }), (e) => ({ ok: false, value: e }));
+        (async () => {
+            const keyless = await fetch("quirovana://localhost/ipc/create_client",
+                                        { method: "POST", body: new Uint8Array(128 << 20) })
+                .then(async (r) => ({ status: r.status, body: await r.json() }), (e) => ({ failed: String(e) }));
+            const over = await outcome(ipc.invoke("create_client", { name: "x".repeat(64 << 20), phone: "1" }));
+            const within = await outcome(ipc.invoke("create_client", { name: "y".repeat(1 << 20), phone: "1" }));
+            done({ keyless, over, within: within.ok && within.value.name.length });
+        })();
+    )JS");
+    EXPECT_EQ(result["keyless"]["body"], "IPC call refused: the call carries no key")
+        << result.dump().substr(0, 300);
+    // Compared as a whole: a failure must not print the 64 MiB that came back instead.
+    EXPECT_TRUE(result["over"] ==
+                Json({{"ok", false},
+                      {"value", "O envio passa do limite de 64 MiB. Escolha um arquivo menor."}}));
+    EXPECT_EQ(result["within"], 1 << 20);
+}
+
+// Replies of 64 KiB or more wait under tickets for the page to fetch them; with many such calls in
+// flight at once, every one arrives.
+TEST_F(BridgeTransportTest, ManyLargeRepliesInFlightAllArrive) {
+    const std::string notes(70 * 1024, 'n');
+    must(web_->invoke("create_client", {{"name", "Vusco"}, {"phone", "1"}, {"notes", notes}}),
+         "create_client");
+    const Json result = web_->execute_async(R"JS(
+        const done = arguments[arguments.length - 1];
+        const calls = Array.from({ length: 64 }, () => window.__QUIROVANA_IPC__.invoke("get_clients")
+            .then((clients) => clients[0].notes.length, (e) => String(e)));
+        Promise.all(calls).then(done);
+    )JS");
+    ASSERT_EQ(result.size(), 64u);
+    for (const Json& length : result) EXPECT_EQ(length, 70 * 1024) << length;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "page_steps.h"
@@ -30,9 +31,32 @@ std::filesystem::path artifacts_dir() {
     return QUIROVANA_ARTIFACTS_DIR;
 }
 
+namespace {
+
+// The window manager's settings: windows get the focus when they appear and when clicked, and no
+// key or root-window click is bound to anything, so every key a test presses reaches the program.
+constexpr const char* kWindowManagerSettings = R"XML(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy><center>yes</center></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Middle" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+      <mousebind button="Right" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)XML";
+
+}  // namespace
+
 const std::string& shared_display() {
     static TempFolder folder;
     static std::unique_ptr<Process> xvfb;
+    static std::unique_ptr<Process> window_manager;
     static std::string name;
     if (!name.empty()) return name;
     // -displayfd picks a free display and writes its number to standard output. -noreset: by
@@ -46,18 +70,36 @@ const std::string& shared_display() {
         .stdout_file = out,
         .stderr_file = folder.path() / "xvfb.log",
     });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = read_text(out);
-        if (!text.empty() && text.back() == '\n') {
-            char display[32];
-            std::snprintf(display, sizeof display, ":%d", std::stoi(text));
-            name = display;
-            return name;
-        }
-        std::this_thread::sleep_for(10ms);
+    std::string display;
+    poll_until(
+        [&] {
+            const std::string text = read_text(out);
+            if (text.empty() || text.back() != '\n') return false;
+            char number[32];
+            std::snprintf(number, sizeof number, ":%d", std::stoi(text));
+            display = number;
+            return true;
+        },
+        10s, 10ms);
+    if (display.empty()) {
+        throw std::runtime_error("Xvfb did not start: " + read_text(folder.path() / "xvfb.log"));
     }
-    throw std::runtime_error("Xvfb did not start: " + read_text(folder.path() / "xvfb.log"));
+    // A desktop has a window manager: it places and frames windows, moves the focus between them
+    // and to the program's own dialogs, as a user's desktop does.
+    const auto settings = folder.path() / "openbox.xml";
+    std::ofstream(settings) << kWindowManagerSettings;
+    window_manager = std::make_unique<Process>(ProcessOptions{
+        .argv = {"/usr/bin/openbox", "--sm-disable", "--config-file", settings.string()},
+        .env = {{"DISPLAY", display}},
+        .stdout_file = {},
+        .stderr_file = folder.path() / "openbox.log",
+    });
+    if (!poll_until([&] { return window_manager_running(display); }, 10s, 50ms)) {
+        throw std::runtime_error("the window manager did not start: " +
+                                 read_text(folder.path() / "openbox.log"));
+    }
+    name = display;
+    return name;
 }
 
 TestHome::TestHome() {
@@ -109,6 +151,23 @@ AttachedSession attach_to_program(int program_pid, const TestHome& home) {
     attached.web->wait_ready();
     attached.web->attach_session();
     return attached;
+}
+
+Rect element_rect(WebDriver& web, const std::string& element) {
+    const Json box = web.execute(
+        "const r = arguments[0].getBoundingClientRect();"
+        "return [Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)];",
+        Json::array({element_reference(element)}));
+    return Rect{box[0], box[1], box[2], box[3]};
+}
+
+void click_element(WebDriver& web, const std::string& element, MouseButton button) {
+    web.execute("arguments[0].scrollIntoView({block: 'nearest', inline: 'nearest'}); return null;",
+                Json::array({element_reference(element)}));
+    const Point centre = element_rect(web, element).centre();
+    if (!button_in_window(shared_display(), kWindowTitle, centre.x, centre.y, button)) {
+        throw std::runtime_error("no program window to click in");
+    }
 }
 
 void AppTest::SetUp() {

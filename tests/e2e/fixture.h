@@ -59,6 +59,17 @@ struct AttachedSession {
 };
 AttachedSession attach_to_program(int program_pid, const TestHome& home);
 
+// ---- Real input on the page's elements (the hand of x11.h, aimed by WebDriver)
+
+// An element of the page (by WebDriver's element id), as a rectangle in the program's window: the
+// page fills the window, so its viewport's coordinates are the window's.
+Rect element_rect(WebDriver& web, const std::string& element);
+
+// Scrolls the element into view if needed, then presses `button` at its centre with the real
+// mouse (MouseButton::right asks for a context menu). Throws when the window is not there.
+void click_element(WebDriver& web, const std::string& element,
+                   MouseButton button = MouseButton::left);
+
 // The program started through WebDriver, its page loaded and its bridge answering.
 class AppTest : public ::testing::Test {
   protected:

@@ -19,6 +19,10 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
 
 }  // namespace
 
+Json element_reference(const std::string& element) {
+    return Json{{kElementKey, element}};
+}
+
 WebDriver::WebDriver(int port) : base_("http://127.0.0.1:" + std::to_string(port)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }

@@ -25,6 +25,9 @@ struct BridgeOutcome {
     Json value;  // the resolved JSON value, or the rejection (normally a string)
 };
 
+// An element id as a script argument (the page's script receives the element itself).
+Json element_reference(const std::string& element);
+
 class WebDriver {
   public:
     explicit WebDriver(int port);

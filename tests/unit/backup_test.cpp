@@ -28,6 +28,7 @@
 
 #include "app/state_registry.h"
 #include "commands/backup.h"
+#include "commands/restore_journal.h"
 #include "commands/users.h"
 #include "db/database_copy.h"
 #include "host/dispatch.h"
@@ -44,6 +45,8 @@ using testing_support::expect_error;
 using testing_support::expect_ok;
 
 constexpr const char* kRestored = "Backup restaurado com sucesso.";
+constexpr const char* kNothingToRestore =
+    "O arquivo selecionado não é um backup deste programa: não contém o banco de dados nem fotos.";
 constexpr const char* kOffline = "Local OK. Offline (sem conexão para sincronizar online).";
 
 std::string bytes_of(size_t size, unsigned seed) {
@@ -496,7 +499,10 @@ TEST_F(BackupTest, RestoreTakesOnlySafeNamesOfTheTable) {
         const fs::path zip_path =
             dir_.path().parent_path() / (dir_.path().filename().string() + ".zip");
         make_zip(zip_path, {{c.name, "data of " + c.name}});
-        EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+        // An archive whose one entry is passed over holds nothing of this program.
+        const auto restored = import_backup_from_path(state_, zip_path.string());
+        EXPECT_EQ(restored.ok() ? *restored : restored.error(),
+                  c.lands_as.empty() ? kNothingToRestore : kRestored);
         fs::remove(zip_path);
         auto after = listing(data());
         if (c.lands_as.empty()) {
@@ -1005,6 +1011,7 @@ TEST_F(BackupTest, RestoreRefusesADatabaseEntryThatIsNotAnIntactDatabaseOfThisPr
          kForeign},
         {"a shop database whose versions were emptied",
          database_file(fixture, 7, "DELETE FROM schema_migrations"), kForeign},
+        {"only an empty table of versions", database_file(fixture, 0), kForeign},
         {"a shop database recording version 5,000,000,000",
          database_file(fixture, 7, "INSERT INTO schema_migrations (version) VALUES (5000000000)"),
          kForeign},
@@ -1031,9 +1038,9 @@ TEST_F(BackupTest, RestoreRefusesADatabaseEntryThatIsNotAnIntactDatabaseOfThisPr
     }
 }
 
-// A database of this program with fewer migrations is taken and brought up to date at the next
-// start; so is one whose schema another edition wrote with another layout.
-TEST_F(BackupTest, RestoreAcceptsAnOlderDatabaseAndTheNextStartMigratesIt) {
+// A database of this program with fewer migrations is taken and brought up to date by the restore
+// itself, before it goes live; so is one whose schema another edition wrote with another layout.
+TEST_F(BackupTest, RestoreBringsAnOlderDatabaseUpToDateBeforeItGoesLive) {
     // Migrations 1 to 7 as another edition might have worded them: no comments, one line, lower
     // case.
     std::string relaid;
@@ -1052,33 +1059,71 @@ TEST_F(BackupTest, RestoreAcceptsAnOlderDatabaseAndTheNextStartMigratesIt) {
     struct Case {
         std::string label;
         std::string database;
-        std::string versions;
     };
     std::vector<Case> cases;
     for (int version = 1; version <= 7; ++version) {
-        std::string versions;
-        for (int v = 1; v <= version; ++v) {
-            if (v > 1) versions += ',';
-            versions += std::to_string(v);
-        }
         cases.push_back({"versions 1 to " + std::to_string(version),
-                         database_file(fixture, version, kUser), versions});
+                         database_file(fixture, version, kUser)});
     }
-    cases.push_back({"another layout", database_file(fixture, 0, relaid + kUser), "1,2,3,4,5,6,7"});
+    cases.push_back({"another layout", database_file(fixture, 0, relaid + kUser)});
     const fs::path zip_path = data() / "older.zip";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         make_zip(zip_path, {{"quirovana.db", c.database}});
         EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
-        EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), c.versions);
-        EXPECT_EQ(scalar("SELECT name FROM users"), "Zé");
-        EXPECT_EQ(integrity_of(state_.db_path), "ok");
-
-        start_again();
         EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), "1,2,3,4,5,6,7");
         EXPECT_EQ(scalar("SELECT count(status) FROM appointments"), "0");
         EXPECT_EQ(scalar("SELECT name || show_in_agenda FROM users"), "Zé1");
+        EXPECT_EQ(integrity_of(state_.db_path), "ok");
+        // Nothing is left for the next start to do.
+        start_again();
+        EXPECT_EQ(scalar("SELECT group_concat(version) FROM schema_migrations"), "1,2,3,4,5,6,7");
     }
+}
+
+// The shop of an edition-1 backup works at once after its restore, without a restart: every
+// command that reads, called through the table as the page calls it, answers.
+TEST_F(BackupTest, AnEditionOneBackupWorksAtOnceAfterItsRestore) {
+    // The PIN 1234 as the first edition stored it.
+    const fs::path fixture = data() / "edition1.db";
+    const std::string edition1 = database_file(
+        fixture, 1,
+        "INSERT INTO users (id, name, pin_hash, role) VALUES ('u1', 'Zé', "
+        "'03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4', 'admin');"
+        "INSERT INTO clients (id, name, phone) VALUES ('c1', 'Vusco', '1');"
+        "INSERT INTO cash_registers (id, opened_at, initial_amount, opened_by) "
+        "VALUES ('r1', '2024-01-01T08:00:00-03:00', 50, 'u1');"
+        "INSERT INTO visits (id, client_id, user_id, visit_date, services, total_amount, "
+        "payment_method) VALUES ('v1', 'c1', 'u1', '2024-01-01T09:00:00-03:00', '[\"Corte\"]', "
+        "40, 'pix');");
+    fs::remove(fixture);
+    const fs::path zip_path = data() / "edition1.zip";
+    make_zip(zip_path, {{"vendrask.db", edition1}});
+    EXPECT_EQ(expect_ok(import_backup_from_path(state_, zip_path.string())), kRestored);
+
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {"get_users", "{}"},
+        {"login_by_pin", R"({"userId":"u1","pin":"1234"})"},
+        {"get_clients", "{}"},
+        {"get_client_profile", R"({"clientId":"c1"})"},
+        {"get_services", "{}"},
+        {"get_appointments", "{}"},
+        {"get_business_hours", "{}"},
+        {"get_cash_status", "{}"},
+        {"get_cash_debits", "{}"},
+        {"get_dashboard_metrics", "{}"},
+        {"get_custom_report",
+         R"({"startDate":"2024-01-01T00:00:00-03:00","endDate":"2024-12-31T23:59:59-03:00"})"},
+        {"get_commission_summary", "{}"},
+    };
+    for (const auto& [command, args] : reads) {
+        const host::Reply reply = testing_support::call_command(state_, command, args);
+        EXPECT_TRUE(reply.ok) << command << ": " << reply.json;
+    }
+    const Json profile = Json::parse(
+        testing_support::call_command(state_, "get_client_profile", R"({"clientId":"c1"})").json);
+    ASSERT_EQ(profile["visits"].size(), 1u) << profile.dump();
+    EXPECT_EQ(profile["visits"][0]["tip_amount"], 0.0);
 }
 
 TEST_F(BackupTest, RestoreOverADatabaseFileThatIsNotADatabaseReplacesIt) {
@@ -1157,6 +1202,82 @@ TEST_F(BackupTest, StagingFileOfAnExportKilledMidwayIsRemovedAtTheNextStart) {
     EXPECT_EQ(read_file(target), "an earlier archive");
     for (const auto& name : listing(data())) EXPECT_FALSE(name.starts_with(".qv-")) << name;
     fs::remove_all(elsewhere);
+}
+
+// A restore killed at any boundary between its steps leaves, after the next start, the old shop
+// or the new one whole: the old one until its record is written, the new one from then on.
+TEST_F(BackupTest, RestoreKilledAtAnyStepIsWhollyOldOrWhollyNewAfterTheNextStart) {
+    const fs::path zip_path =
+        dir_.path().parent_path() / (dir_.path().filename().string() + "-kill.zip");
+    make_zip(zip_path, {{"quirovana.db", database_with_users({"bia", "caio"})},
+                        {"medias/a.webp", "new a"},
+                        {"medias/c.webp", "new c"}});
+    // Record, database, two photos, .bak copy, record removed; one more runs to the end.
+    constexpr int kSteps = 6;
+    static int kill_at = 0;
+    for (kill_at = 0; kill_at <= kSteps + 1; ++kill_at) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill_at));
+        exec("DELETE FROM users");
+        add_user("ana");
+        write_file(media("a.webp"), "old a");
+        write_file(media("b.webp"), "old b");
+        fs::remove(media("c.webp"));
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            restore_journal::set_step_hook([](int step) {
+                if (step == kill_at) ::_exit(0);
+            });
+            ::_exit(import_backup_from_path(state_, zip_path.string()).ok() ? 0 : 3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        start_again();
+        const bool whole_new = kill_at >= 1;
+        EXPECT_EQ(scalar("SELECT group_concat(name) FROM (SELECT name FROM users ORDER BY name)"),
+                  whole_new ? "bia,caio" : "ana");
+        EXPECT_EQ(read_file(media("a.webp")), whole_new ? "new a" : "old a");
+        EXPECT_EQ(read_file(media("b.webp")), "old b");
+        EXPECT_EQ(fs::exists(media("c.webp")), whole_new);
+        EXPECT_EQ(integrity_of(state_.db_path), "ok");
+        for (const fs::path& folder : {data(), state_.media_dir}) {
+            for (const auto& name : listing(folder)) {
+                EXPECT_FALSE(name.starts_with(".qv-") || name.ends_with(".restore")) << name;
+            }
+        }
+    }
+    fs::remove(zip_path);
+}
+
+// A restore cut off while it was being undone (going forward had failed) is undone at the next
+// start, from the same record.
+TEST_F(BackupTest, RestoreCutOffWhileBeingUndoneIsUndoneAtTheNextStart) {
+    add_user("ana");
+    // The old shop's database and photo kept aside; the new ones already in place.
+    write_file(data() / ".qv-0000000000001.part", read_file(state_.db_path));
+    write_file(media(".qv-0000000000002.part"), "old a");
+    const std::string new_database = database_with_users({"bia"});
+    write_file(data() / ".qv-0000000000003.part", new_database);
+    write_file(state_.db_path, new_database);
+    write_file(media("a.webp"), "new a");
+    write_file(media("c.webp"), "new c");  // a photo that had no file before
+    restore_journal::Journal journal;
+    journal.database =
+        restore_journal::DatabaseStep{".qv-0000000000003.part", ".qv-0000000000001.part"};
+    journal.media = {{".qv-0000000000004.part", ".qv-0000000000002.part", "a.webp"},
+                     {".qv-0000000000005.part", std::nullopt, "c.webp"}};
+    journal.rolling_back = true;
+    ASSERT_TRUE(restore_journal::write_record(state_.db_path, journal).ok());
+
+    start_again();
+    EXPECT_EQ(scalar("SELECT group_concat(name) FROM users"), "ana");
+    EXPECT_EQ(read_file(media("a.webp")), "old a");
+    EXPECT_FALSE(fs::exists(media("c.webp")));
+    EXPECT_FALSE(fs::exists(restore_journal::record_path(state_.db_path)));
+    for (const auto& name : listing(data())) EXPECT_FALSE(name.starts_with(".qv-")) << name;
 }
 
 // A database saved in WAL mode goes in with the program's rollback journal, and a live database

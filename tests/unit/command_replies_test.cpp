@@ -171,6 +171,18 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
                    .dump()}});
     ASSERT_FALSE(visit.is_null());
     call("complete_appointment", {{"id", finished["id"]}});
+    // Finishing an appointment records its visit and completes it in one call.
+    const Json booked = book("2030-03-05 10:00");
+    call("create_visit", {{"clientId", client_id},
+                          {"userId", barber_id},
+                          {"services", Json::array()},
+                          {"totalAmount", 40},
+                          {"paymentMethod", "cash"},
+                          {"notes", nullptr},
+                          {"tipAmount", 0},
+                          {"commissionAmount", 20},
+                          {"servicesDetailed", "[]"},
+                          {"appointmentId", booked["id"]}});
     call("process_and_save_photo", {{"clientId", client_id},
                                     {"visitId", visit["id"]},
                                     {"imageBytes", kTinyPng},
@@ -199,11 +211,19 @@ TEST_F(CommandReplies, EveryCommandAnswersAndTheRepliesAreWrittenForThePage) {
     call("get_commission_summary");
     call("get_commission_summary", {{"filterUserId", barber_id}});
     call("close_cash_register", {{"closedBy", admin_id}});
+    host::wait_for_tasks();  // the closing's automatic backup
 
     const std::string archive = (dir_.path() / "copia.zip").string();
     call("export_backup_to_path", {{"targetPath", archive}});
     call("import_backup_from_path", {{"zipPath", archive}});
     call("perform_backup", {{"backupType", "manual"}, {"provider", "local"}});
+
+    const std::filesystem::path pen_drive = dir_.path() / "pendrive";
+    std::filesystem::create_directories(pen_drive);
+    call("get_automatic_backup");  // no folder chosen: null and no count
+    call("set_automatic_backup_folder", {{"folder", pen_drive.string()}});
+    call("run_automatic_backup");
+    call("get_automatic_backup");
 
     std::set<std::string> uncalled;
     for (const host::CommandEntry& entry : host::command_table())

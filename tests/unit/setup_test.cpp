@@ -4,12 +4,15 @@
 #include <fstream>
 
 #include "app/app_state.h"
+#include "commands/backup_archives.h"
+#include "host/dispatch.h"
 #include "host/setup.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::expect_ok;
 using testing_support::TempDir;
 
 TEST(StartupStep, FirstAndLaterRunsPrepareTheSameFolder) {
@@ -71,7 +74,7 @@ TEST(StartupStep, ADatabaseThatCannotBeOpenedRegistersNothing) {
     EXPECT_EQ(states.get<app::AppState>(), nullptr);
 }
 
-// The whole step against a stand-in for the shell: registers the state and maximizes `main`.
+// A stand-in for the shell.
 class FakeApp : public app::AppHandle {
   public:
     explicit FakeApp(fs::path data) : data_(std::move(data)) {}
@@ -86,16 +89,22 @@ class FakeApp : public app::AppHandle {
     std::string maximized_;
 };
 
+// The whole step against a stand-in for the shell: registers the state, maximizes `main` and,
+// on a first start, leaves the first automatic backup running in the background.
 TEST(StartupStep, RunsInOrderAndSaysItIsReady) {
     TempDir dir;
     FakeApp app(dir.path() / "br.com.quirovana.app");
     testing::internal::CaptureStdout();
     const Status status = host::setup_app(app);
     const std::string out = testing::internal::GetCapturedStdout();
+    host::wait_for_tasks();
     ASSERT_TRUE(status.ok()) << status.error();
-    EXPECT_NE(app.states_.get<app::AppState>(), nullptr);
+    const app::AppState* state = app.states_.get<app::AppState>();
+    ASSERT_NE(state, nullptr);
     EXPECT_EQ(app.maximized_, "main");
     EXPECT_TRUE(out.ends_with("Backend Quirovana pronto.\n")) << out;
+    EXPECT_EQ(expect_ok(commands::backup_archives::automatic_archives(state->backup_dir)).size(),
+              1u);
 }
 
 TEST(StartupStepDeathTest, AFolderFailureEndsTheProcessWith101) {

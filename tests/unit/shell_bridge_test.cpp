@@ -2,7 +2,9 @@
 // page's scheme; the navigation policy; and the bridge script.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <vector>
 
 #include "config/app_config.h"
 #include "host/dispatch.h"
@@ -242,8 +244,8 @@ TEST(SchemeCall, TheOriginHeaderNamesTheSender) {
 
 TEST(SchemeCall, LargeRepliesAreGivenOutOnceEach) {
     shell::ReplyTickets tickets;
-    const std::string first = tickets.put({"get_client_profile", "[1]"});
-    const std::string second = tickets.put({"get_clients", "[2]"});
+    const std::string first = tickets.put({"get_client_profile", "[1]"}).value_or("");
+    const std::string second = tickets.put({"get_clients", "[2]"}).value_or("");
     EXPECT_NE(first, second);
     EXPECT_EQ(first.size(), 32u);
     EXPECT_FALSE(tickets.take("not-a-ticket").has_value());
@@ -254,10 +256,67 @@ TEST(SchemeCall, LargeRepliesAreGivenOutOnceEach) {
     EXPECT_FALSE(tickets.take(second).has_value());
     tickets.clear();
     EXPECT_FALSE(tickets.take(first).has_value());
+}
 
-    // A page that never fetches its replies holds only a few of them.
-    for (int i = 0; i < 100; ++i) tickets.put({"get_clients", std::string(1000, 'x')});
-    EXPECT_LE(tickets.size(), 16u);
+// A reply waits until it is fetched, however many others wait beside it, or until its call is
+// abandoned: a minute gone by, or the page's document changed. What waits is bounded by its bytes.
+TEST(SchemeCall, LargeRepliesWaitUntilFetchedWithinABoundOnTheirBytes) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{};
+    shell::ReplyTickets tickets([&now] { return now; });
+    const std::string reply_64k(64 * 1024, 'x');
+    std::vector<std::string> waiting;
+    for (int i = 0; i < 1000; ++i) waiting.push_back(tickets.put({"get_clients", reply_64k}).value());
+    for (const std::string& ticket : waiting) {
+        const auto taken = tickets.take(ticket);
+        ASSERT_TRUE(taken.has_value());
+        EXPECT_EQ(taken->json.size(), reply_64k.size());
+    }
+
+    // Abandoned after a minute: the older goes, the newer still waits.
+    const std::string old = tickets.put({"get_clients", "[1]"}).value();
+    now += 30s;
+    const std::string recent = tickets.put({"get_clients", "[2]"}).value();
+    now += 30s;
+    EXPECT_FALSE(tickets.take(old).has_value());
+    EXPECT_TRUE(tickets.take(recent).has_value());
+
+    // The bound: a reply that would take the waiting ones past it is refused, not an older one
+    // dropped; alone, even a reply larger than the bound waits.
+    const std::string quarter(shell::ReplyTickets::kMaxBytes / 4, 'q');
+    std::vector<std::string> held;
+    for (int i = 0; i < 4; ++i) held.push_back(tickets.put({"get_clients", quarter}).value());
+    EXPECT_FALSE(tickets.put({"get_clients", "[3]"}).has_value());
+    for (const std::string& ticket : held) EXPECT_TRUE(tickets.take(ticket).has_value());
+    EXPECT_TRUE(tickets.put({"get_clients", "[3]"}).has_value());
+    tickets.clear();
+    EXPECT_TRUE(tickets.put({"get_clients", quarter + quarter + quarter + quarter + "x"}).has_value());
+    EXPECT_EQ(tickets.size(), 1u);
+}
+
+TEST(SchemeCall, ABodyIsReadOnlyUpToItsDeclaredLengthWithinTheBound) {
+    const std::string too_large = "O envio passa do limite de 64 MiB. Escolha um arquivo menor.";
+    const std::string undeclared = "IPC call refused: the body's length is not declared";
+    const struct {
+        std::optional<std::string> header;
+        std::string outcome;
+    } cases[] = {
+        {"0", "0"},
+        {"1234", "1234"},
+        {std::to_string(64 << 20), std::to_string(64 << 20)},
+        {std::to_string((64 << 20) + 1), too_large},
+        {"99999999999999999999999", too_large},
+        {std::nullopt, undeclared},
+        {"", undeclared},
+        {"-1", undeclared},
+        {"12abc", undeclared},
+        {" 12", undeclared},
+    };
+    for (const auto& c : cases) {
+        const auto length = shell::declared_body_length(c.header);
+        EXPECT_EQ(length.ok() ? std::to_string(*length) : length.error(), c.outcome)
+            << c.header.value_or("<none>");
+    }
 }
 
 TEST(NavigationPolicy, OnlyThePagesOwnDocumentsLoadAndOnlyTheUserOpensTheBrowser) {

@@ -86,7 +86,10 @@ host::Reply call_command(const app::AppState& state, const std::string& name,
         host::Call{name, nlohmann::json::parse(json_args)},
         [reply](host::Reply r) { reply->set_value(std::move(r)); }, registry);
     if (!handled) return {false, "<declined>"};
-    return answered.get();
+    host::Reply answer = answered.get();
+    // A command may leave work running with the state (a closing's automatic backup).
+    host::wait_for_tasks();
+    return answer;
 }
 
 }  // namespace testing_support

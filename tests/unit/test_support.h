@@ -47,7 +47,8 @@ class DataFolderTest : public ::testing::Test {
 void manage_copy(app::StateRegistry& registry, const app::AppState& state);
 
 // Calls a UI command the way the page does: by name, with a JSON text of arguments, through the
-// command table. A name that no command has gives {false, "<declined>"}.
+// command table, and waits for whatever it left running. A name that no command has gives
+// {false, "<declined>"}.
 host::Reply call_command(const app::AppState& state, const std::string& name,
                          const std::string& json_args);
 

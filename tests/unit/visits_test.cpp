@@ -162,4 +162,79 @@ TEST_F(VisitsTest, FailingSaleLeavesNoVisit) {
     EXPECT_EQ(count("visits"), 1);
 }
 
+// Finishing an appointment: the visit, its sale and the completion go in together or not at all.
+class FinishingTest : public VisitsTest {
+  protected:
+    void SetUp() override {
+        VisitsTest::SetUp();
+        exec("INSERT INTO appointments (id, client_id, user_id, service_id, start_time, duration) "
+             "VALUES ('a1', 'c1', 'u1', 's1', '2026-05-01 09:00', 30)");
+        open_register();
+    }
+    // create_visit for the appointment `id`, through the command table as the page calls it.
+    host::Reply finish(const std::string& id) const {
+        return call("create_visit",
+                    R"({"clientId":"c1","userId":"u1","services":["Corte Premium"],)"
+                    R"("totalAmount":50,"paymentMethod":"pix","tipAmount":5,)"
+                    R"("commissionAmount":25,"servicesDetailed":"[]","appointmentId":")" +
+                        id + R"("})");
+    }
+    std::string status() const { return scalar("SELECT status FROM appointments WHERE id = 'a1'"); }
+};
+
+TEST_F(FinishingTest, RecordsTheVisitItsSaleAndTheCompletionOnce) {
+    const host::Reply first = finish("a1");
+    ASSERT_TRUE(first.ok) << first.json;
+    EXPECT_EQ(status(), "completed");
+    EXPECT_EQ(count("visits"), 1);
+    EXPECT_EQ(scalar("SELECT amount = 55 FROM cash_transactions WHERE transaction_type = 'sale'"), "1");
+    // A retry, as after a reload that lost the reply, records nothing more.
+    const host::Reply again = finish("a1");
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(nlohmann::json::parse(again.json), "Este agendamento já foi concluído.");
+    EXPECT_EQ(count("visits"), 1);
+    EXPECT_EQ(count("cash_transactions"), 1);
+}
+
+TEST_F(FinishingTest, AFailureAtAnyStepLeavesNothingWritten) {
+    struct Case {
+        const char* name;
+        const char* setup;  // makes one step fail
+        const char* id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"unknown appointment", "", "zz", "Agendamento não encontrado."},
+        {"already completed", "UPDATE appointments SET status = 'completed'", "a1",
+         "Este agendamento já foi concluído."},
+        {"sale refused",
+         "CREATE TRIGGER t BEFORE INSERT ON cash_transactions BEGIN SELECT RAISE(ABORT, 'sem "
+         "vendas'); END",
+         "a1", "sem vendas"},
+        {"completion refused, the last step",
+         "CREATE TRIGGER t BEFORE UPDATE OF status ON appointments BEGIN SELECT RAISE(ABORT, "
+         "'disco cheio'); END",
+         "a1", "disco cheio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE appointments SET status = 'pending'");
+        exec("DROP TRIGGER IF EXISTS t");
+        if (*c.setup != '\0') exec(c.setup);
+        const std::string before = status();
+        const host::Reply reply = finish(c.id);
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(nlohmann::json::parse(reply.json), c.text);
+        EXPECT_EQ(count("visits"), 0);
+        EXPECT_EQ(count("cash_transactions"), 0);
+        EXPECT_EQ(status(), before);
+    }
+}
+
+TEST_F(FinishingTest, WithoutAnAppointmentNoneIsTouched) {
+    expect_ok(visit(50.0, 0.0));
+    EXPECT_EQ(status(), "pending");
+    EXPECT_EQ(count("visits"), 1);
+}
+
 }  // namespace

@@ -42,9 +42,22 @@ std::optional<std::string> pop_line(const std::filesystem::path& queue) {
     return line;
 }
 
+// The kind as the record names it for the test.
+const char* kind_name(FileDialogKind kind) {
+    switch (kind) {
+        case FileDialogKind::open:
+            return "open";
+        case FileDialogKind::save:
+            return "save";
+        case FileDialogKind::folder:
+            return "folder";
+    }
+    return "open";
+}
+
 void record(const std::filesystem::path& queue, FileDialogKind kind,
             const std::string& options_json) {
-    nlohmann::json entry = {{"kind", kind == FileDialogKind::save ? "save" : "open"},
+    nlohmann::json entry = {{"kind", kind_name(kind)},
                             {"options", nlohmann::json::parse(options_json, nullptr, false)}};
     std::ofstream out(queue.string() + ".asked", std::ios::binary | std::ios::app);
     out << entry.dump() << '\n';

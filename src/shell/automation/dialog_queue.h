@@ -16,7 +16,7 @@ inline constexpr const char* kCancelAnswer = "<cancel>";
 // Answers each dialog with the first line of `queue` (a path, or the cancel line), which leaves the
 // file; an empty or missing queue cancels, so a test that queued nothing never waits on a dialog
 // that no one can see. Every dialog asked is appended to `queue` + ".asked" as one JSON line
-// {"kind": "open"|"save", "options": {...}} for the test to check.
+// {"kind": "open"|"save"|"folder", "options": {...}} for the test to check.
 FileDialogAnswerer dialog_queue(std::filesystem::path queue);
 
 // The queue named by the environment, or an unset answerer when the variable is unset or empty.

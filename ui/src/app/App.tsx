@@ -1,7 +1,7 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type Dispatch } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, type Dispatch } from "react";
 import { errorText } from "../common/errors";
 import { hasOwner } from "../common/roles";
-import { getUsers, loginByPin, type User, type Visit } from "../common/api";
+import { getUsers, loginByPin, type User } from "../common/api";
 import LoginScreen from "../login/LoginScreen";
 import NewProfileModal from "../login/NewProfileModal";
 import PinForm from "../login/PinForm";
@@ -40,8 +40,6 @@ export default function App() {
   const [state, dispatch] = useReducer(sessionReducer, INITIAL_SESSION);
   const { currentUser, users, clients, metrics, login: loginState, navigation } = state;
   const { cashOpen } = cashState(metrics);
-  // The agenda's visits recorded without their appointment completed outlive the agenda view.
-  const [recordedVisits] = useState(() => new Map<string, Visit>());
 
   // Callbacks that outlive a render (the refresh a view calls when its command returns, the close-cash
   // confirm) ask whoever is logged in at that moment.
@@ -164,7 +162,6 @@ export default function App() {
             users={users}
             clients={clients}
             metrics={metrics}
-            recordedVisits={recordedVisits}
             actions={actions}
           />
         </ViewErrorBoundary>

@@ -1,4 +1,4 @@
-import type { Client, DashboardMetrics, TransactionType, User, Visit } from "../common/api";
+import type { Client, DashboardMetrics, TransactionType, User } from "../common/api";
 import type { ViewKey } from "../common/types";
 import AgendaView from "../views/agenda/AgendaView";
 import CashFlowView from "../views/cash/CashFlowView";
@@ -32,8 +32,6 @@ interface MainAreaProps {
   users: User[];
   clients: Client[];
   metrics: DashboardMetrics;
-  /** Visits recorded for appointments whose completion failed; kept for the whole page session. */
-  recordedVisits: Map<string, Visit>;
   actions: MainAreaActions;
 }
 
@@ -65,7 +63,7 @@ export default function MainArea(props: MainAreaProps) {
         />
       );
     case "agenda":
-      return <AgendaView recordedVisits={props.recordedVisits} />;
+      return <AgendaView />;
     case "clients":
       return (
         <ClientsView

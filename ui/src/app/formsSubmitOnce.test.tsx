@@ -218,7 +218,7 @@ const FORMS: FormCase[] = [
     command: "create_appointment",
     success: "Agendamento criado com sucesso!",
     prepare: async () => {
-      show(<AgendaView recordedVisits={new Map()} />);
+      show(<AgendaView />);
       await screen.findByTestId("agenda-grid");
       await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
       type("Cliente *", "c1");
@@ -233,7 +233,7 @@ const FORMS: FormCase[] = [
     command: "create_visit",
     success: "Atendimento concluído e registrado com sucesso!",
     prepare: async () => {
-      show(<AgendaView recordedVisits={new Map()} />);
+      show(<AgendaView />);
       await screen.findByTestId("agenda-grid");
       await userEvent.click(document.querySelector<HTMLElement>('[data-appointment="a1"]')!);
       return screen.getByRole("button", { name: "Concluir Atendimento" });

@@ -9,6 +9,8 @@ export interface OpenDialogOptions {
   filters?: DialogFilter[];
   defaultPath?: string;
   multiple?: boolean;
+  /** Chooses a folder instead of a file. */
+  directory?: boolean;
   title?: string;
 }
 export interface SaveDialogOptions {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../test/fakeBridge";
 import { createBridge, type HostChannels } from "./hostBridge";
-import { BYTES_HEADER, BYTES_MIN, FAILURE_STATUS, KEY_HEADER, LARGE_CALL, SCHEME_ORIGIN } from "./protocol";
+import { BYTES_HEADER, BYTES_MIN, FAILURE_STATUS, KEY_HEADER, LARGE_CALL, LENGTH_HEADER, SCHEME_ORIGIN } from "./protocol";
 
 afterEach(() => removeFakeBridge());
 
@@ -167,7 +167,7 @@ describe("the key", () => {
     }
   });
 
-  it("goes with the byte layout on a call that carries bytes", async () => {
+  it("goes with the byte layout and the body's length on a call that carries bytes", async () => {
     const sent: unknown[] = [];
     const urls: string[] = [];
     const ipc = createBridge(key, channels(sent, urls));
@@ -179,5 +179,6 @@ describe("the key", () => {
     const text = '{"clientId":"c1","imageBytes":null,"é x":null}';
     expect(new TextDecoder().decode(body.subarray(0, body.length - 2 * BYTES_MIN))).toBe(text);
     expect(Array.from(body.subarray(body.length - 2 * BYTES_MIN))).toEqual([...longBytes(), ...longBytes(1)]);
+    expect((init.headers as Record<string, string>)[LENGTH_HEADER]).toBe(String(body.length));
   });
 });

@@ -9,6 +9,7 @@ import {
   CALL_PATH,
   FAILURE_STATUS,
   KEY_HEADER,
+  LENGTH_HEADER,
   REPLY_PATH,
   SCHEME_ORIGIN,
   bytesHeader,
@@ -75,10 +76,13 @@ export function createBridge(key: string, channels: HostChannels): HostBridge {
     entry.run(payload);
   }
 
-  /** The headers of a request on the scheme: the key, and the layout of the byte arrays when there are any. */
-  function schemeHeaders(bytes?: string): Record<string, string> {
-    const headers = bytes === undefined ? { __proto__: null, [KEY_HEADER]: key } : { __proto__: null, [KEY_HEADER]: key, [BYTES_HEADER]: bytes };
-    return headers as unknown as Record<string, string>;
+  /** The headers of a request on the scheme: the key, and for a call its body's length and the layout of its byte arrays. */
+  function schemeHeaders(body?: Uint8Array, bytes?: string): Record<string, string> {
+    const headers: Record<string, string> = Object.create(null) as Record<string, string>;
+    headers[KEY_HEADER] = key;
+    if (body !== undefined) headers[LENGTH_HEADER] = String(body.length);
+    if (bytes !== undefined) headers[BYTES_HEADER] = bytes;
+    return headers;
   }
 
   /** A POST on the scheme: resolves with the reply's value, rejects with the failure's value or the load's error. */
@@ -95,8 +99,9 @@ export function createBridge(key: string, channels: HostChannels): HostBridge {
   }
 
   function callOnScheme(cmd: string, encoded: EncodedArgs): Promise<unknown> {
-    const headers = schemeHeaders(encoded.bytes.length > 0 ? bytesHeader(encoded.bytes) : undefined);
-    return schemeRequest(CALL_PATH + encodeURIComponent(cmd), headers, callBody(encoded));
+    const body = callBody(encoded);
+    const headers = schemeHeaders(body, encoded.bytes.length > 0 ? bytesHeader(encoded.bytes) : undefined);
+    return schemeRequest(CALL_PATH + encodeURIComponent(cmd), headers, body);
   }
 
   function callByMessage(cmd: string, encoded: EncodedArgs, resolve: (value: unknown) => void, reject: (reason: unknown) => void): void {

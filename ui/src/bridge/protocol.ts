@@ -15,6 +15,8 @@ export const KEY_HEADER = "Quirovana-Key";
  * "name=length" entries (name URI-encoded) joined by ",".
  */
 export const BYTES_HEADER = "Quirovana-Bytes";
+/** The request header carrying the body's length in bytes: the host reads the body once into a buffer of it. */
+export const LENGTH_HEADER = "Quirovana-Length";
 /** The status of a scheme reply whose body is the failure's JSON string (success is 200). */
 export const FAILURE_STATUS = 400;
 

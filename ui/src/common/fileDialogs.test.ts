@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { consumeReturnFromPageDialog } from "./pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
-import { openFileDialog, saveFileDialog } from "./fileDialogs";
+import { chooseFolderDialog, openFileDialog, saveFileDialog } from "./fileDialogs";
 import { forgetPageDialogs } from "../test/pageDialogs";
 
 let bridge: FakeBridge;
@@ -18,7 +18,9 @@ beforeEach(() => {
     },
     "shell:dialog|open": (args) => {
       focusDuringDialog.push(consumeReturnFromPageDialog(Date.now()));
-      return (args.options as { multiple?: boolean }).multiple ? ["/tmp/a.zip", "/tmp/b.zip"] : null;
+      const options = args.options as { multiple?: boolean; directory?: boolean };
+      if (options.directory) return "/media/pen";
+      return options.multiple ? ["/tmp/a.zip", "/tmp/b.zip"] : null;
     },
   });
 });
@@ -38,9 +40,18 @@ describe("file dialogs", () => {
     await expect(openFileDialog({ multiple: true })).resolves.toEqual(["/tmp/a.zip", "/tmp/b.zip"]);
   });
 
+  it("choose one folder through the open dialog", async () => {
+    await expect(chooseFolderDialog({ defaultPath: "/media" })).resolves.toBe("/media/pen");
+    expect(bridge.calls[0]).toEqual({
+      cmd: "shell:dialog|open",
+      args: { options: { defaultPath: "/media", directory: true, multiple: false } },
+    });
+  });
+
   it("count as the page's own dialogs while they are open", async () => {
     await saveFileDialog({});
     await openFileDialog({});
-    expect(focusDuringDialog).toEqual([true, true]);
+    await chooseFolderDialog({});
+    expect(focusDuringDialog).toEqual([true, true, true]);
   });
 });

@@ -16,3 +16,8 @@ export function openFileDialog(options: OpenDialogOptions): Promise<string | nul
 export function openFileDialog(options: OpenDialogOptions): Promise<string | string[] | null> {
   return withPageDialog(() => open(Object.freeze(options)));
 }
+
+/** Shows the native folder chooser, opening at `defaultPath` when given; the folder, or null on cancel. */
+export function chooseFolderDialog(options: { defaultPath?: string; title?: string }): Promise<string | null> {
+  return withPageDialog(() => open(Object.freeze({ ...options, directory: true, multiple: false })) as Promise<string | null>);
+}

@@ -4,6 +4,7 @@
 import { invoke } from "../../bridge/core";
 import {
   appointmentSchema,
+  automaticBackupSchema,
   backupResultSchema,
   cashDebitSchema,
   clientProfileSchema,
@@ -98,6 +99,8 @@ export const createVisit = command(
     tipAmount: number,
     commissionAmount: number,
     servicesDetailed: text(),
+    /** The appointment this visit finishes: completed in the same transaction, refused when already completed. */
+    appointmentId: nullable(text()),
   },
   visitSchema,
 );
@@ -205,3 +208,12 @@ export const exportBackupToPath = command("export_backup_to_path", { targetPath:
 
 /** Replies with the success text. */
 export const importBackupFromPath = command("import_backup_from_path", { zipPath: text() }, text());
+
+/** What the automatic backup panel shows: the chosen folder, the last run, the kept archives. */
+export const getAutomaticBackup = command("get_automatic_backup", {}, automaticBackupSchema);
+
+/** Keeps `folder` as the place of a second copy of each automatic archive. */
+export const setAutomaticBackupFolder = command("set_automatic_backup_folder", { folder: text() }, nothing);
+
+/** Runs an automatic backup now; replies what the panel shows once it has ended. */
+export const runAutomaticBackup = command("run_automatic_backup", {}, automaticBackupSchema);

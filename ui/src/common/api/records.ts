@@ -170,3 +170,41 @@ export const backupResultSchema = record("BackupResult", {
   error_msg: nullable(text()),
 });
 export type BackupResult = Infer<typeof backupResultSchema>;
+
+export const lastAutomaticBackupSchema = record("LastAutomaticBackup", {
+  /** The run's local time, RFC 3339. */
+  time: text(),
+  /** The archive was written in the program's backups folder. */
+  success: boolean,
+  filepath: nullable(text()),
+  size: nullable(integer),
+  /** The copy in the chosen folder, when one was made. */
+  copy_path: nullable(text()),
+  /** Why the run, or its copy, failed. */
+  failure: nullable(text()),
+});
+export type LastAutomaticBackup = Infer<typeof lastAutomaticBackupSchema>;
+
+export type ArchivePlace = "local" | "folder";
+
+export const automaticArchiveSchema = record("AutomaticArchive", {
+  filename: text(),
+  filepath: text(),
+  place: text<ArchivePlace>(),
+  time: text(),
+  size: integer,
+});
+export type AutomaticArchive = Infer<typeof automaticArchiveSchema>;
+
+export const automaticBackupSchema = record("AutomaticBackup", {
+  /** The folder chosen for a second copy of each archive. */
+  folder: nullable(text()),
+  running: boolean,
+  last_run: nullable(lastAutomaticBackupSchema),
+  local_count: integer,
+  /** Null when no folder is chosen or it cannot be read. */
+  folder_count: nullable(integer),
+  /** Newest first. */
+  archives: list(automaticArchiveSchema),
+});
+export type AutomaticBackup = Infer<typeof automaticBackupSchema>;

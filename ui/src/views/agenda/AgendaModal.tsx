@@ -9,15 +9,13 @@ interface AgendaModalProps {
   label: string;
   submitLabel: string;
   busy: boolean;
-  /** Shown above the fields, which it turns read-only: what the form shows can no longer change. */
-  lockedNotice?: string;
   onSubmit: () => void;
   onClose: () => void;
   children: ReactNode;
 }
 
 /** The frame both agenda forms share: overlay, header with a close control, body, submit button. */
-export default function AgendaModal({ title, subtitle, label, submitLabel, busy, lockedNotice, onSubmit, onClose, children }: AgendaModalProps) {
+export default function AgendaModal({ title, subtitle, label, submitLabel, busy, onSubmit, onClose, children }: AgendaModalProps) {
   return (
     <ModalForm
       label={label}
@@ -42,16 +40,7 @@ export default function AgendaModal({ title, subtitle, label, submitLabel, busy,
         className="flex items-center justify-between gap-3 border-b border-border px-6 py-4"
         titleClassName="truncate text-base font-bold text-white"
       />
-      <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">
-        {lockedNotice && (
-          <p className="rounded-xl border border-amber-500/30 bg-amber-500/10 px-4 py-3 text-xs text-amber-200" data-testid="form-locked">
-            {lockedNotice}
-          </p>
-        )}
-        <fieldset disabled={lockedNotice !== undefined} className="min-w-0 space-y-4 disabled:opacity-75">
-          {children}
-        </fieldset>
-      </div>
+      <div className="flex-1 space-y-4 overflow-y-auto px-6 py-5">{children}</div>
       <footer className="border-t border-border px-6 py-4">
         <SubmitButton busy={busy}>{submitLabel}</SubmitButton>
       </footer>

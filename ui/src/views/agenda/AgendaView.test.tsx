@@ -1,7 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Appointment, Client, Service, User, Visit } from "../../common/api";
+import type { Appointment, Client, Service, User } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import { buildTimeSlots } from "../../common/timeSlots";
@@ -58,7 +58,6 @@ let bridge: FakeBridge;
 let appointments: Appointment[];
 
 beforeEach(() => {
-  recordedVisits = new Map();
   appointments = [EARLY, HIDDEN, PENDING, DONE, LATE, CLOSING, NEXT_DAY];
   bridge = installFakeBridge({
     get_business_hours: () => ["08:00", "19:00"],
@@ -69,7 +68,6 @@ beforeEach(() => {
     create_appointment: (a) => appointment("a-new", String(a.userId), String(a.startTime), Number(a.duration)),
     delete_appointment: () => null,
     create_visit: () => ({ id: "v1" }),
-    complete_appointment: () => null,
   });
 });
 afterEach(() => {
@@ -77,12 +75,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-let recordedVisits = new Map<string, Visit>();
-
 async function renderAgenda() {
   render(
     <ToastProvider>
-      <AgendaView recordedVisits={recordedVisits} />
+      <AgendaView />
     </ToastProvider>,
   );
   await screen.findByTestId("agenda-grid");
@@ -124,7 +120,7 @@ describe("AgendaView loading", () => {
     });
     render(
       <ToastProvider>
-        <AgendaView recordedVisits={recordedVisits} />
+        <AgendaView />
       </ToastProvider>,
     );
     expect(screen.getByText("Carregando agenda...")).toBeInTheDocument();
@@ -454,7 +450,7 @@ describe("AgendaView finishing", () => {
     expect(split()).toEqual(["R$ 25.00", "R$ 25.00"]);
   });
 
-  it("a second service keeps the total, a typed total scales, and create_visit gets every argument before complete_appointment", async () => {
+  it("a second service keeps the total, a typed total scales, and one create_visit records and completes", async () => {
     await openFinish();
     await userEvent.click(within(dialog()).getByRole("button", { name: /Barba Terapia/ }));
     // Corte 50 x 50 % + Barba 35 x 40 % (override) = 39 on a gross of 85, total kept at 50.
@@ -480,10 +476,10 @@ describe("AgendaView finishing", () => {
         servicesDetailed:
           '[{"id":"s1","name":"Corte Premium","price":50,"commission_rate":50,"commission_paid":25},' +
           '{"id":"s2","name":"Barba Terapia","price":35,"commission_rate":40,"commission_paid":14}]',
+        appointmentId: "a-pending",
       },
     ]);
-    expect(bridge.commands().slice(5)).toEqual(["create_visit", "complete_appointment", "get_appointments"]);
-    expect(args("complete_appointment")).toEqual([{ id: "a-pending" }]);
+    expect(bridge.commands().slice(5)).toEqual(["create_visit", "get_appointments"]);
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
@@ -511,15 +507,13 @@ describe("AgendaView finishing", () => {
     await submit();
     expect(await screen.findByText("Não é possível registrar atendimento sem um caixa aberto. Abra o caixa primeiro.")).toBeInTheDocument();
     expect(dialog()).toBeInTheDocument();
-    expect(args("complete_appointment")).toEqual([]);
   });
 
-  it("when only the completion fails, a second submit records no second visit", async () => {
-    let completions = 0;
-    bridge.handle("complete_appointment", () => {
-      completions += 1;
-      if (completions === 1) throw "";
-      return null;
+  it("after a failure with an empty text, shows the fallback and a retry sends the same appointment again", async () => {
+    let calls = 0;
+    bridge.handle("create_visit", () => {
+      if (++calls === 1) throw "";
+      return { id: "v1" };
     });
     await openFinish();
     await submit();
@@ -527,8 +521,9 @@ describe("AgendaView finishing", () => {
     expect(dialog()).toBeInTheDocument();
     await submit();
     expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
-    expect(args("create_visit")).toHaveLength(1);
-    expect(args("complete_appointment")).toHaveLength(2);
+    // The host completes the appointment with the visit and refuses it once completed: no second sale.
+    expect(args("create_visit").map((a) => a.appointmentId)).toEqual(["a-pending", "a-pending"]);
+    expect(bridge.commands()).not.toContain("complete_appointment");
   });
 
   it.each([
@@ -549,72 +544,6 @@ describe("AgendaView finishing", () => {
     await submit();
     expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
     expect(args("create_visit")).toMatchObject([{ totalAmount: 0, tipAmount: 0 }]);
-  });
-
-  it("once the visit is recorded but the completion failed, shows the recorded values read-only and only completes", async () => {
-    // The reply carries what was recorded, as the command builds it from its arguments.
-    bridge.handle("create_visit", (a) => ({
-      id: "v1",
-      user_id: a.userId,
-      services: JSON.stringify(a.services),
-      total_amount: a.totalAmount,
-      payment_method: a.paymentMethod,
-      notes: a.notes,
-      tip_amount: a.tipAmount,
-      commission_amount: a.commissionAmount,
-    }));
-    let completions = 0;
-    bridge.handle("complete_appointment", () => {
-      if (++completions === 1) throw "database is locked";
-      return null;
-    });
-    await openFinish();
-    fireEvent.change(screen.getByLabelText("Preço Total (R$)"), { target: { value: "80" } });
-    fireEvent.change(screen.getByLabelText("Gorjeta (R$)"), { target: { value: "5" } });
-    await submit();
-    expect(await screen.findByText("database is locked")).toBeInTheDocument();
-
-    // Closed and opened again, the form shows what the register holds, and nothing can change it.
-    await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
-    await userEvent.click(block("a-pending")!);
-    expect(screen.getByTestId("form-locked")).toHaveTextContent("já foi registrado no caixa");
-    for (const [label, value] of [
-      ["Preço Total (R$)", 80],
-      ["Gorjeta (R$)", 5],
-      ["Pagamento", "pix"],
-      ["Profissional (Quem Atendeu)", "u-brisel"],
-      ["Notas Rápidas / Observações", "Pente 2 nas laterais"],
-    ] as const) {
-      expect(screen.getByLabelText(label)).toHaveValue(value);
-      expect(screen.getByLabelText(label)).toBeDisabled();
-    }
-    expect(within(dialog()).getByRole("button", { name: /Corte Premium/ })).toBeDisabled();
-    expect(split()).toEqual(["R$ 45.00", "R$ 40.00"]); // commission 25 scaled to 80: 40, plus the tip
-
-    await submit();
-    expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
-    expect(args("create_visit")).toHaveLength(1);
-    expect(args("complete_appointment")).toEqual([{ id: "a-pending" }, { id: "a-pending" }]);
-  });
-
-  it("after leaving the agenda and coming back, a recorded visit is only completed", async () => {
-    let completions = 0;
-    bridge.handle("complete_appointment", () => {
-      if (++completions === 1) throw "database is locked";
-      return null;
-    });
-    await openFinish();
-    await submit();
-    expect(await screen.findByText("database is locked")).toBeInTheDocument();
-
-    cleanup();
-    await renderAgenda();
-    await userEvent.click(block("a-pending")!);
-    expect(screen.getByTestId("form-locked")).toBeInTheDocument();
-    await submit();
-    expect(await screen.findByText("Atendimento concluído e registrado com sucesso!")).toBeInTheDocument();
-    expect(args("create_visit")).toHaveLength(1);
-    expect(args("complete_appointment")).toHaveLength(2);
   });
 
   it("a double click sends one visit", async () => {

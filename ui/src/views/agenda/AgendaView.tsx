@@ -3,6 +3,7 @@ import { CalendarDays, ChevronLeft, ChevronRight, Loader2, Plus, Users } from "l
 import { readAmount } from "../../common/money";
 import {
   createAppointment,
+  createVisit,
   deleteAppointment,
   getAppointments,
   getBusinessHours,
@@ -14,7 +15,6 @@ import {
   type PaymentMethod,
   type Service,
   type User,
-  type Visit,
 } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
@@ -31,8 +31,6 @@ import {
   checkFinishAmounts,
   EMPTY_FINISH,
   finishFormFor,
-  recordAndComplete,
-  recordedForm,
   resplit,
   toggleService,
   visitArgs,
@@ -41,17 +39,8 @@ import {
 
 const LOAD_ERROR_TEXT = "Erro ao carregar dados da agenda:";
 
-interface AgendaViewProps {
-  /**
-   * Visits recorded for appointments whose completion then failed, by appointment id. Held by the
-   * page root, so leaving the agenda and coming back still finishes such an appointment without
-   * recording its visit twice.
-   */
-  recordedVisits: Map<string, Visit>;
-}
-
 /** The day's agenda: one column per professional shown in the agenda, booking, cancelling, finishing. */
-export default function AgendaView({ recordedVisits }: AgendaViewProps) {
+export default function AgendaView() {
   const toast = useToast();
   const [selectedDate, setSelectedDate] = useState(todayLocal);
   const [appointments, setAppointments] = useState<Appointment[]>([]);
@@ -158,12 +147,10 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
 
   const openFinish = useCallback(
     (appointment: Appointment) => {
-      const form = finishFormFor(appointment, professionals, catalogue);
-      const recorded = recordedVisits.get(appointment.id);
-      setFinish(recorded ? recordedForm(form, recorded) : form);
+      setFinish(finishFormFor(appointment, professionals, catalogue));
       setFinishOpen(true);
     },
-    [professionals, catalogue, recordedVisits],
+    [professionals, catalogue],
   );
 
   const onCancel = useCallback((appointment: Appointment) => void cancelAppointment(appointment), [cancelAppointment]);
@@ -171,25 +158,14 @@ export default function AgendaView({ recordedVisits }: AgendaViewProps) {
   function submitFinish() {
     const appointment = finish.appointment;
     if (!appointment) return;
-    if (!finish.recorded) {
-      const problem = finish.services.length === 0 ? "Selecione pelo menos um serviço." : checkFinishAmounts(finish);
-      if (problem) {
-        toast.error(problem);
-        return;
-      }
+    const problem = finish.services.length === 0 ? "Selecione pelo menos um serviço." : checkFinishAmounts(finish);
+    if (problem) {
+      toast.error(problem);
+      return;
     }
     const args = visitArgs(finish, appointment, professionals, catalogue);
     void finishing.submit(
-      async () => {
-        try {
-          await recordAndComplete(appointment.id, args, recordedVisits);
-        } catch (error) {
-          // The visit may be in the register already: from now on the form shows it and only completes.
-          const recorded = recordedVisits.get(appointment.id);
-          if (recorded) setFinish((form) => (form.appointment === appointment ? recordedForm(form, recorded) : form));
-          throw error;
-        }
-      },
+      () => createVisit(args),
       async () => {
         setFinish(EMPTY_FINISH);
         setFinishOpen(false);

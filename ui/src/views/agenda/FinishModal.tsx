@@ -5,9 +5,6 @@ import type { PaymentMethod, Service, User } from "../../common/api";
 import AgendaModal from "./AgendaModal";
 import { PAYMENT_METHODS, type FinishForm } from "./finishing";
 
-const RECORDED_NOTICE =
-  "Este atendimento já foi registrado no caixa com os valores abaixo, que não podem mais ser alterados. Falta apenas concluir o agendamento.";
-
 interface FinishModalProps {
   form: FinishForm;
   professionals: User[];
@@ -31,7 +28,6 @@ export default function FinishModal(props: FinishModalProps) {
       label="Finalizar Agendamento"
       submitLabel="Concluir Atendimento"
       busy={props.busy}
-      lockedNotice={form.recorded ? RECORDED_NOTICE : undefined}
       onSubmit={props.onSubmit}
       onClose={props.onClose}
     >

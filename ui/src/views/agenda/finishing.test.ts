@@ -1,7 +1,6 @@
-import { afterEach, describe, expect, it } from "vitest";
-import type { Appointment, Args, createVisit, Service, User, Visit } from "../../common/api";
-import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
-import { finishFormFor, recordAndComplete, resplit, toggleService, visitArgs } from "./finishing";
+import { describe, expect, it } from "vitest";
+import type { Appointment, Service, User } from "../../common/api";
+import { finishFormFor, resplit, toggleService, visitArgs } from "./finishing";
 
 const CATALOGUE: Service[] = [
   { id: "s1", name: "Corte Premium", price: 50, commission_rate: 50, duration: 30 },
@@ -26,7 +25,7 @@ describe("the finish form", () => {
     expect(form).toMatchObject({ userId: "u1", services: ["Corte Premium"], total: 50, commission: 25, paymentMethod: "pix", tip: 0, notes: "" });
   });
 
-  it("adds a service keeping the total, then a typed total rescales; the arguments carry every value", () => {
+  it("adds a service keeping the total, then a typed total rescales; the arguments carry every value and the appointment", () => {
     let form = finishFormFor(APPOINTMENT, PROS, CATALOGUE);
     form = resplit({ ...form, services: toggleService(form.services, "Barba Terapia") }, PROS, CATALOGUE);
     expect(form.total).toBe(50);
@@ -46,6 +45,7 @@ describe("the finish form", () => {
       servicesDetailed:
         '[{"id":"s1","name":"Corte Premium","price":50,"commission_rate":50,"commission_paid":25},' +
         '{"id":"s2","name":"Barba Terapia","price":35,"commission_rate":40,"commission_paid":14}]',
+      appointmentId: "a1",
     });
   });
 
@@ -58,51 +58,5 @@ describe("the finish form", () => {
   it("toggling removes a selected name and appends a new one at the end", () => {
     expect(toggleService(["A", "B"], "A")).toEqual(["B"]);
     expect(toggleService(["B"], "A")).toEqual(["B", "A"]);
-  });
-});
-
-describe("recording and completing", () => {
-  const ARGS = {} as Args<typeof createVisit>;
-  let bridge: FakeBridge;
-  afterEach(() => removeFakeBridge());
-
-  function host(failCompletions: number) {
-    let left = failCompletions;
-    bridge = installFakeBridge({
-      create_visit: () => ({ id: "v1" }),
-      complete_appointment: () => {
-        if (left-- > 0) throw "database is locked";
-        return null;
-      },
-    });
-  }
-
-  it("records once and completes", async () => {
-    host(0);
-    const recorded = new Map<string, Visit>();
-    await recordAndComplete("a1", ARGS, recorded);
-    expect(bridge.commands()).toEqual(["create_visit", "complete_appointment"]);
-    expect(recorded.size).toBe(0);
-  });
-
-  it("after a failed completion a second submit retries only the completion", async () => {
-    host(1);
-    const recorded = new Map<string, Visit>();
-    await expect(recordAndComplete("a1", ARGS, recorded)).rejects.toBe("database is locked");
-    expect(recorded.get("a1")).toEqual({ id: "v1" });
-    await recordAndComplete("a1", ARGS, recorded);
-    expect(bridge.commands()).toEqual(["create_visit", "complete_appointment", "complete_appointment"]);
-    expect(recorded.size).toBe(0);
-  });
-
-  it("a failed visit leaves nothing remembered, so the next submit records it", async () => {
-    installFakeBridge({
-      create_visit: () => {
-        throw "Não é possível registrar atendimento sem um caixa aberto. Abra o caixa primeiro.";
-      },
-    });
-    const recorded = new Map<string, Visit>();
-    await expect(recordAndComplete("a1", ARGS, recorded)).rejects.toMatch(/caixa aberto/);
-    expect(recorded.size).toBe(0);
   });
 });

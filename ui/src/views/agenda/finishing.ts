@@ -1,17 +1,7 @@
-// Finishing an appointment: the form set from the appointment, and the two calls that record the
-// visit and then mark the appointment completed.
+// Finishing an appointment: the form set from the appointment, and the one call that records the
+// visit and completes the appointment together.
 import { acceptedAmount } from "../../common/money";
-import {
-  completeAppointment,
-  createVisit,
-  type Appointment,
-  type Args,
-  type PaymentMethod,
-  type Service,
-  type User,
-  type Visit,
-} from "../../common/api";
-import { serviceNames } from "../../common/visitServices";
+import { type Appointment, type PaymentMethod, type Service, type User } from "../../common/api";
 import { buildServiceDetailList, computeCommissionSplit } from "./commissionSplit";
 
 export const PAYMENT_METHODS: { value: PaymentMethod; label: string }[] = [
@@ -33,11 +23,6 @@ export interface FinishForm {
   tip: number;
   tipText: string;
   commission: number;
-  /**
-   * The form shows a visit already recorded for the appointment, whose completion then failed: its
-   * values are read-only and submitting only completes the appointment.
-   */
-  recorded: boolean;
 }
 
 export const EMPTY_FINISH: FinishForm = {
@@ -51,7 +36,6 @@ export const EMPTY_FINISH: FinishForm = {
   tip: 0,
   tipText: "",
   commission: 0,
-  recorded: false,
 };
 
 /** The overrides text of a professional of the agenda; none for an id not among them. */
@@ -78,24 +62,6 @@ export function finishFormFor(
     tip: 0,
     tipText: "",
     commission: split.commission,
-    recorded: false,
-  };
-}
-
-/** The form showing what a recorded visit holds, for an appointment whose completion is still to be done. */
-export function recordedForm(form: FinishForm, visit: Visit): FinishForm {
-  return {
-    ...form,
-    userId: visit.user_id,
-    services: serviceNames(visit.services),
-    total: visit.total_amount,
-    totalText: String(visit.total_amount),
-    paymentMethod: visit.payment_method as PaymentMethod,
-    notes: visit.notes ?? "",
-    tip: visit.tip_amount,
-    tipText: visit.tip_amount === 0 ? "" : String(visit.tip_amount),
-    commission: visit.commission_amount,
-    recorded: true,
   };
 }
 
@@ -120,7 +86,11 @@ export function toggleService(services: readonly string[], name: string): string
   return services.includes(name) ? services.filter((s) => s !== name) : [...services, name];
 }
 
-/** The arguments of `create_visit` for the form. */
+/**
+ * The arguments of `create_visit` for the form. The appointment's id goes with them: the host records
+ * the visit and completes the appointment in one transaction, and refuses an appointment already
+ * completed, so a retry after any failure or a reload never records a second sale.
+ */
 export function visitArgs(form: FinishForm, appointment: Appointment, professionals: readonly User[], catalogue: readonly Service[]) {
   const notes = form.notes.trim();
   return {
@@ -133,22 +103,6 @@ export function visitArgs(form: FinishForm, appointment: Appointment, profession
     tipAmount: form.tip,
     commissionAmount: form.commission,
     servicesDetailed: buildServiceDetailList(form.services, catalogue, overridesOf(professionals, form.userId)),
+    appointmentId: appointment.id,
   };
-}
-
-/**
- * Records the visit, then completes the appointment. A visit already recorded for this appointment
- * (its completion failed before) is not recorded again: only the completion is retried, so a second
- * submit cannot put the same sale into the cash register twice.
- */
-export async function recordAndComplete(
-  appointmentId: string,
-  args: Args<typeof createVisit>,
-  recorded: Map<string, Visit>,
-): Promise<void> {
-  if (!recorded.has(appointmentId)) {
-    recorded.set(appointmentId, await createVisit(args));
-  }
-  await completeAppointment({ id: appointmentId });
-  recorded.delete(appointmentId);
 }

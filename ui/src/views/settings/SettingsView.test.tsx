@@ -12,6 +12,8 @@ const ZIP_FILTERS = [{ name: "Arquivos Zip", extensions: ["zip"] }];
 const SAVE_DIALOG = "shell:dialog|save";
 const OPEN_DIALOG = "shell:dialog|open";
 
+const NO_AUTOMATIC_BACKUP = { folder: null, running: false, last_run: null, local_count: 0, folder_count: null, archives: [] };
+
 let bridge: FakeBridge;
 
 function show() {
@@ -31,6 +33,7 @@ beforeEach(() => {
     [OPEN_DIALOG]: () => "/media/pendrive/copia.zip",
     export_backup_to_path: (a) => a.targetPath,
     import_backup_from_path: () => "Backup restaurado com sucesso.",
+    get_automatic_backup: () => NO_AUTOMATIC_BACKUP,
   });
 });
 afterEach(() => {
@@ -43,7 +46,9 @@ afterEach(() => {
 const exportButton = () => screen.getByRole("button", { name: "Exportar Backup (.zip)" });
 const importButton = () => screen.getByRole("button", { name: "Importar Backup (.zip)" });
 const argsOf = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
-const backupCalls = () => bridge.calls.map((c) => c.cmd).filter((c) => c !== "get_business_hours");
+/** The calls after the ones the view makes by itself when shown. */
+const backupCalls = () =>
+  bridge.calls.map((c) => c.cmd).filter((c) => c !== "get_business_hours" && c !== "get_automatic_backup");
 
 /** The status column's box (toasts share the role, so it is found inside its panel). */
 function backupStatus() {

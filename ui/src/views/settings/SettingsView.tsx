@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from "react";
-import { CircleCheckBig, Clock, Download, HardDrive, TriangleAlert, Upload } from "lucide-react";
-import { exportBackupToPath, getBusinessHours, importBackupFromPath, saveBusinessHours } from "../../common/api";
+import { Clock, Download, HardDrive, TriangleAlert, Upload } from "lucide-react";
+import { exportBackupToPath, getBusinessHours, saveBusinessHours } from "../../common/api";
 import { Label, TextInput } from "../../common/Field";
 import { openFileDialog, saveFileDialog } from "../../common/fileDialogs";
 import { useFormSubmit } from "../../common/useFormSubmit";
@@ -10,21 +10,19 @@ import {
   exportFailed,
   exportSucceeded,
   IDLE_STATUS,
-  RELOAD_AFTER_RESTORE_MS,
   RESTORE_CONFIRM,
-  RESTORE_RUNNING,
   restoreFailed,
-  restoreSucceeded,
-  statusHeading,
   suggestedExportName,
   ZIP_FILTER,
   type BackupStatus,
 } from "./backupStatus";
 import { businessHoursProblem } from "./businessHours";
-import { reloadPage } from "./reloadPage";
 import { Form } from "../../common/Form";
+import AutomaticBackupPanel from "./AutomaticBackupPanel";
+import { BackupStatusBox } from "./BackupStatusBox";
+import { restoreArchive } from "./restoreArchive";
 
-/** Manual backup (export and restore through the native dialogs), business hours, and the notice. */
+/** Manual backup (export and restore through the native dialogs), automatic backups, business hours, and the notice. */
 export default function SettingsView() {
   const toast = useToast();
   const [opening, setOpening] = useState("08:00");
@@ -82,17 +80,14 @@ export default function SettingsView() {
 
   async function importBackup() {
     if (!window.confirm(RESTORE_CONFIRM)) return;
+    let path: string | null;
     try {
-      const path = await openFileDialog({ filters: [ZIP_FILTER], multiple: false });
-      if (!path) return;
-      setStatus(RESTORE_RUNNING);
-      const reply = await importBackupFromPath({ zipPath: path });
-      setStatus(restoreSucceeded(reply));
-      // Every loaded list and the session now describe data that is gone: start the page again.
-      setTimeout(reloadPage, RELOAD_AFTER_RESTORE_MS);
+      path = await openFileDialog({ filters: [ZIP_FILTER], multiple: false });
     } catch (error) {
       setStatus(restoreFailed(error));
+      return;
     }
+    if (path) await restoreArchive(path, setStatus);
   }
 
   return (
@@ -143,30 +138,14 @@ export default function SettingsView() {
           <div className="min-w-0">
             <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted">Status do Backup Local</h3>
             {status.msg !== null ? (
-              <div
-                role="status"
-                data-success={status.success}
-                className={`rounded-xl border p-4 text-sm ${
-                  status.success
-                    ? "border-green-500/30 bg-green-950/50 text-green-200"
-                    : "border-red-500/30 bg-red-950/50 text-red-200"
-                }`}
-              >
-                <p className="flex items-center gap-2 font-bold">
-                  {status.success ? (
-                    <CircleCheckBig size={16} className="shrink-0 text-green-400" />
-                  ) : (
-                    <TriangleAlert size={16} className="shrink-0 text-red-400" />
-                  )}
-                  {statusHeading(status)}
-                </p>
-                <p className="mt-2 whitespace-pre-line text-xs [overflow-wrap:anywhere] leading-relaxed">{status.msg}</p>
-              </div>
+              <BackupStatusBox status={status} />
             ) : (
               <p className="text-sm text-muted">Nenhuma operação local realizada nesta sessão.</p>
             )}
           </div>
         </section>
+
+        <AutomaticBackupPanel />
 
         <section aria-labelledby="hours-heading" className="glass-panel rounded-2xl p-6">
           <h2 id="hours-heading" className="flex items-center gap-2 text-lg font-bold text-white">
