@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "page_steps.h"
+#include "x11.h"
 
 namespace e2e {
 namespace {
@@ -213,8 +214,9 @@ constexpr const char* kOpeningRowInView = R"JS(
 )JS";
 
 // A shop of eight professionals and a few hundred clients, open from 06:00 to 22:00 (so that at
-// most times of the day the grid opens scrolled), on a laptop's screen.
+// most times of the day the grid opens scrolled), on a laptop's screen, with mouse and keyboard.
 TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
+    ASSERT_TRUE(activate_window(shared_display(), kWindowTitle));
     web_->set_window_size(kLaptopWidth, kLaptopHeight);
     web_->wait_until("return innerWidth === arguments[0] && innerHeight === arguments[1];", 10s,
                      Json::array({kLaptopWidth, kLaptopHeight}));
@@ -242,7 +244,7 @@ TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
                                        {"notes", nullptr}});
 
     open_view(*web_, "Agenda", "agenda");
-    web_->wait_for("[data-column='" + last_professional + "'] [data-free-slot]");
+    web_->wait_for("[data-column='" + last_professional + "']");
     EXPECT_FALSE(web_->execute(kOpeningRowInView, Json::array({"15:00"})).is_null())
         << "the grid did not open on the current time or the day's first appointment";
 
@@ -259,11 +261,18 @@ TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
     }
     shot("-scrolled-right");
 
-    // A free quarter hour of the last column, clicked.
-    const std::string slot = "[data-column='" + last_professional + "'] [data-free-slot='16:00']";
-    web_->execute("document.querySelector(arguments[0]).scrollIntoView({block: 'center'}); return null;",
-                  Json::array({slot}));
-    web_->click(web_->find(slot));
+    // A free quarter hour of the last column, pointed at and clicked with the mouse (its row
+    // brought to the middle of the grid first).
+    const std::string column = "[data-column='" + last_professional + "']";
+    const Json point = web_->execute(
+        "const grid = document.querySelector('[data-testid=agenda-grid]');"
+        "grid.scrollTop = arguments[1] * 64 - grid.clientHeight / 2;"
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [Math.round(r.x + r.width / 2), Math.round(r.y + arguments[1] * 64 + 32)];",
+        Json::array({column, (16 - 6) * 4}));
+    ASSERT_TRUE(move_in_window(shared_display(), kWindowTitle, point[0], point[1]));
+    web_->wait_for(column + " [data-free-slot='16:00']");
+    ASSERT_TRUE(button_in_window(shared_display(), kWindowTitle, point[0], point[1], MouseButton::left));
     wait_for_text(*web_, "[role=dialog] h2", "Novo Agendamento");
     const std::string day = today.substr(8, 2) + "/" + today.substr(5, 2) + "/" + today.substr(0, 4);
     const std::string subtitle =
@@ -273,8 +282,11 @@ TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
               last_professional);
     EXPECT_EQ(web_->execute("return document.querySelector('#booking-slot').value;"), "16:00");
 
-    // The client, found by typing without accents and chosen with Return.
-    web_->send_keys(web_->find("#booking-client-search"), "araujo\uE007");
+    // The client, found by typing without accents on the keyboard and chosen with Return.
+    click_element(*web_, web_->find("#booking-client-search"));
+    web_->wait_until("return document.activeElement.id === 'booking-client-search';");
+    ASSERT_TRUE(type_text(shared_display(), "araujo"));
+    ASSERT_TRUE(press_key(shared_display(), "Return"));
     web_->wait_until("return document.querySelector('#booking-client').value === arguments[0];", 5s,
                      Json::array({regular}));
     EXPECT_EQ(dialog_count(*web_), 1u);
@@ -286,10 +298,8 @@ TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
     EXPECT_EQ(web_->wait_until("const b = document.querySelector(arguments[0]);"
                                "return b && b.style.top;",
                                10s,
-                               Json::array({"[data-column='" + last_professional + "'] [data-appointment]"})),
+                               Json::array({column + " [data-appointment]"})),
               "2560px");
-    EXPECT_EQ(web_->execute("return document.querySelector(arguments[0]);", Json::array({slot})),
-              nullptr);
     shot("-booked-by-slot");
 }
 

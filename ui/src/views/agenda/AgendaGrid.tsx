@@ -1,9 +1,9 @@
-import { memo, useLayoutEffect, useMemo, useRef, type ReactNode } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { X } from "lucide-react";
 import type { Appointment, User } from "../../common/api";
 import { formatMinutes } from "../../common/timeSlots";
 import { todayLocal } from "./agendaDate";
-import { takenSlots, type BusyTime } from "./freeSlots";
+import { freeRowFrom, rowAt, takenSlots, type BusyTime } from "./freeSlots";
 import {
   firstDrawnStart,
   gridMinWidth,
@@ -167,21 +167,6 @@ function AppointmentBlock({
   );
 }
 
-// An empty quarter hour of a professional's column: a click, or Return once it has the focus,
-// books it. The time it stands for shows while the pointer is over it.
-function FreeSlot({ slot, row, professional, onBook }: { slot: string; row: number; professional: User; onBook: BookSlot }) {
-  return (
-    <button
-      type="button"
-      data-free-slot={slot}
-      aria-label={`Agendar às ${slot} com ${professional.name}`}
-      onClick={() => onBook(professional.id, slot)}
-      className="absolute inset-x-0 text-left after:pointer-events-none after:absolute after:left-3 after:top-1.5 after:text-[11px] after:font-semibold after:text-primary/80 after:opacity-0 after:content-[attr(data-free-slot)] hover:bg-primary/[0.06] hover:after:opacity-100 focus-visible:bg-primary/10 focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-inset focus-visible:ring-primary/60 focus-visible:after:opacity-100"
-      style={{ top: row * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}
-    />
-  );
-}
-
 interface ColumnProps {
   professional: User;
   slots: string[];
@@ -194,37 +179,100 @@ interface ColumnProps {
   onCancel: (appointment: Appointment) => void;
 }
 
-// One professional's day: the blocks and the free quarter hours, in the order of the day, so that
-// Tab walks through them as the eye does.
+/** The row of a column under the pointer, or null over a block or outside the rows. */
+function rowUnder(event: ReactMouseEvent<HTMLElement>, rowCount: number): number | null {
+  if (event.target instanceof Element && event.target.closest("[data-appointment]")) return null;
+  return rowAt(event.clientY - event.currentTarget.getBoundingClientRect().top, rowCount);
+}
+
+/** The first row of a column that shows whole below the grid's head row, which stays over it. */
+function firstRowInView(column: HTMLElement, rowCount: number): number {
+  const head = column.parentElement?.previousElementSibling;
+  const hidden = head ? head.getBoundingClientRect().bottom - column.getBoundingClientRect().top : 0;
+  return Math.min(rowCount - 1, Math.max(0, Math.ceil(hidden / ROW_HEIGHT_PX)));
+}
+
+/**
+ * One professional's day: its blocks, and its free quarter hours to book. A free row is marked
+ * under the pointer and booked by a click. The column takes the keyboard's focus as a whole (one
+ * stop, not one per row): the arrows then move a mark through its free rows and Return books the
+ * marked one. No element per row: a busy day's grid would hold hundreds, each laid out again with
+ * every change of the day.
+ */
 const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) {
   const { professional, slots, opening, closing, appointments, taken, onBook, onFinish, onCancel } = props;
-  const blocksByRow = new Map<number, ReactNode[]>();
-  for (const appointment of appointments ?? []) {
-    const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
-    if (!place) continue;
-    const row = Math.floor(place.top / ROW_HEIGHT_PX);
-    const block = (
-      <AppointmentBlock
-        key={`appointment-${appointment.id}`}
-        appointment={appointment}
-        top={place.top}
-        height={place.height}
-        onFinish={onFinish}
-        onCancel={onCancel}
-      />
-    );
-    const inRow = blocksByRow.get(row);
-    if (inRow) inRow.push(block);
-    else blocksByRow.set(row, [block]);
+  const [pointed, setPointed] = useState<number | null>(null);
+  const [cursor, setCursor] = useState<number | null>(null);
+  const pressing = useRef(false);
+  const mark = useRef<HTMLDivElement>(null);
+  const free = (row: number | null): row is number => row !== null && !taken.has(slots[row]);
+
+  useLayoutEffect(() => {
+    if (cursor !== null) mark.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [cursor]);
+
+  function moveCursor(event: KeyboardEvent<HTMLDivElement>) {
+    if (event.target !== event.currentTarget) return;
+    const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
+    if (step !== 0) {
+      event.preventDefault();
+      const next = cursor === null ? null : freeRowFrom(slots, taken, cursor + step, step);
+      if (next !== null) setCursor(next);
+    } else if ((event.key === "Enter" || event.key === " ") && free(cursor)) {
+      event.preventDefault();
+      onBook(professional.id, slots[cursor]);
+    }
   }
-  const items: ReactNode[] = [];
-  slots.forEach((slot, row) => {
-    items.push(...(blocksByRow.get(row) ?? []));
-    if (!taken.has(slot)) items.push(<FreeSlot key={`slot-${slot}`} slot={slot} row={row} professional={professional} onBook={onBook} />);
-  });
+
+  const marked = free(cursor) ? cursor : free(pointed) ? pointed : null;
   return (
-    <div className="relative border-l border-border" data-column={professional.id}>
-      {items}
+    <div
+      className="relative border-l border-border focus:outline-none"
+      data-column={professional.id}
+      tabIndex={0}
+      aria-label={free(cursor) ? `Agendar às ${slots[cursor]} com ${professional.name}` : `Horários de ${professional.name}`}
+      onMouseMove={(event) => setPointed(rowUnder(event, slots.length))}
+      onMouseLeave={() => setPointed(null)}
+      onMouseDown={() => (pressing.current = true)}
+      onClick={(event) => {
+        const row = rowUnder(event, slots.length);
+        if (free(row)) onBook(professional.id, slots[row]);
+      }}
+      onFocus={(event) => {
+        // Only a focus from the keyboard shows the mark: a click books where it lands.
+        const byPointer = pressing.current;
+        pressing.current = false;
+        if (event.target !== event.currentTarget || byPointer) return;
+        setCursor(freeRowFrom(slots, taken, firstRowInView(event.currentTarget, slots.length), 1));
+      }}
+      onBlur={(event) => {
+        if (event.target === event.currentTarget) setCursor(null);
+      }}
+      onKeyDown={moveCursor}
+    >
+      {(appointments ?? []).map((appointment) => {
+        const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
+        if (!place) return null;
+        return (
+          <AppointmentBlock
+            key={appointment.id}
+            appointment={appointment}
+            top={place.top}
+            height={place.height}
+            onFinish={onFinish}
+            onCancel={onCancel}
+          />
+        );
+      })}
+      {marked !== null && (
+        <div
+          ref={mark}
+          className={marked === cursor ? "free-slot free-slot-cursor" : "free-slot"}
+          data-free-slot={slots[marked]}
+          aria-hidden="true"
+          style={{ top: marked * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}
+        />
+      )}
     </div>
   );
 });

@@ -1,10 +1,9 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Appointment, Client, Service, User } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
-import { buildTimeSlots } from "../../common/timeSlots";
 import { bookingDayText, stepDate, todayLocal } from "./agendaDate";
 import AgendaView from "./AgendaView";
 
@@ -264,22 +263,24 @@ describe("AgendaView booking", () => {
 });
 
 describe("AgendaView free quarter hours", () => {
-  const freeSlot = (userId: string, slot: string) =>
-    document.querySelector<HTMLElement>(`[data-column="${userId}"] [data-free-slot="${slot}"]`);
-  const freeSlots = (userId: string) =>
-    [...document.querySelectorAll<HTMLElement>(`[data-column="${userId}"] [data-free-slot]`)].map((b) => b.dataset.freeSlot);
+  const column = (userId: string) => document.querySelector<HTMLElement>(`[data-column="${userId}"]`)!;
+  const mark = () => document.querySelector<HTMLElement>("[data-free-slot]");
+  // A point of a column's row (the column's top is at 0 in the test document).
+  const inRow = (row: number) => ({ clientY: row * 64 + 20 });
 
-  it("offers every row of the business hours that no appointment covers", async () => {
+  it("marks the free row under the pointer, and none over a covered one", async () => {
     await renderAgenda();
-    // Brisel: 07:45 for 30 min covers 08:00; 09:30 for 45 min covers 09:30 to 10:00.
-    const brisel = freeSlots("u-brisel");
-    expect(brisel).toHaveLength(44 - 4);
-    expect(brisel.slice(0, 2)).toEqual(["08:15", "08:30"]);
-    expect(brisel).not.toContain("09:45");
-    expect(brisel[brisel.length - 1]).toBe("18:45");
-    // The owner: the completed 10:00 and the 18:30 that runs past the closing.
-    expect(freeSlots("u-owner")).toEqual(buildTimeSlots("08:00", "19:00").filter((slot) => !["10:00", "10:15", "18:30", "18:45"].includes(slot)));
-    expect(freeSlot("u-brisel", "11:00")).toHaveAccessibleName("Agendar às 11:00 com Brisel Quental");
+    fireEvent.mouseMove(column("u-brisel"), inRow(12));
+    expect(mark()).toHaveAttribute("data-free-slot", "11:00");
+    // 09:30 for 45 min covers 09:45; 07:45 for 30 min covers 08:00.
+    fireEvent.mouseMove(column("u-brisel"), inRow(7));
+    expect(mark()).toBeNull();
+    fireEvent.mouseMove(column("u-brisel"), inRow(0));
+    expect(mark()).toBeNull();
+    fireEvent.mouseMove(column("u-owner"), inRow(0));
+    expect(mark()).toHaveAttribute("data-free-slot", "08:00");
+    fireEvent.mouseLeave(column("u-owner"));
+    expect(mark()).toBeNull();
   });
 
   it("a click books that professional at that time of the shown day, the other fields as the form last held them", async () => {
@@ -289,7 +290,7 @@ describe("AgendaView free quarter hours", () => {
     await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
 
     await userEvent.click(screen.getByTitle("Próximo dia"));
-    await userEvent.click(freeSlot("u-brisel", "11:00")!);
+    fireEvent.click(column("u-brisel"), inRow(12));
     expect(screen.getByTestId("form-subtitle")).toHaveTextContent(bookingDayText(TOMORROW));
     expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-brisel");
     expect(screen.getByLabelText("Horário de Início *")).toHaveValue("11:00");
@@ -302,13 +303,33 @@ describe("AgendaView free quarter hours", () => {
     ]);
   });
 
-  it("Return on a focused free quarter hour opens the form too; a covered one has nothing to focus", async () => {
+  it("a click on a covered row, on a block or below the last row books nothing", async () => {
     await renderAgenda();
-    expect(freeSlot("u-brisel", "09:45")).toBeNull();
-    freeSlot("u-owner", "08:00")!.focus();
+    fireEvent.click(column("u-brisel"), inRow(7));
+    fireEvent.click(column("u-brisel"), inRow(44));
+    await userEvent.click(block("a-done")!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("from the keyboard, the arrows move through the free rows, each brought into view, and Return books the marked one", async () => {
+    // The test document has no scrolling of its own.
+    const scrolled = vi.fn(function (this: Element) {
+      return this.getAttribute("data-free-slot");
+    });
+    Element.prototype.scrollIntoView = scrolled;
+    await renderAgenda();
+    act(() => column("u-brisel").focus());
+    expect(mark()).toHaveAttribute("data-free-slot", "08:15");
+    expect(column("u-brisel")).toHaveAccessibleName("Agendar às 08:15 com Brisel Quental");
+    await userEvent.keyboard("{ArrowUp}{ArrowDown}{ArrowDown}{ArrowDown}{ArrowDown}");
+    expect(mark()).toHaveAttribute("data-free-slot", "09:15");
+    // 09:30 to 10:00 are taken.
+    await userEvent.keyboard("{ArrowDown}");
+    expect(mark()).toHaveAttribute("data-free-slot", "10:15");
+    expect(scrolled).toHaveLastReturnedWith("10:15");
     await userEvent.keyboard("{Enter}");
-    expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-owner");
-    expect(screen.getByLabelText("Horário de Início *")).toHaveValue("08:00");
+    expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-brisel");
+    expect(screen.getByLabelText("Horário de Início *")).toHaveValue("10:15");
   });
 });
 

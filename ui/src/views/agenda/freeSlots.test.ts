@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Appointment } from "../../common/api";
 import { buildTimeSlots } from "../../common/timeSlots";
-import { busyTimesByProfessional, takenSlots } from "./freeSlots";
+import { busyTimesByProfessional, freeRowFrom, rowAt, takenSlots } from "./freeSlots";
 
 const appointment = (user_id: string, start_time: string, duration: number, status = "pending") =>
   ({ id: `${user_id}-${start_time}`, user_id, start_time, duration, status }) as Appointment;
@@ -35,5 +35,32 @@ describe("the rows a professional is busy in", () => {
     expect(busyTimesByProfessional([appointment("u1", "amanhã", 30), appointment("u1", "2024-05-01 09:00", 15)])).toEqual(
       new Map([["u1", [{ start: expect.any(Number), end: expect.any(Number) }]]]),
     );
+  });
+});
+
+describe("the row a click or the keyboard books", () => {
+  it.each([
+    { y: 0, row: 0 },
+    { y: 63.9, row: 0 },
+    { y: 64, row: 1 },
+    { y: 12 * 64 + 30, row: 12 }, // 11:00 with 08:00 to 19:00
+    { y: 44 * 64 - 1, row: 43 },
+    { y: 44 * 64, row: null }, // below the last row: a block running past the closing
+    { y: -1, row: null },
+  ])("$y px down the column is row $row", ({ y, row }) => {
+    expect(rowAt(y, 44)).toBe(row);
+  });
+
+  const taken = new Set(["08:00", "09:30", "09:45", "10:00", "18:45"]);
+  it.each([
+    { from: 0, step: 1, row: 1 },
+    { from: 5, step: 1, row: 5 },
+    { from: 6, step: 1, row: 9 }, // past the taken 09:30 to 10:00
+    { from: 8, step: -1, row: 5 },
+    { from: 43, step: 1, row: null }, // the last row is taken, nothing below
+    { from: 0, step: -1, row: null },
+    { from: 44, step: 1, row: null },
+  ] as const)("from row $from going $step: row $row", ({ from, step, row }) => {
+    expect(freeRowFrom(SLOTS, taken, from, step)).toBe(row);
   });
 });

@@ -1,7 +1,9 @@
 // Which quarter-hour rows of the shown day a professional is already busy in: the grid offers the
-// others for booking with a click, and the booking form marks these in its start-time list.
+// others for booking, by a click or with the keyboard, and the booking form marks these in its
+// start-time list.
 import type { Appointment } from "../../common/api";
 import { SLOT_MINUTES, toMinutes } from "../../common/timeSlots";
+import { ROW_HEIGHT_PX } from "./gridLayout";
 import { readLocalStart } from "./booking";
 
 /** A stretch of a professional's time on the zone-free minute line of `readLocalStart`. */
@@ -45,4 +47,21 @@ export function takenSlots(slots: readonly string[], date: string, busy: readonl
     if (onTheDay.some((b) => b.start < end && b.end > start)) taken.add(slot);
   }
   return taken;
+}
+
+/** The row under a point `y` px below the top of a column, or null above the first or below the last. */
+export function rowAt(y: number, rowCount: number): number | null {
+  const row = Math.floor(y / ROW_HEIGHT_PX);
+  return row >= 0 && row < rowCount ? row : null;
+}
+
+/**
+ * The first free row from `from` on, going down (`step` 1) or up (-1), `from` included; null when
+ * there is none that way. The keyboard moves through a column's free rows with it.
+ */
+export function freeRowFrom(slots: readonly string[], taken: ReadonlySet<string>, from: number, step: 1 | -1): number | null {
+  for (let row = from; row >= 0 && row < slots.length; row += step) {
+    if (!taken.has(slots[row])) return row;
+  }
+  return null;
 }

@@ -84,14 +84,18 @@ describe("the grid's width", () => {
 });
 
 describe("where the grid opens on today (08:00 to 19:00)", () => {
+  // One row above the aimed row, less 16 px for that row's label.
+  const above = (row: number) => (row - 1) * ROW_HEIGHT_PX - 16;
   it.each([
-    { now: "10:07", first: null, top: 7 * ROW_HEIGHT_PX }, // the 10:00 row, one row above it in view
-    { now: "10:07", first: "09:00", top: 3 * ROW_HEIGHT_PX }, // the earlier first appointment
-    { now: "09:00", first: "15:30", top: 3 * ROW_HEIGHT_PX },
+    { now: "10:07", first: null, top: above(8) }, // the 10:00 row
+    { now: "10:07", first: "09:00", top: above(4) }, // the earlier first appointment
+    { now: "09:00", first: "15:30", top: above(4) },
+    { now: "08:30", first: null, top: 48 },
+    { now: "08:20", first: null, top: 0 },
     { now: "08:10", first: null, top: 0 },
     { now: "06:30", first: null, top: 0 }, // before the opening: the top
-    { now: "22:00", first: null, top: 55 * ROW_HEIGHT_PX }, // past the closing: beyond the end, where the scroller stops
-    { now: "22:00", first: "18:30", top: 41 * ROW_HEIGHT_PX },
+    { now: "22:00", first: null, top: above(56) }, // past the closing: beyond the end, where the scroller stops
+    { now: "22:00", first: "18:30", top: above(42) },
   ])("at $now with the first block at $first: $top px", ({ now, first, top }) => {
     expect(openingScrollTop(now, first, "08:00")).toBe(top);
   });

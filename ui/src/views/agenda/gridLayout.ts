@@ -47,6 +47,9 @@ export function gridMinWidth(professionals: number): number {
   return Math.max(MIN_GRID_PX, TIME_COLUMN_PX + professionals * MIN_COLUMN_PX);
 }
 
+/** Room left above the first row in view, so that its label, centred on its line, shows whole. */
+const LABEL_ROOM_PX = 16;
+
 /**
  * Where the grid opens scrolled on today: one row above the current time or the day's first
  * appointment, whichever is earlier, so the user starts where the day is being worked. A time
@@ -55,7 +58,7 @@ export function gridMinWidth(professionals: number): number {
 export function openingScrollTop(now: string, firstStart: string | null, opening: string): number {
   const target = firstStart !== null ? Math.min(toMinutes(now), toMinutes(firstStart)) : toMinutes(now);
   const rows = Math.floor((target - toMinutes(opening)) / SLOT_MINUTES) - 1;
-  return Number.isFinite(rows) ? Math.max(0, rows * ROW_HEIGHT_PX) : 0;
+  return Number.isFinite(rows) ? Math.max(0, rows * ROW_HEIGHT_PX - LABEL_ROOM_PX) : 0;
 }
 
 /** The start time ("HH:MM") of the earliest block the grid draws for these professionals, or null. */
