@@ -396,6 +396,8 @@ int main(int argc, char** argv) {
         BenchWindow window(program);
         WebDriver& web = window.web;
         ScreenWatch screen(shared_display(), kWindowTitle);
+        // The window opens maximized: WebDriver gives it its size back first.
+        web.set_window_size(kWidth, kHeight);
         screen.resize(kWidth, kHeight);
         // Once, before logging in: the page goes back to the dashboard each time the window gains
         // the focus.

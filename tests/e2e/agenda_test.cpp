@@ -272,6 +272,7 @@ TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
         Json::array({column, (16 - 6) * 4}));
     ASSERT_TRUE(move_in_window(shared_display(), kWindowTitle, point[0], point[1]));
     web_->wait_for(column + " [data-free-slot='16:00']");
+    shot("-pointed");
     ASSERT_TRUE(button_in_window(shared_display(), kWindowTitle, point[0], point[1], MouseButton::left));
     wait_for_text(*web_, "[role=dialog] h2", "Novo Agendamento");
     const std::string day = today.substr(8, 2) + "/" + today.substr(5, 2) + "/" + today.substr(0, 4);
