@@ -3,7 +3,7 @@ import { X } from "lucide-react";
 import type { Appointment, User } from "../../common/api";
 import { formatMinutes } from "../../common/timeSlots";
 import { todayLocal } from "./agendaDate";
-import { freeRowFrom, rowAt, takenSlots, type BusyTime } from "./freeSlots";
+import { freeRowFrom, rowAt, takenSlots, type BusyTimes } from "./freeSlots";
 import {
   firstDrawnStart,
   gridMinWidth,
@@ -30,13 +30,11 @@ interface AgendaGridProps {
   /** The shown day's appointments by professional id. */
   dayAppointments: Map<string, Appointment[]>;
   /** Every loaded appointment as busy time, by professional id. */
-  busyTimes: Map<string, BusyTime[]>;
+  busyTimes: BusyTimes;
   onBookSlot: BookSlot;
   onFinish: (appointment: Appointment) => void;
   onCancel: (appointment: Appointment) => void;
 }
-
-const NOTHING_TAKEN = new Set<string>();
 
 // Stroke of each line kind: full hours strong and solid, half hours lighter, other quarters faint
 // and dashed.
@@ -172,8 +170,9 @@ interface ColumnProps {
   slots: string[];
   opening: string;
   closing: string;
+  date: string;
   appointments: Appointment[] | undefined;
-  taken: Set<string>;
+  busyTimes: BusyTimes;
   onBook: BookSlot;
   onFinish: (appointment: Appointment) => void;
   onCancel: (appointment: Appointment) => void;
@@ -200,12 +199,17 @@ function firstRowInView(column: HTMLElement, rowCount: number): number {
  * every change of the day.
  */
 const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) {
-  const { professional, slots, opening, closing, appointments, taken, onBook, onFinish, onCancel } = props;
+  const { professional, slots, opening, closing, date, appointments, busyTimes, onBook, onFinish, onCancel } = props;
   const [pointed, setPointed] = useState<number | null>(null);
   const [cursor, setCursor] = useState<number | null>(null);
   const pressing = useRef(false);
   const mark = useRef<HTMLDivElement>(null);
-  const free = (row: number | null): row is number => row !== null && !taken.has(slots[row]);
+  // Worked out when the pointer or the keyboard first needs it, not with every change of the day.
+  const takenRows = useMemo(() => {
+    let taken: Set<string> | null = null;
+    return () => (taken ??= takenSlots(slots, date, busyTimes.of(professional.id)));
+  }, [slots, date, busyTimes, professional.id]);
+  const free = (row: number | null): row is number => row !== null && !takenRows().has(slots[row]);
 
   useLayoutEffect(() => {
     if (cursor !== null) mark.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -216,7 +220,7 @@ const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) 
     const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
     if (step !== 0) {
       event.preventDefault();
-      const next = cursor === null ? null : freeRowFrom(slots, taken, cursor + step, step);
+      const next = cursor === null ? null : freeRowFrom(slots, takenRows(), cursor + step, step);
       if (next !== null) setCursor(next);
     } else if ((event.key === "Enter" || event.key === " ") && free(cursor)) {
       event.preventDefault();
@@ -243,7 +247,7 @@ const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) 
         const byPointer = pressing.current;
         pressing.current = false;
         if (event.target !== event.currentTarget || byPointer) return;
-        setCursor(freeRowFrom(slots, taken, firstRowInView(event.currentTarget, slots.length), 1));
+        setCursor(freeRowFrom(slots, takenRows(), firstRowInView(event.currentTarget, slots.length), 1));
       }}
       onBlur={(event) => {
         if (event.target === event.currentTarget) setCursor(null);
@@ -309,10 +313,6 @@ export default function AgendaGrid(props: AgendaGridProps) {
   const columns = `${TIME_COLUMN_PX}px repeat(${professionals.length}, minmax(${MIN_COLUMN_PX}px, 1fr))`;
   const bodyHeight = slots.length * ROW_HEIGHT_PX;
   const scroller = useOpeningScroll(props);
-  const taken = useMemo(
-    () => new Map(professionals.map((professional) => [professional.id, takenSlots(slots, date, busyTimes.get(professional.id))])),
-    [professionals, slots, date, busyTimes],
-  );
 
   return (
     <div ref={scroller} className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
@@ -357,8 +357,9 @@ export default function AgendaGrid(props: AgendaGridProps) {
               slots={slots}
               opening={opening}
               closing={closing}
+              date={date}
               appointments={dayAppointments.get(professional.id)}
-              taken={taken.get(professional.id) ?? NOTHING_TAKEN}
+              busyTimes={busyTimes}
               onBook={onBookSlot}
               onFinish={onFinish}
               onCancel={onCancel}

@@ -25,7 +25,7 @@ import { appointmentsOfDay, DEFAULT_CLOSING, DEFAULT_OPENING } from "./gridLayou
 import { checkBooking, EMPTY_BOOKING, type BookingFields } from "./booking";
 import BookingModal from "./BookingModal";
 import { useClientOptions } from "./ClientSelect";
-import { busyTimesByProfessional } from "./freeSlots";
+import { BusyTimes } from "./freeSlots";
 import FinishModal from "./FinishModal";
 import {
   checkFinishAmounts,
@@ -102,7 +102,7 @@ export default function AgendaView() {
 
   const slots = useMemo(() => buildTimeSlots(opening, closing), [opening, closing]);
   const dayAppointments = useMemo(() => appointmentsOfDay(appointments, selectedDate), [appointments, selectedDate]);
-  const busyTimes = useMemo(() => busyTimesByProfessional(appointments), [appointments]);
+  const busyTimes = useMemo(() => new BusyTimes(appointments), [appointments]);
   const clientOptions = useClientOptions(clients);
 
   // A free quarter hour clicked in a professional's column: the form with them and that start time,

@@ -7,7 +7,7 @@ import AgendaModal from "./AgendaModal";
 import type { BookingFields } from "./booking";
 import { firstMatch } from "./clientSearch";
 import ClientSelect, { type ClientOptions } from "./ClientSelect";
-import { takenSlots, type BusyTime } from "./freeSlots";
+import { takenSlots, type BusyTimes } from "./freeSlots";
 
 interface BookingModalProps {
   fields: BookingFields;
@@ -18,7 +18,7 @@ interface BookingModalProps {
   catalogue: Service[];
   slots: string[];
   /** Every loaded appointment as busy time, by professional id. */
-  busyTimes: Map<string, BusyTime[]>;
+  busyTimes: BusyTimes;
   busy: boolean;
   onChange: (fields: BookingFields) => void;
   onSubmit: () => void;
@@ -32,7 +32,7 @@ export default function BookingModal(props: BookingModalProps) {
   const [search, setSearch] = useState("");
   // Start times at which the chosen professional is already busy are offered, but marked and
   // disabled.
-  const taken = useMemo(() => takenSlots(slots, date, busyTimes.get(fields.userId)), [slots, date, busyTimes, fields.userId]);
+  const taken = useMemo(() => takenSlots(slots, date, busyTimes.of(fields.userId)), [slots, date, busyTimes, fields.userId]);
 
   // Return in the search chooses the first client it finds, and never sends the form.
   function chooseFirstMatch(event: KeyboardEvent<HTMLInputElement>) {

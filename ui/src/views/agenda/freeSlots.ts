@@ -30,6 +30,22 @@ export function busyTimesByProfessional(appointments: readonly Appointment[]): M
 }
 
 /**
+ * The busy times of every loaded appointment, read on first use: a grid that is only looked at,
+ * its day changed, never needs them.
+ */
+export class BusyTimes {
+  private byUser: Map<string, BusyTime[]> | null = null;
+
+  constructor(private readonly appointments: readonly Appointment[]) {}
+
+  /** The professional's busy times, every date. */
+  of(userId: string): readonly BusyTime[] | undefined {
+    this.byUser ??= busyTimesByProfessional(this.appointments);
+    return this.byUser.get(userId);
+  }
+}
+
+/**
  * The rows of `date` whose quarter hour overlaps one of the professional's busy times: a booking
  * starting there would be refused by the conflict test whatever its duration.
  */
