@@ -231,7 +231,7 @@ const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) 
   const marked = free(cursor) ? cursor : free(pointed) ? pointed : null;
   return (
     <div
-      className="relative border-l border-border focus:outline-none"
+      className="relative border-l border-border focus:outline-none focus-visible:ring-1 focus-visible:ring-inset focus-visible:ring-primary/30"
       data-column={professional.id}
       tabIndex={0}
       aria-label={free(cursor) ? `Agendar às ${slots[cursor]} com ${professional.name}` : `Horários de ${professional.name}`}
