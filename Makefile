@@ -63,12 +63,14 @@ bench: build
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQUIROVANA_BUILD_TESTS=OFF -DQUIROVANA_BUILD_BENCH=ON -DQUIROVANA_BUILD_APP=OFF
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b --benchmark_min_time=0.5 || exit 1; done
-	@echo "== shell: start-up, memory, round trip (real program under Xvfb)"
+	@echo "== shell: start-up, memory, round trip (real program under Xvfb), beside a bare window"
 	./$(BUILD)/shell_bench
 	@echo "== shell: photo upload through the real window"
 	./$(BUILD)/photo_upload_bench
 	@echo "== views: client profile, clients view (real program under Xvfb)"
 	./$(BUILD)/views_bench
+	@echo "== a long-time client's profile: 60 stored photos, from a real click to the gallery on screen"
+	./$(BUILD)/profile_bench
 	@echo "== agenda: 20 professionals, 5,000 appointments in the real window"
 	./$(BUILD)/agenda_bench
 	@echo "== frames: forms, view changes, search and idle cores, as the screen shows them (1366 x 768)"

@@ -1,7 +1,9 @@
-// The client profile of a client with 60 style photos of about 150 KB each: every file is read
-// and Base64-encoded into the reply on the UI thread, so this is the profile's worst case.
+// A long-time client's profile: 60 style photos as the program stores them (800 x 800 lossless
+// WebP of about 1 MB). The reply names each photo by its address; the page then loads the photos
+// it shows, each as stored (the full-size view) or as a gallery tile's smaller copy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <string>
 
 #include "commands/clients.h"
+#include "commands/photos.h"
+#include "imaging/photo_codec.h"
 #include "db/db.h"
 #include "host/command_table.h"
 
@@ -18,7 +22,32 @@ using namespace commands;  // the commands under test
 namespace {
 
 constexpr int kPhotos = 60;
-constexpr size_t kPhotoBytes = 150 * 1024;
+constexpr const char* kPrefix = "quirovana://localhost/photo/";
+
+// A photo as the program stores it: a gradient with fine grain, 800 x 800, lossless.
+std::vector<uint8_t> stored_photo() {
+    imaging::Square square{kPhotoSide, 3, {}};
+    square.pixels.resize(static_cast<size_t>(kPhotoSide) * kPhotoSide * 3);
+    std::mt19937 random(42);
+    std::normal_distribution<float> grain(0.0f, 9.0f);
+    for (int y = 0; y < kPhotoSide; ++y) {
+        for (int x = 0; x < kPhotoSide; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const float base = 40.0f + 0.2f * static_cast<float>(x + (c + 1) * y) / (c + 1);
+                const float value = std::clamp(base + grain(random), 0.0f, 255.0f);
+                square.pixels[(static_cast<size_t>(y) * kPhotoSide + x) * 3 + c] =
+                    static_cast<uint8_t>(value);
+            }
+        }
+    }
+    std::vector<uint8_t> bytes;
+    const auto encoded = imaging::encode_lossless_webp(square, [&](const uint8_t* d, size_t n) {
+        bytes.insert(bytes.end(), d, d + n);
+        return true;
+    });
+    if (!encoded.ok()) std::abort();
+    return bytes;
+}
 
 // A data folder with one client, one visit and the photo files, removed at exit.
 class ProfileData {
@@ -42,13 +71,14 @@ class ProfileData {
             "INSERT INTO visits (id, client_id, user_id, visit_date, services, total_amount, "
             "payment_method) VALUES ('v1', 'c1', 'u1', '2026-03-01T10:00:00-03:00', "
             "'[\"Corte\"]', 50, 'pix')"));
-        std::mt19937_64 random(42);
-        std::string bytes(kPhotoBytes, '\0');
+        const std::vector<uint8_t> bytes = stored_photo();
+        photo_bytes_ = bytes.size();
         for (int i = 0; i < kPhotos; ++i) {
-            for (char& b : bytes) b = static_cast<char>(random());
             const std::string number = std::to_string(i);
             const std::string name = "photo-" + number + ".webp";
-            std::ofstream(state_.media_dir / name, std::ios::binary) << bytes;
+            std::ofstream(state_.media_dir / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
             check(
                 conn->run("INSERT INTO visit_photos (id, visit_id, client_id, file_path, "
                           "created_at) VALUES (?, 'v1', 'c1', ?, ?)",
@@ -60,6 +90,7 @@ class ProfileData {
         std::filesystem::remove_all(root_, ec);
     }
     const app::AppState& state() const { return state_; }
+    size_t photo_bytes() const { return photo_bytes_; }
 
   private:
     template <class R>
@@ -72,6 +103,7 @@ class ProfileData {
 
     std::filesystem::path root_;
     app::AppState state_;
+    size_t photo_bytes_ = 0;
 };
 
 const ProfileData& data() {
@@ -79,44 +111,38 @@ const ProfileData& data() {
     return instance;
 }
 
-// The command body alone, as the page's call waits for it.
-void BM_ClientProfileBody(benchmark::State& s) {
+// The reply as the page's call waits for it: the body and its JSON text.
+void BM_ClientProfileReply(benchmark::State& s) {
     const app::AppState& state = data().state();
     for (auto _ : s) {
-        auto profile = get_client_profile(state, "c1");
-        if (!profile.ok() || profile->photos.size() != kPhotos) s.SkipWithError("bad profile");
-        benchmark::DoNotOptimize(profile);
-    }
-}
-BENCHMARK(BM_ClientProfileBody)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-
-// The body plus turning the profile into the JSON reply text.
-void BM_ClientProfileWithReply(benchmark::State& s) {
-    const app::AppState& state = data().state();
-    for (auto _ : s) {
-        const host::Reply reply = host::to_reply(get_client_profile(state, "c1"));
+        const host::Reply reply = host::to_reply(get_client_profile(state, "c1", kPrefix));
         if (!reply.ok) s.SkipWithError("failed");
         benchmark::DoNotOptimize(reply.json.data());
     }
 }
-BENCHMARK(BM_ClientProfileWithReply)
+BENCHMARK(BM_ClientProfileReply)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// The reply written in one pass, as the command table sends it.
-void BM_ClientProfileReplyOnePass(benchmark::State& s) {
+// One photo as the page loads it: whole, or a gallery tile's copy.
+void BM_StoredPhoto(benchmark::State& s) {
     const app::AppState& state = data().state();
+    const PhotoSize size = s.range(0) == 0 ? PhotoSize::full : PhotoSize::tile;
+    s.SetLabel((size == PhotoSize::full ? "full, " : "tile, ") +
+               std::to_string(data().photo_bytes() / 1024) + " KB stored");
+    size_t sent = 0;
     for (auto _ : s) {
-        const Result<JsonText> reply = get_client_profile_reply(state, "c1");
-        if (!reply.ok()) s.SkipWithError("failed");
-        benchmark::DoNotOptimize(reply->text.data());
+        const auto photo = read_stored_photo(state, "photo-7.webp", size);
+        if (!photo.ok()) s.SkipWithError("failed");
+        sent = photo->size();
+        benchmark::DoNotOptimize(photo->data());
     }
+    s.counters["sent_kb"] = static_cast<double>(sent) / 1024;
 }
-BENCHMARK(BM_ClientProfileReplyOnePass)
+BENCHMARK(BM_StoredPhoto)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <string>
@@ -22,6 +23,7 @@
 #include "host/args.h"
 #include "host/call.h"
 #include "imaging/photo_codec.h"
+#include "runtime/runtime.h"
 #include "shell/scheme_call.h"
 #include "tests/support/png_chunks.h"
 
@@ -161,6 +163,17 @@ void quietly(Work&& work) {
     close(null), close(saved);
 }
 
+// The command as the program runs it: a task on a worker thread of the runtime, its own parallel
+// work on the other workers.
+Result<std::string> save_on_worker(const World& w, const Fixture& f) {
+    std::promise<Result<std::string>> outcome;
+    runtime::spawn([&] {
+        outcome.set_value(process_and_save_photo(w.state, w.client, w.visit, f.bytes,
+                                                 std::nullopt, std::nullopt, std::nullopt));
+    });
+    return outcome.get_future().get();
+}
+
 void BM_Command(benchmark::State& st) {
     World& w = world();
     const Fixture& f = w.fixtures[st.range(0)];
@@ -168,8 +181,7 @@ void BM_Command(benchmark::State& st) {
     size_t bytes = 0;
     quietly([&] {
         for (auto _ : st) {
-            auto id = process_and_save_photo(w.state, w.client, w.visit, f.bytes, std::nullopt,
-                                             std::nullopt, std::nullopt);
+            auto id = save_on_worker(w, f);
             if (!id) {
                 st.SkipWithError(id.error().c_str());
                 break;

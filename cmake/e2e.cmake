@@ -7,6 +7,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
+pkg_check_modules(X11_WATCH REQUIRED IMPORTED_TARGET xtst xdamage xext)
 
 add_library(quirovana_e2e_support STATIC
   tests/e2e/fixture.cpp tests/e2e/printout.cpp tests/e2e/proc_stats.cpp tests/e2e/process.cpp
@@ -30,9 +31,14 @@ target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support quirovana_shell GT
   PkgConfig::SQLITE3 PkgConfig::GTK_UNIX_PRINT)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
-# The shell's figures: start-up time, idle memory, round trip (run by `make bench`).
+# The shell's figures: start-up time, idle memory, round trip (run by `make bench`), the start-up
+# and memory set beside a bare window's.
 add_executable(shell_bench bench/shell/shell_bench.cpp)
 target_link_libraries(shell_bench PRIVATE quirovana_e2e_support)
+add_executable(bare_window bench/shell/bare_window.cpp)
+target_link_libraries(bare_window PRIVATE PkgConfig::WEBKIT)
+target_compile_definitions(shell_bench PRIVATE QUIROVANA_BARE_WINDOW="$<TARGET_FILE:bare_window>")
+add_dependencies(shell_bench bare_window)
 
 # A photo upload through the real window, timed inside the page (run by `make bench`).
 add_executable(photo_upload_bench bench/shell/photo_upload_bench.cpp)
@@ -44,13 +50,19 @@ target_compile_definitions(photo_upload_bench PRIVATE
 add_executable(views_bench bench/shell/views_bench.cpp)
 target_link_libraries(views_bench PRIVATE quirovana_e2e_support)
 
+# A long-time client's profile: 60 stored photos, from a real click to the gallery on screen, the
+# page's longest task and the web process's memory (run by `make bench`).
+add_executable(profile_bench bench/shell/profile_bench.cpp bench/shell/screen_watch.cpp)
+target_link_libraries(profile_bench PRIVATE quirovana_e2e_support PkgConfig::X11_WATCH)
+target_compile_definitions(profile_bench PRIVATE
+  QUIROVANA_BENCH_PHOTOS_DIR="${CMAKE_BINARY_DIR}/bench-photos")
+
 # The agenda of a busy shop through the real window: first paint and day change (run by `make bench`).
 add_executable(agenda_bench bench/shell/agenda_bench.cpp)
 target_link_libraries(agenda_bench PRIVATE quirovana_e2e_support)
 
 # What reaches the screen: forms, view changes, the clients search, and idle cores per view, from
 # real input on the X display to the first changed frame (run by `make bench`).
-pkg_check_modules(X11_WATCH REQUIRED IMPORTED_TARGET xtst xdamage xext)
 add_executable(frames_bench bench/shell/frames_bench.cpp bench/shell/screen_watch.cpp)
 target_link_libraries(frames_bench PRIVATE quirovana_e2e_support PkgConfig::X11_WATCH)
 

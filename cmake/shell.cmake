@@ -20,6 +20,7 @@ add_library(quirovana_shell_core STATIC
   src/shell/dialog_choice.cpp
   src/shell/event_listeners.cpp
   src/shell/navigation_policy.cpp
+  src/shell/photo_address.cpp
   src/shell/reload_budget.cpp
   src/shell/scheme_call.cpp
   ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
@@ -71,6 +72,7 @@ add_library(quirovana_shell STATIC
   src/shell/file_dialogs.cpp
   src/shell/ipc_bridge.cpp
   src/shell/main_window.cpp
+  src/shell/photo_requests.cpp
   src/shell/program_focus.cpp
   src/shell/script_dialog.cpp
   src/shell/shell.cpp

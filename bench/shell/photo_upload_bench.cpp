@@ -3,7 +3,11 @@
 // (median of 5 runs each), sent as the page sends it, an array of byte values. The split shows
 // where the time goes: the trip through the bridge (a call refused right after its arguments
 // were read) with the carrying of the bytes alone, and the rest (decode, resize, encode, the file
-// and the row). The page's making of the array, before the call, is shown apart.
+// and the row). The page's making of the array, before the call, is shown apart. Then the window
+// during an upload: other calls made meanwhile (get_users, one after another) and the page's
+// frames (the longest gap between two of them), against the same with no upload under way.
+//
+// photo_upload_bench [program]: another build of the program, to compare two builds.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -71,6 +75,48 @@ constexpr const char* kTransport = R"JS(
       .then((r) => r.text()).then(() => done(performance.now() - t0), () => done(-1));
 )JS";
 
+// While `upload` runs (or for `idleMs` when it is false): get_users called one after another, each
+// round trip timed, and the page's frames, the longest gap between two of them.
+constexpr const char* kDuringUpload = R"JS(
+    const [name, clientId, visitId, upload, idleMs] = arguments;
+    const done = arguments[arguments.length - 1];
+    const ipc = window.__QUIROVANA_IPC__;
+    let running = true;
+    const trips = [];
+    let longestFrame = 0;
+    let lastFrame = performance.now();
+    const frame = (now) => {
+        longestFrame = Math.max(longestFrame, now - lastFrame);
+        lastFrame = now;
+        if (running) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    const calls = (async () => {
+        while (running) {
+            const t0 = performance.now();
+            await ipc.invoke("get_users");
+            trips.push(performance.now() - t0);
+        }
+    })();
+    let finished;
+    if (upload) {
+        const view = new Uint8Array(window.benchPhotos[name]);
+        const imageBytes = new Array(view.length);
+        for (let i = 0; i < view.length; ++i) imageBytes[i] = view[i];
+        finished = ipc.invoke("process_and_save_photo", { clientId, visitId, imageBytes,
+            styleName: null, toolsUsed: null, productsUsed: null });
+    } else {
+        finished = new Promise((resolve) => setTimeout(resolve, idleMs));
+    }
+    const t0 = performance.now();
+    finished.then(async () => {
+        const ms = performance.now() - t0;
+        running = false;
+        await calls;
+        done({ ms, calls: trips.length, longestTrip: Math.max(0, ...trips), longestFrame });
+    }, (e) => done({ error: String(e) }));
+)JS";
+
 // The same plain array made by Array.from, for comparison (the iterator protocol per element).
 constexpr const char* kArrayFrom = R"JS(
     const view = new Uint8Array(window.benchPhotos[arguments[0]]);
@@ -81,7 +127,7 @@ constexpr const char* kArrayFrom = R"JS(
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
         const std::filesystem::path folder = QUIROVANA_BENCH_PHOTOS_DIR;
         const std::vector<Photo> photos = {
@@ -90,7 +136,7 @@ int main() {
         };
         for (const Photo& photo : photos) make_jpeg(photo);
 
-        BenchWindow window;
+        BenchWindow window(argc > 1 ? std::filesystem::path(argv[1]) : test_binary());
         WebDriver& web = window.web;
         const SeededVisit seeded = seed_visit(web, "Brisel Quental", 100, "Corte");
         const Json& client = seeded.client;
@@ -116,6 +162,35 @@ int main() {
             if (r["ok"] != !refused) throw std::runtime_error("upload: " + r.dump());
             return r;
         };
+
+        // The window while the 12 MB photo is stored, and at rest for as long.
+        {
+            constexpr int kRuns = 5;
+            std::vector<double> calls, trips, frames, idle_calls, idle_trips, idle_frames;
+            for (int i = 0; i < kRuns; ++i) {
+                const Json during = web.execute_async(
+                    kDuringUpload, Json::array({"12mb", client["id"], visit_id, true, 0}),
+                    std::chrono::seconds(120));
+                if (during.contains("error")) throw std::runtime_error(during.dump());
+                const Json rest = web.execute_async(
+                    kDuringUpload, Json::array({"12mb", client["id"], visit_id, false, during["ms"]}),
+                    std::chrono::seconds(120));
+                calls.push_back(during["calls"].get<double>() / during["ms"].get<double>() * 1000);
+                trips.push_back(during["longestTrip"].get<double>());
+                frames.push_back(during["longestFrame"].get<double>());
+                idle_calls.push_back(rest["calls"].get<double>() / rest["ms"].get<double>() * 1000);
+                idle_trips.push_back(rest["longestTrip"].get<double>());
+                idle_frames.push_back(rest["longestFrame"].get<double>());
+            }
+            std::cout << "the window during an upload of the 12 MB JPEG, median of " << kRuns
+                      << " (at rest for as long, beside it):\n"
+                      << "  get_users calls answered per second: " << median(calls) << " ("
+                      << median(idle_calls) << ")\n"
+                      << "  longest round trip of one of them: " << median(trips) << " ms ("
+                      << median(idle_trips) << " ms)\n"
+                      << "  longest gap between two of the page's frames: " << median(frames)
+                      << " ms (" << median(idle_frames) << " ms)\n";
+        }
 
         for (const Photo& photo : photos) {
             constexpr int kRuns = 5;

@@ -72,6 +72,8 @@ struct ScreenWatch::State {
     Window root = 0;
     Window window = 0;
     int width = 0, height = 0;
+    // Where the window's content starts on the screen: inside the window manager's frame.
+    int left = 0, top = 0;
     int damage_event = 0;
     Damage damage = 0;
     XShmSegmentInfo shm{};
@@ -84,6 +86,11 @@ struct ScreenWatch::State {
         shmdt(shm.shmaddr);
         shmctl(shm.shmid, IPC_RMID, nullptr);
         image = nullptr;
+    }
+
+    void find_origin() {
+        Window child = 0;
+        XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child);
     }
 
     void make_image() {
@@ -125,6 +132,7 @@ ScreenWatch::ScreenWatch(const std::string& display, const std::string& title) :
     XGetWindowAttributes(s.display, s.window, &attributes);
     s.width = attributes.width;
     s.height = attributes.height;
+    s.find_origin();
     s.make_image();
 }
 
@@ -139,14 +147,22 @@ void ScreenWatch::resize(int width, int height) {
     XMoveResizeWindow(s.display, s.window, 0, 0, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     XSync(s.display, False);
+    // The window manager applies it in its own time, and places the frame around the content.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    XWindowAttributes attributes{};
+    while (XGetWindowAttributes(s.display, s.window, &attributes) != 0 &&
+           (attributes.width != width || attributes.height != height) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     s.width = width;
     s.height = height;
+    s.find_origin();
     s.make_image();
 }
 
 Frame ScreenWatch::grab() {
     State& s = *state_;
-    XShmGetImage(s.display, s.root, s.image, 0, 0, AllPlanes);
+    XShmGetImage(s.display, s.root, s.image, s.left, s.top, AllPlanes);
     Frame frame{s.width, s.height, std::vector<uint32_t>(static_cast<size_t>(s.width) * s.height)};
     for (int y = 0; y < s.height; ++y) {
         std::memcpy(&frame.pixels[static_cast<size_t>(y) * s.width],
@@ -158,7 +174,7 @@ Frame ScreenWatch::grab() {
 }
 
 void ScreenWatch::move_pointer(int x, int y) {
-    XTestFakeMotionEvent(state_->display, -1, x, y, CurrentTime);
+    XTestFakeMotionEvent(state_->display, -1, state_->left + x, state_->top + y, CurrentTime);
     XSync(state_->display, False);
 }
 

@@ -42,7 +42,8 @@ class ScreenWatch {
     ScreenWatch(const ScreenWatch&) = delete;
     ScreenWatch& operator=(const ScreenWatch&) = delete;
 
-    // Places the window at the screen's corner with this size.
+    // Places the window at the screen's corner with this size (its content: the window manager's
+    // frame lies around it), and follows where the content then lies on the screen.
     void resize(int width, int height);
     Frame grab();
 

@@ -2,13 +2,20 @@
 //  - start-up: from starting the program to the first command reply in its page (median);
 //  - idle memory: PSS of all the program's processes (the program and its web processes);
 //  - round trip of a small command page -> host -> page (median);
-//  - a photo-sized call: 12 million byte values (about 40 MB of JSON) through the bridge.
+//  - a photo-sized call: 12 million byte values (about 40 MB of JSON) through the bridge;
+//  - the shipped program beside a bare window that paints the same way (GTK and WebKit, no
+//    compositor, an empty page that asks one question), started in turn: exec to the first
+//    command answered, and the idle PSS of all processes, each pair's ratio.
+//
+// shell_bench [program]: another shipped build started in the same turns, to compare two builds.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -71,15 +78,19 @@ std::unique_ptr<Started> start_program(const TestHome& home) {
     return run;
 }
 
-// Starts the shipped program (no automation) on a data folder whose database exists, and times
-// the page's first command: the command opens and closes the database file, so the last close
-// seen on that file while the program settles is its reply. Returns seconds from exec.
-double shipped_startup(const TestHome& home, double* idle_pss_mib) {
-    const std::string db = (home.app_data() / "quirovana.db").string();
+// Starts `argv` and times its first answer: the program's first command opens and closes the
+// database file, the bare window opens and closes the file it is given, so the last close seen on
+// `watched` while the program settles is that answer. Seconds from exec; the idle PSS of all its
+// processes then, when asked for.
+double startup(const TestHome& home, const std::vector<std::string>& argv,
+               const std::filesystem::path& watched, double* idle_pss_mib) {
     const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(watcher, db.c_str(), IN_CLOSE);
+    inotify_add_watch(watcher, watched.c_str(), IN_CLOSE);
     const auto exec = Clock::now();
-    ShippedRun run = run_shipped(home);
+    Process process(ProcessOptions{.argv = argv,
+                                   .env = home.env(),
+                                   .stdout_file = home.root() / "program.out",
+                                   .stderr_file = home.root() / "program.err"});
     auto last_close = exec;
     while (Clock::now() - exec < std::chrono::milliseconds(3000)) {
         pollfd fd{watcher, POLLIN, 0};
@@ -89,16 +100,91 @@ double shipped_startup(const TestHome& home, double* idle_pss_mib) {
         }
     }
     close(watcher);
-    if (idle_pss_mib != nullptr) *idle_pss_mib = pss_mib(process_tree(run.process->pid()));
-    close_window(shared_display(), kWindowTitle);
-    run.process->wait_for(std::chrono::seconds(10));
+    if (idle_pss_mib != nullptr) *idle_pss_mib = pss_mib(process_tree(process.pid()));
+    process.kill_all();
+    process.wait_for(std::chrono::seconds(10));
     return std::chrono::duration<double>(last_close - exec).count();
+}
+
+// The shipped program on a data folder whose database exists.
+double shipped_startup(const TestHome& home, const std::filesystem::path& program,
+                       double* idle_pss_mib) {
+    return startup(home, {program.string()}, home.app_data() / "quirovana.db", idle_pss_mib);
+}
+
+// The bare window (see bare_window.cpp), answering its page's one question.
+double bare_startup(const TestHome& home, double* idle_pss_mib) {
+    const auto touched = home.root() / "bare-window-answer";
+    std::ofstream(touched).flush();
+    return startup(home, {QUIROVANA_BARE_WINDOW, touched.string()}, touched, idle_pss_mib);
+}
+
+std::string runs_text(const std::vector<double>& values) {
+    std::ostringstream text;
+    for (double v : values) text << " " << v;
+    return text.str();
+}
+
+// The shipped program (and `other`, another build, when given) and the bare window, started in
+// turn `rounds` times, each after a warm-up round.
+void beside_bare_window(const TestHome& home, const std::optional<std::filesystem::path>& other) {
+    struct Contender {
+        std::string label;
+        std::function<double(double*)> start;
+        std::vector<double> seconds, pss;
+    };
+    std::vector<Contender> contenders;
+    contenders.push_back({"shipped program", [&](double* pss) {
+                              return shipped_startup(home, shipped_binary(), pss);
+                          }, {}, {}});
+    if (other) {
+        contenders.push_back({"other build (" + other->string() + ")", [&](double* pss) {
+                                  return shipped_startup(home, *other, pss);
+                              }, {}, {}});
+    }
+    contenders.push_back({"bare window", [&](double* pss) { return bare_startup(home, pss); },
+                          {}, {}});
+    constexpr int kRounds = 9;
+    for (int round = 0; round <= kRounds; ++round) {
+        for (Contender& c : contenders) {
+            double pss = 0;
+            const double seconds = c.start(&pss);
+            if (round == 0) continue;  // warm-up: the system's caches
+            c.seconds.push_back(seconds);
+            c.pss.push_back(pss);
+        }
+    }
+    const Contender& bare = contenders.back();
+    std::cout << "beside a bare window painting the same way, started in turn, median of "
+              << kRounds << " rounds:\n";
+    for (const Contender& c : contenders) {
+        std::vector<double> time_ratio, memory_ratio;
+        for (size_t i = 0; i < c.seconds.size(); ++i) {
+            time_ratio.push_back(c.seconds[i] / bare.seconds[i]);
+            memory_ratio.push_back(c.pss[i] / bare.pss[i]);
+        }
+        std::cout << "  " << c.label << ": exec to the first answer " << median(c.seconds)
+                  << " s (runs:" << runs_text(c.seconds) << "), idle PSS " << median(c.pss)
+                  << " MiB";
+        if (&c != &bare) {
+            std::cout << "; to the bare window's, paired: time " << median(time_ratio) << "x ("
+                      << *std::min_element(time_ratio.begin(), time_ratio.end()) << "-"
+                      << *std::max_element(time_ratio.begin(), time_ratio.end()) << "), memory "
+                      << median(memory_ratio) << "x ("
+                      << *std::min_element(memory_ratio.begin(), memory_ratio.end()) << "-"
+                      << *std::max_element(memory_ratio.begin(), memory_ratio.end()) << ")";
+        }
+        std::cout << "\n";
+    }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::cout.setf(std::ios::unitbuf);
     try {
+        const std::optional<std::filesystem::path> other =
+            argc > 1 ? std::optional<std::filesystem::path>(argv[1]) : std::nullopt;
         std::cout << "Display " << shared_display() << "\n";
         std::vector<double> startups;
         double memory = 0;
@@ -163,7 +249,8 @@ int main() {
         std::vector<double> shipped;
         double shipped_memory = 0;
         for (int i = 0; i < 7; ++i) {
-            shipped.push_back(shipped_startup(home, i == 0 ? &shipped_memory : nullptr));
+            shipped.push_back(
+                shipped_startup(home, shipped_binary(), i == 0 ? &shipped_memory : nullptr));
         }
         std::cout << "shipped program, exec to first reply, median of " << shipped.size()
                   << " runs: " << median(shipped) << " s (runs:";
@@ -174,6 +261,7 @@ int main() {
         std::cout << "round trip of get_users, median of 20 batches of 100: " << median(round_trips)
                   << " ms\n";
         std::cout << "photo-sized call: " << big.dump() << "\n";
+        beside_bare_window(home, other);
     } catch (const std::exception& e) {
         std::cerr << "shell_bench: " << e.what() << "\n";
         return 1;

@@ -45,7 +45,7 @@ constexpr const char* kWait = R"JS(
         gallery: () => {
             const imgs = [...document.querySelectorAll('[data-testid=gallery-tile] img')];
             return imgs.length === count && imgs.filter((i) => i.getBoundingClientRect().top < innerHeight)
-                .every((i) => i.complete && i.naturalWidth === 800);
+                .every((i) => i.complete && i.naturalWidth > 0);
         },
         painted: () => true,
     };

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "common/base64.h"
 #include "common/os.h"
+#include "common/text.h"
 #include "db/db.h"
+#include "imaging/photo_codec.h"
 
 namespace commands {
 
@@ -39,9 +40,9 @@ void to_json(Json& j, const ClientProfile& profile) {
 namespace {
 
 constexpr const char* kClientNotFound = "Cliente não encontrado.";
-constexpr std::string_view kPhotoPrefix = "data:image/webp;base64,";
-// Bytes encoded at a time: a multiple of 3, so only the last chunk carries padding.
-constexpr size_t kChunkBytes = 3 * 8 * 1024;
+constexpr const char* kPhotoNotFound = "Foto não encontrada.";
+// A stored photo is read in pieces of this size.
+constexpr size_t kReadChunk = 1 << 20;
 
 Result<Client> read_client(db::Statement& s) {
     Client client;
@@ -122,98 +123,79 @@ Result<ClientProfile> read_profile_rows(const app::AppState& state, const std::s
     return profile;
 }
 
-// Appends the Base64 of a regular file straight into `out`, encoded while it is read so the bytes
-// are never held twice; never follows a link out of the folder, and never waits on a pipe that
-// only looks like a photo. False, with `out` possibly grown, when it cannot be opened or read.
-bool append_file_base64(std::string& out, const std::filesystem::path& path) {
-    const os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return false;
+// A stored photo's file, open for reading, and its size when opened.
+struct PhotoFile {
+    os::UniqueFd fd;
+    size_t size = 0;
+};
+
+// Opens a stored photo for reading: only a bare name, a regular file in the media folder, never
+// through a link out of the folder and never a pipe that only looks like a photo.
+Result<PhotoFile> open_photo_file(const std::filesystem::path& media_dir,
+                                  const std::string& stored_name) {
+    if (!is_bare_file_name(stored_name)) return Error{kPhotoNotFound};
+    const std::filesystem::path path = media_dir / stored_name;
+    os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return Error{kPhotoNotFound};
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    unsigned char chunk[kChunkBytes];
-    for (;;) {
-        const Result<size_t> got = os::read_full(fd.get(), chunk, sizeof chunk);
-        if (!got.ok()) return false;
-        base64::append(out, std::span<const uint8_t>(chunk, *got));
-        if (*got < sizeof chunk) return true;
-    }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{kPhotoNotFound};
+    return PhotoFile{std::move(fd), static_cast<size_t>(info.st_size)};
 }
 
-// Room the reply of one photo's file may need: its Base64, or its path escaped.
-size_t photo_size_hint(const std::filesystem::path& media_dir, const std::string& stored_name) {
-    const std::filesystem::path full_path = media_dir / stored_name;
-    struct stat info {};
-    if (is_bare_file_name(stored_name) && ::stat(full_path.c_str(), &info) == 0) {
-        return kPhotoPrefix.size() + 4 * ((static_cast<size_t>(info.st_size) + 2) / 3);
-    }
-    return 2 * full_path.native().size() + 2;
-}
-
-// What a profile sends for a stored photo name: "data:image/webp;base64," and the file's bytes
-// when `stored_name` is a bare file name of a readable regular file in `media_dir`, otherwise
-// the joined path as text.
+// What a profile sends for a stored photo name: the photo's address when `stored_name` is a bare
+// file name of a readable regular file in `media_dir`, otherwise the joined path as text.
 std::string photo_reply_text(const std::filesystem::path& media_dir,
-                             const std::string& stored_name) {
-    const std::filesystem::path full_path = media_dir / stored_name;
-    if (is_bare_file_name(stored_name)) {
-        std::string url(kPhotoPrefix);
-        if (append_file_base64(url, full_path)) return url;
+                             const std::string& stored_name, std::string_view address_prefix) {
+    if (open_photo_file(media_dir, stored_name).ok()) {
+        return std::string(address_prefix) + text::percent_encode(stored_name);
     }
-    return full_path.string();
+    return (media_dir / stored_name).string();
 }
 
 }  // namespace
 
-Result<ClientProfile> get_client_profile(const app::AppState& state, const std::string& client_id) {
+Result<ClientProfile> get_client_profile(const app::AppState& state, const std::string& client_id,
+                                         std::string_view photo_address_prefix) {
     QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
     for (VisitPhoto& photo : profile.photos) {
-        photo.file_path = photo_reply_text(state.media_dir, photo.file_path);
+        photo.file_path = photo_reply_text(state.media_dir, photo.file_path, photo_address_prefix);
     }
     return profile;
 }
 
-Result<JsonText> get_client_profile_reply(const app::AppState& state,
-                                          const std::string& client_id) {
-    QV_TRY_ASSIGN(ClientProfile profile, read_profile_rows(state, client_id));
-    std::vector<std::string> stored_names;
-    stored_names.reserve(profile.photos.size());
-    for (VisitPhoto& photo : profile.photos)
-        stored_names.push_back(std::exchange(photo.file_path, ""));
-
-    // Each photo record written with an empty `file_path`, to be cut where the value goes. A
-    // key cannot occur inside a written string value: its quotes would be escaped there.
-    constexpr std::string_view kSlot = "\"file_path\":\"";
-    const std::string head = "{\"client\":" + dump_json(Json(profile.client)) +
-                             ",\"visits\":" + dump_json(Json(profile.visits)) + ",\"photos\":[";
-    std::vector<std::string> records;
-    records.reserve(profile.photos.size());
-    size_t total = head.size() + 2;
-    for (size_t i = 0; i < profile.photos.size(); ++i) {
-        records.push_back(dump_json(Json(profile.photos[i])));
-        total += records.back().size() + 1 + photo_size_hint(state.media_dir, stored_names[i]);
+Result<std::vector<uint8_t>> read_stored_photo(const app::AppState& state,
+                                               const std::string& stored_name, PhotoSize size) {
+    if (!is_bare_file_name(stored_name)) return Error{kPhotoNotFound};
+    {
+        QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
+        QV_TRY_ASSIGN(const bool stored,
+                      db::query_one<bool>(
+                          conn, "SELECT EXISTS (SELECT 1 FROM visit_photos WHERE file_path = ?)",
+                          [](db::Statement& s) -> Result<bool> {
+                              QV_TRY_ASSIGN(const int64_t found, s.int64(0));
+                              return found != 0;
+                          },
+                          stored_name));
+        if (!stored) return Error{kPhotoNotFound};
     }
-
-    std::string out;
-    out.reserve(total);
-    out += head;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i > 0) out += ',';
-        const std::string& record = records[i];
-        const size_t cut = record.find(kSlot) + kSlot.size();
-        out.append(record, 0, cut);
-        const size_t value_at = out.size();
-        const std::string& stored_name = stored_names[i];
-        const std::filesystem::path full_path = state.media_dir / stored_name;
-        out += kPhotoPrefix;
-        if (!is_bare_file_name(stored_name) || !append_file_base64(out, full_path)) {
-            out.resize(value_at);
-            const std::string quoted = dump_json(Json(full_path.string()));
-            out.append(quoted, 1, quoted.size() - 2);
+    QV_TRY_ASSIGN(const PhotoFile file, open_photo_file(state.media_dir, stored_name));
+    // Read in one go at the size it had when opened, and on in pieces if it has grown since.
+    std::vector<uint8_t> bytes(file.size + 1);
+    for (size_t at = 0;;) {
+        const Result<size_t> got = os::read_full(file.fd.get(), bytes.data() + at, bytes.size() - at);
+        if (!got.ok()) return Error{kPhotoNotFound};
+        at += *got;
+        if (at < bytes.size()) {
+            bytes.resize(at);
+            break;
         }
-        out.append(record, cut, std::string::npos);
+        bytes.resize(bytes.size() + kReadChunk);
     }
-    out += "]}";
-    return JsonText{std::move(out)};
+    if (size == PhotoSize::tile) {
+        auto tile = imaging::webp_tile(bytes, kTileSide);
+        if (tile.ok() && tile->has_value()) return std::move(**tile);
+    }
+    return bytes;
 }
 
 }  // namespace commands

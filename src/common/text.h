@@ -22,4 +22,8 @@ bool is_valid_utf8(std::string_view s);
 // quote and control characters escaped (\t \r \n \0, otherwise \u{hex}).
 std::string quoted_literal(std::string_view s);
 
+// `s` as one segment of a URL path: every byte other than a letter, a digit or one of "-._~"
+// written as "%" and two capital hexadecimal digits.
+std::string percent_encode(std::string_view s);
+
 }  // namespace text

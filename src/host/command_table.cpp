@@ -13,6 +13,7 @@
 #include "commands/users.h"
 #include "commands/visits.h"
 #include "config/network.h"
+#include "config/photo_address.h"
 #include "host/automatic_backups.h"
 
 namespace host {
@@ -35,6 +36,12 @@ Result<double> close_cash_register_and_back_up(const app::AppState& state,
     return closed;
 }
 
+// The profile, its photos named by their addresses on the page's scheme.
+Result<commands::ClientProfile> get_client_profile_with_addresses(const app::AppState& state,
+                                                                  const std::string& client_id) {
+    return commands::get_client_profile(state, client_id, config::kPhotoAddressPrefix);
+}
+
 }  // namespace
 
 const CommandTable& command_table() {
@@ -54,13 +61,13 @@ const CommandTable& command_table() {
         command("get_clients", Runs::ui, commands::get_clients),
         command("create_client", Runs::ui, commands::create_client, text("name"), text("phone"),
                 optional_text("birthday"), optional_text("notes")),
-        command("get_client_profile", Runs::ui, commands::get_client_profile_reply,
+        command("get_client_profile", Runs::ui, get_client_profile_with_addresses,
                 text("clientId")),
         command("create_visit", Runs::ui, commands::create_visit, text("clientId"), text("userId"),
                 text_list("services"), number("totalAmount"), text("paymentMethod"),
                 optional_text("notes"), number("tipAmount"), number("commissionAmount"),
                 text("servicesDetailed"), optional_text("appointmentId")),
-        command("process_and_save_photo", Runs::ui, commands::process_and_save_photo,
+        command("process_and_save_photo", Runs::task, commands::process_and_save_photo,
                 text("clientId"), text("visitId"), bytes("imageBytes"), optional_text("styleName"),
                 optional_text("toolsUsed"), optional_text("productsUsed")),
         command("get_services", Runs::ui, commands::get_services),

@@ -131,6 +131,10 @@ std::shared_ptr<void> task_in_flight() {
     return std::make_shared<Counted>();
 }
 
+void spawn_counted(std::function<void()> work) {
+    runtime::spawn([mark = task_in_flight(), work = std::move(work)] { work(); });
+}
+
 void wait_for_tasks() {
     tasks_in_flight().wait_for_none();
 }

@@ -1,6 +1,7 @@
 // The one entry through which the page reaches the commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/state_registry.h"
@@ -27,6 +28,10 @@ void wait_for_tasks();
 // Counts work that no call started (an automatic backup run, say) as a task in flight until the
 // returned mark is dropped, so that wait_for_tasks waits for it as well.
 std::shared_ptr<void> task_in_flight();
+
+// Runs `work` on a worker thread of the runtime, counted with the command tasks, so that
+// wait_for_tasks waits for it too.
+void spawn_counted(std::function<void()> work);
 
 // The refusal text for a name that matches no command.
 std::string not_found_text(std::string_view name);

@@ -47,4 +47,9 @@ using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 Status encode_lossless_webp(const Square& square, const ByteSink& sink,
                             WebpEffort effort = kPhotoEffort);
 
+// A smaller copy of a stored WebP picture for a gallery tile: scaled so that its shorter side is
+// `side` (never enlarged), encoded as lossy WebP (alpha kept). Errors carry the codec's message;
+// nothing is returned for a picture already that small.
+Result<std::optional<std::vector<uint8_t>>> webp_tile(std::span<const uint8_t> webp, int side);
+
 }  // namespace imaging

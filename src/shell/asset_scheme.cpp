@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/photo_address.h"
 #include "shell/gobject.h"
 
 namespace shell {
@@ -23,6 +24,10 @@ void serve(WebKitURISchemeRequest* request, gpointer routes_ptr) {
         return fail(request, "no calls on this scheme");
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
+    if (path != nullptr && std::string_view(path).starts_with(config::kPhotoPath)) {
+        if (routes->photos) return routes->photos(request);
+        return fail(request, "no photos on this scheme");
+    }
     auto served = assets::serve_asset(*routes->table, path != nullptr ? path : "/");
     if (!served || !served->ok()) {
         return fail(request, !served ? "not found"

@@ -18,10 +18,12 @@ struct PageScheme {
     std::string_view content_security_policy;
     // Takes the POST requests (the bridge's calls); unset, they fail.
     std::function<void(WebKitURISchemeRequest*)> calls;
+    // Takes the GET requests for stored photos (under config::kPhotoPath); unset, they fail.
+    std::function<void(WebKitURISchemeRequest*)> photos;
 };
 
-// Registers `scheme` on `context`: GET requests are answered from `routes->table`, POST requests
-// go to `routes->calls`. `routes` must outlive the context.
+// Registers `scheme` on `context`: GET requests are answered from `routes->table`, those for
+// stored photos go to `routes->photos`, POST requests go to `routes->calls`. `routes` must outlive the context.
 void register_page_scheme(WebKitWebContext* context, std::string_view scheme,
                           const PageScheme* routes);
 

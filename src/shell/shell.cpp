@@ -18,6 +18,7 @@
 #include "shell/gobject.h"
 #include "shell/ipc_bridge.h"
 #include "shell/main_window.h"
+#include "shell/photo_requests.h"
 #include "shell/program_focus.h"
 #include "shell/reload_budget.h"
 #include "shell/web_view.h"
@@ -147,6 +148,7 @@ class GtkShell final : public Shell, public app::AppHandle {
             [this](WebKitWebProcessTerminationReason reason) { recover_page(reason); });
         add_operations();
         ipc_ = std::make_unique<IpcBridge>(*view_, router_);
+        photos_ = std::make_unique<PhotoRequests>(*view_, router_, states_);
         window_->show();
         // Starting the load here only launches the web process, which takes longer than the
         // step; its requests reach this (UI) thread after the step has ended, and a failed step
@@ -238,6 +240,7 @@ class GtkShell final : public Shell, public app::AppHandle {
     std::unique_ptr<WebView> view_;
     std::unique_ptr<IpcBridge> ipc_;
     std::unique_ptr<ProgramFocus> focus_;
+    std::unique_ptr<PhotoRequests> photos_;
     ReloadBudget reload_budget_{kReloadsInARow, kReloadWindow};
 };
 

@@ -196,6 +196,10 @@ void WebView::on_call_request(std::function<void(WebKitURISchemeRequest*)> handl
     scheme_.calls = std::move(handler);
 }
 
+void WebView::on_photo_request(std::function<void(WebKitURISchemeRequest*)> handler) {
+    scheme_.photos = std::move(handler);
+}
+
 void WebView::on_document_committed(std::function<void()> handler) {
     committed_handler_ = std::move(handler);
 }

@@ -55,6 +55,8 @@ class WebView {
     // Calls sent by the bridge as POST requests on the page's scheme; ref `request` to answer
     // later.
     void on_call_request(std::function<void(WebKitURISchemeRequest*)> handler);
+    // Requests for stored photos on the page's scheme; ref `request` to answer later.
+    void on_photo_request(std::function<void(WebKitURISchemeRequest*)> handler);
     // A new document has been committed (the old one's callbacks are gone).
     void on_document_committed(std::function<void()> handler);
     // The page (or an automation session) asked to close the view.

@@ -63,9 +63,10 @@ TEST_F(ClientsAndProfileTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp
                   "Foto processada, compactada para WebP (800x800px) e salva com sucesso!");
     web_->wait_until("return document.querySelectorAll('[data-testid=gallery-tile]').length === 1;",
                      15s);
+    // The tile shows the photo's smaller copy; the full-size view below, the stored photo.
     EXPECT_TRUE(
         web_->wait_until("const img = document.querySelector('[data-testid=gallery-tile] img');"
-                         "return img.complete && img.naturalWidth === 800 && "
+                         "return img.complete && img.naturalWidth === 400 && "
                          "img.src.startsWith('data:image/webp;base64,') && img.alt === 'Mid Fade';")
             .get<bool>());
     wait_for_text(*web_, "[data-view=client-profile]", "Galeria de Cortes (1)");
@@ -81,6 +82,9 @@ TEST_F(ClientsAndProfileTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp
     // Hovering is not needed for the full-size view: a click opens it, the backdrop closes it.
     web_->click(web_->find("[data-testid=gallery-tile]"));
     wait_for_text(*web_, "[role=dialog]", "Técnicas / Pentes");
+    web_->wait_until(
+        "const img = document.querySelector('[role=dialog] img');"
+        "return img.complete && img.naturalWidth === 800 && img.naturalHeight === 800;");
     shot("-photo");
     web_->click(web_->find("[role=dialog] h2"));
     wait_for_text(*web_, "[role=dialog]", "Cliente: Davi Reis");
@@ -88,6 +92,30 @@ TEST_F(ClientsAndProfileTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp
         "document.querySelector('[data-testid=photo-viewer-backdrop]')"
         ".dispatchEvent(new MouseEvent('click', {bubbles: true})); return null;");
     wait_for_dialogs_closed(*web_);
+
+    // The photo's address serves that photo to the bridge alone: without the run's key a load is
+    // refused, and no other file of the data folder is served under it.
+    std::string davi;
+    for (const Json& client : must(*web_, "get_clients")) {
+        if (client["name"] == "Davi Reis") davi = client["id"];
+    }
+    const Json profile = must(*web_, "get_client_profile", {{"clientId", davi}});
+    const std::string address = profile["photos"][0]["file_path"];
+    EXPECT_TRUE(address.starts_with("quirovana://localhost/photo/")) << address;
+    EXPECT_EQ(web_->execute_async("const done = arguments[arguments.length - 1];"
+                                  "fetch(arguments[0]).then((r) => r.text().then((t) => "
+                                  "done(r.status + ' ' + t)), (e) => done(String(e)));",
+                                  Json::array({address})),
+              "400 \"IPC call refused: the call carries no key\"");
+    for (const char* other : {"quirovana.db", "..%2Fquirovana.db", "medias"}) {
+        EXPECT_EQ(web_->execute_async("const done = arguments[arguments.length - 1];"
+                                      "window.__QUIROVANA_IPC__.photo(arguments[0], false)"
+                                      ".then((b) => done('served ' + b.size), (e) => done(e));",
+                                      Json::array({std::string("quirovana://localhost/photo/") +
+                                                   other})),
+                  "Foto não encontrada.")
+            << other;
+    }
 
     click_button(*web_, "Histórico de Visitas");
     wait_for_text(*web_, "[data-testid=visit-panel]", "R$ 0.00 (cash)");

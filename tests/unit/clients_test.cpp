@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using testing_support::expect_error;
 using testing_support::expect_ok;
 
-constexpr const char* kPrefix = "data:image/webp;base64,";
+// Where the command table addresses the photos it names.
+constexpr const char* kPrefix = "quirovana://localhost/photo/";
 
 class ClientsTest : public testing_support::ShopTest {
   protected:
@@ -35,7 +36,7 @@ class ClientsTest : public testing_support::ShopTest {
     std::string sent_for(const std::string& stored_name) const {
         exec("DELETE FROM visit_photos");
         add_photo("p", stored_name, "2026-03-01T10:00:00-03:00");
-        const ClientProfile profile = expect_ok(get_client_profile(state_, "c1"));
+        const ClientProfile profile = expect_ok(get_client_profile(state_, "c1", kPrefix));
         EXPECT_EQ(profile.photos.size(), 1u);
         return profile.photos.empty() ? "" : profile.photos[0].file_path;
     }
@@ -94,7 +95,7 @@ TEST_F(ClientsTest, CreateThroughTheTable) {
 }
 
 TEST_F(ClientsTest, ProfileOfAnUnknownClientIsNotFound) {
-    EXPECT_EQ(expect_error(get_client_profile(state_, "nope")), "Cliente não encontrado.");
+    EXPECT_EQ(expect_error(get_client_profile(state_, "nope", kPrefix)), "Cliente não encontrado.");
     EXPECT_EQ(call_error("get_client_profile", R"({"clientId":"nope"})"),
               "Cliente não encontrado.");
 }
@@ -120,7 +121,7 @@ TEST_F(ClientsTest, ProfileListsVisitsNewestFirstWithBothNames) {
         "INSERT INTO visits (id, client_id, user_id, visit_date, services, total_amount, "
         "payment_method) VALUES ('v3', 'c2', 'u1', '2026-03-09', '[]', 1, 'cash')");
 
-    const ClientProfile profile = expect_ok(get_client_profile(state_, "c1"));
+    const ClientProfile profile = expect_ok(get_client_profile(state_, "c1", kPrefix));
     ASSERT_EQ(profile.visits.size(), 2u);
     const Visit& newest = profile.visits[0];
     EXPECT_EQ(newest.id, "v2");
@@ -138,7 +139,7 @@ TEST_F(ClientsTest, ProfileListsVisitsNewestFirstWithBothNames) {
     EXPECT_EQ(profile.visits[1].services_detailed, std::nullopt);
 }
 
-TEST_F(ClientsTest, ProfilePhotosAreInlinedNewestFirstOrGiveTheirPath) {
+TEST_F(ClientsTest, ProfilePhotosAreAddressedNewestFirstOrGiveTheirPath) {
     add_user("u1", "Bruno");
     add_client("c1", "Carla");
     add_visit("v1", "2026-03-01T10:00:00-03:00");
@@ -154,7 +155,7 @@ TEST_F(ClientsTest, ProfilePhotosAreInlinedNewestFirstOrGiveTheirPath) {
     EXPECT_EQ(photos[0]["id"], "p3");
     EXPECT_EQ(photos[0]["file_path"], (state_.media_dir / "../secret.webp").string());
     EXPECT_EQ(photos[1]["file_path"], (state_.media_dir / "gone.webp").string());
-    EXPECT_EQ(photos[2]["file_path"], std::string(kPrefix) + "YWJj");
+    EXPECT_EQ(photos[2]["file_path"], std::string(kPrefix) + "a.webp");
     std::vector<std::string> keys;
     for (const auto& item : photos[2].items()) keys.push_back(item.key());
     EXPECT_EQ(keys,
@@ -166,59 +167,46 @@ TEST_F(ClientsTest, ProfilePhotosAreInlinedNewestFirstOrGiveTheirPath) {
     EXPECT_TRUE(photos[2]["tools_used"].is_null());
 }
 
-// The one-pass reply is byte for byte the serialised profile: readable, empty, large (several
-// read chunks), missing and refused files, texts that need escaping, a name that is not UTF-8.
-TEST_F(ClientsTest, ProfileReplyTextIsTheSerialisedProfile) {
-    const auto serialised = [&](const std::string& id) {
-        return host::to_reply(get_client_profile(state_, id)).json;
-    };
-    const auto written = [&](const std::string& id) {
-        const Result<JsonText> reply = get_client_profile_reply(state_, id);
-        return reply.ok() ? reply->text : "error: " + reply.error();
-    };
-    add_user("u1", "Bruno");
-    add_client("c1", "Carla");
-    EXPECT_EQ(written("c1"), serialised("c1"));
-
-    exec("UPDATE clients SET name = 'Ca\"rla \\ é' || char(10), notes = 'x' WHERE id = 'c1'");
-    add_visit("v1", "2026-03-01T10:00:00-03:00");
-    exec("UPDATE visits SET total_amount = 0.1, tip_amount = 1e21 WHERE id = 'v1'");
-    std::string large(200 * 1024 + 7, '\0');
-    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 131 % 251);
-    write_file(state_.media_dir / "large.webp", large);
-    write_file(state_.media_dir / "empty.webp", "");
-    write_file(state_.media_dir / "small.webp", "ab");
-    write_file(dir_.path() / "outside.webp", "secret");
-    add_photo("p1", "large.webp", "2026-03-01T10:00:01-03:00");
-    add_photo("p2", "empty.webp", "2026-03-01T10:00:02-03:00");
-    add_photo("p3", "small.webp", "2026-03-01T10:00:03-03:00");
-    add_photo("p4", "gone \"x\".webp", "2026-03-01T10:00:04-03:00");
-    add_photo("p5", "../outside.webp", "2026-03-01T10:00:05-03:00");
-    exec(
-        "INSERT INTO visit_photos (id, visit_id, client_id, file_path, tools_used, created_at) "
-        "VALUES ('p6', 'v1', 'c1', CAST(X'6E6FFF2E77656270' AS TEXT), 'Pente \"1\"', "
-        "'2026-03-01T10:00:06-03:00')");
-    const std::string reply = written("c1");
-    EXPECT_EQ(reply, serialised("c1"));
-    EXPECT_NE(reply.find(std::string(kPrefix) + "YWI="), std::string::npos);
-    EXPECT_EQ(nlohmann::json::parse(reply)["photos"].size(), 6u);
-
-    EXPECT_EQ(written("nope"), "error: Cliente não encontrado.");
-    EXPECT_EQ(call_error("get_client_profile", R"({"clientId":"nope"})"),
-              "Cliente não encontrado.");
-}
-
-TEST_F(ClientsTest, PhotoBytesAreStandardBase64WhateverTheyHold) {
+// A readable file is addressed whatever it holds, an empty one too; the name travels
+// percent-encoded, every byte but letters, digits and "-._~".
+TEST_F(ClientsTest, PhotoAddressCarriesTheStoredNameEncoded) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},        {"a", "YQ=="},        {"ab", "YWI="},
-        {"abc", "YWJj"}, {"\xff\xfe", "//4="}, {std::string("\0\x3e\x3f", 3), "AD4/"},
+        {"c1_v1_p1.webp", "c1_v1_p1.webp"},
+        {"a b.webp", "a%20b.webp"},
+        {"x\"%?#&+.webp", "x%22%25%3F%23%26%2B.webp"},
+        {"Degradê~1.webp", "Degrad%C3%AA~1.webp"},
+        {"no\xff.webp", "no%FF.webp"},
     };
     add_profile_owner();
-    for (const auto& [bytes, base64] : cases) {
-        SCOPED_TRACE(base64);
-        write_file(state_.media_dir / "p.webp", bytes);
-        EXPECT_EQ(sent_for("p.webp"), kPrefix + base64);
+    for (const auto& [name, encoded] : cases) {
+        SCOPED_TRACE(name);
+        write_file(state_.media_dir / name, name == "a b.webp" ? "" : "RIFF");
+        EXPECT_EQ(sent_for(name), kPrefix + encoded);
     }
+}
+
+// What the page loads from an address: the stored bytes as they are, only for a name that a
+// photo row holds, of a regular file in the media folder.
+TEST_F(ClientsTest, StoredPhotoIsServedAsItIsOnlyForAStoredName) {
+    add_profile_owner();
+    const std::string stored[] = {"", "a", std::string("\0RIFF\xff", 6),
+                                  std::string(3 * 1024 * 1024 + 5, 'x')};
+    for (const std::string& bytes : stored) {
+        SCOPED_TRACE(bytes.size());
+        exec("DELETE FROM visit_photos");
+        add_photo("p", "p.webp", "2026-03-01T10:00:00-03:00");
+        write_file(state_.media_dir / "p.webp", bytes);
+        for (const PhotoSize size : {PhotoSize::full, PhotoSize::tile}) {
+            const auto sent = expect_ok(read_stored_photo(state_, "p.webp", size));
+            EXPECT_EQ(std::string(sent.begin(), sent.end()), bytes);
+        }
+    }
+    write_file(state_.media_dir / "unlisted.webp", "no row");
+    EXPECT_EQ(expect_error(read_stored_photo(state_, "unlisted.webp", PhotoSize::full)),
+              "Foto não encontrada.");
+    exec("DELETE FROM visit_photos");
+    EXPECT_EQ(expect_error(read_stored_photo(state_, "p.webp", PhotoSize::full)),
+              "Foto não encontrada.");
 }
 
 TEST_F(ClientsTest, StoredNameThatIsNotBareIsNeverRead) {
@@ -237,6 +225,9 @@ TEST_F(ClientsTest, StoredNameThatIsNotBareIsNeverRead) {
           std::string("sub"), std::string("pipe.webp")}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(sent_for(name), (state_.media_dir / name).string());
+        // Its row stands, and the photo is still not served.
+        EXPECT_EQ(expect_error(read_stored_photo(state_, name, PhotoSize::full)),
+                  "Foto não encontrada.");
     }
 }
 

@@ -1,14 +1,17 @@
 // Visit photos: fill-and-crop geometry, the image codec and the command end to end.
 #include <gtest/gtest.h>
 #include <vips/vips8>
+#include <webp/decode.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/state_registry.h"
@@ -248,6 +251,38 @@ TEST(Lanczos3Resample, AgreesWithVipsReductionAwayFromTheBorders) {
     }
     // vips keeps 8-bit results and fixed-point weights at 1/64 pixel steps: a level or so apart.
     EXPECT_LT(worst, 2.0);
+}
+
+// A gallery tile: a lossy copy whose shorter side is the tile's, its alpha kept; a picture no
+// larger than the tile gets none, and what is not WebP is refused.
+TEST(WebpTile, ScalesTheShorterSideToTheTileAndKeepsAlpha) {
+    start_vips();
+    struct Case {
+        int width, height, bands;
+        int tile_width, tile_height;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {800, 800, 3, 400, 400, false},
+        {800, 600, 4, 533, 400, true},
+        {600, 1000, 3, 400, 667, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto stored = to_bytes(two_tone(c.width, c.height, c.bands, c.width / 2), ".webp",
+                                     VImage::option()->set("lossless", true));
+        const auto tile = expect_ok(imaging::webp_tile(stored, 400));
+        ASSERT_TRUE(tile.has_value());
+        WebPBitstreamFeatures features;
+        ASSERT_EQ(WebPGetFeatures(tile->data(), tile->size(), &features), VP8_STATUS_OK);
+        EXPECT_EQ(features.width, c.tile_width);
+        EXPECT_EQ(features.height, c.tile_height);
+        EXPECT_EQ(features.has_alpha != 0, c.alpha);
+        EXPECT_EQ(features.format, 1);  // lossy
+    }
+    const auto small = to_bytes(two_tone(400, 500, 3, 200), ".webp");
+    EXPECT_FALSE(expect_ok(imaging::webp_tile(small, 400)).has_value());
+    EXPECT_FALSE(imaging::webp_tile(to_bytes(two_tone(800, 800, 3, 400), ".png"), 400).ok());
 }
 
 // ---- the command -----------------------------------------------------------------------------
@@ -629,19 +664,13 @@ TEST_F(PhotoTest, MissingFolderErrorsAndFileCreationFailure) {
 // Through the command table, with the bytes as the page sends them.
 class PhotoDispatchTest : public PhotoTest {
   protected:
+    // The photo runs as a task: its reply comes from a worker thread, which is also where the
+    // standard output line was written once it is in.
     host::Reply call(const std::string& args_json) {
-        app::StateRegistry registry;
-        auto state = std::make_unique<app::AppState>();
-        state->db_path = state_.db_path;
-        state->media_dir = state_.media_dir;
-        state->backup_dir = state_.backup_dir;
-        registry.manage(std::move(state));
-        auto args = expect_ok(host::parse_call_args(args_json));
-        host::Reply reply;
         ::testing::internal::CaptureStdout();
-        EXPECT_TRUE(host::dispatch_command(
-            host::Call{"process_and_save_photo", std::move(args)},
-            [&](host::Reply r) { reply = std::move(r); }, registry));
+        const host::Reply reply =
+            testing_support::call_command(state_, "process_and_save_photo", args_json);
+        host::wait_for_tasks();
         stdout_ = ::testing::internal::GetCapturedStdout();
         return reply;
     }
@@ -699,6 +728,28 @@ TEST_F(PhotoDispatchTest, StoresTheRowAndRepliesWithThePhotoId) {
                      "visit_photos WHERE id = '" +
                      id + "'"),
               "Fade Degradê|Pente 1.5|Pomada Matte");
+}
+
+// The upload runs as a task: its reply comes from a worker thread, so the window's own thread is
+// free to paint and to answer other calls while the picture is decoded, scaled and encoded.
+TEST_F(PhotoDispatchTest, IsAnsweredFromAWorkerThread) {
+    app::StateRegistry registry;
+    testing_support::manage_copy(registry, state_);
+    std::promise<std::thread::id> answered_on;
+    std::future<std::thread::id> answered = answered_on.get_future();
+    const std::string image = byte_array(to_bytes(two_tone(64, 48, 3, 32), ".png"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(host::dispatch_command(
+        host::Call{"process_and_save_photo", expect_ok(host::parse_call_args(args(image)))},
+        [&answered_on](host::Reply reply) {
+            EXPECT_TRUE(reply.ok) << reply.json;
+            answered_on.set_value(std::this_thread::get_id());
+        },
+        registry));
+    EXPECT_NE(answered.get(), std::this_thread::get_id());
+    host::wait_for_tasks();
+    stdout_ = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count("visit_photos"), 1);
 }
 
 TEST_F(PhotoDispatchTest, RefusesBytesOutOfRangeAndPassesAnEmptyArray) {

@@ -2,7 +2,10 @@
 // page's scheme; the navigation policy; and the bridge script.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,20 +35,31 @@ class CallRouterTest : public testing_support::DataFolderTest {
                               });
     }
 
-    // Routes one call; returns the answer, or nullopt when the call was left unanswered.
+    // Routes one call; returns the answer (a task's, from its worker thread, once it is in), or
+    // nullopt when the call was left unanswered.
     std::optional<host::Reply> route(std::optional<std::string> key, std::string command,
                                      std::string args = "{}", bool own_origin = true) {
-        std::optional<host::Reply> answer;
-        int answers = 0;
+        return route_call(IncomingCall{std::move(key), std::move(command), args, own_origin});
+    }
+    std::optional<host::Reply> route_call(IncomingCall call) {
+        auto answer = std::make_shared<std::promise<host::Reply>>();
+        auto answers = std::make_shared<std::atomic<int>>(0);
+        std::future<host::Reply> answered_with = answer->get_future();
         const bool answered =
-            router_.route(IncomingCall{std::move(key), std::move(command), args, own_origin},
-                          [&](host::Reply reply) {
-                              ++answers;
-                              answer = std::move(reply);
+            router_.route(std::move(call), [answer, answers](host::Reply reply) {
+                              if (answers->fetch_add(1) == 0) answer->set_value(std::move(reply));
                           });
-        EXPECT_EQ(answered, answers == 1);
-        EXPECT_LE(answers, 1);
-        return answer;
+        if (!answered) {
+            EXPECT_EQ(answers->load(), 0);
+            return std::nullopt;
+        }
+        if (answered_with.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the call was never answered";
+            return std::nullopt;
+        }
+        host::wait_for_tasks();
+        EXPECT_EQ(answers->load(), 1);
+        return answered_with.get();
     }
 
     static std::string error_text(const std::optional<host::Reply>& reply) {
@@ -113,10 +127,7 @@ TEST_F(CallRouterTest, CallsOnTheSchemeCarryTheirBytesAfterTheText) {
         shell::SchemeRequest request{"/ipc/" + command, key_, std::nullopt, std::move(layout),
                                      std::vector<uint8_t>(text.begin(), text.end())};
         request.body.insert(request.body.end(), bytes.begin(), bytes.end());
-        std::optional<host::Reply> answer;
-        router_.route(shell::call_from_request(request, true),
-                      [&](host::Reply reply) { answer = std::move(reply); });
-        return answer;
+        return route_call(shell::call_from_request(request, true));
     };
     const struct {
         std::string layout;

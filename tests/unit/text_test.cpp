@@ -43,3 +43,20 @@ TEST(Text, TellsWellFormedUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored name in a photo's address: every byte but letters, digits and "-._~" escaped, so that
+// the name comes back whole from the path, whatever it holds.
+TEST(Text, PercentEncodesAllButUnreservedBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"c1_v1-p1.webp~", "c1_v1-p1.webp~"},
+        {"a b/c?d#e%f", "a%20b%2Fc%3Fd%23e%25f"},
+        {"ê", "%C3%AA"},
+        {std::string("\0\xff", 2), "%00%FF"},
+        {"", ""},
+    };
+    for (const auto& [raw, encoded] : cases) EXPECT_EQ(text::percent_encode(raw), encoded) << raw;
+}
+
+}  // namespace

@@ -115,7 +115,7 @@ TEST_F(VisitsTest, ReplyCarriesTheArgumentsAndNoNames) {
     EXPECT_EQ(reply["services_detailed"], R"([{"n":1}])");
     EXPECT_EQ(scalar("SELECT services FROM visits"), R"(["Corte","Sobrancelha ✂"])");
 
-    const ClientProfile profile = expect_ok(get_client_profile(state_, "c1"));
+    const ClientProfile profile = expect_ok(get_client_profile(state_, "c1", "quirovana://localhost/photo/"));
     ASSERT_EQ(profile.visits.size(), 1u);
     EXPECT_EQ(profile.visits[0].id, reply["id"]);
     EXPECT_EQ(profile.visits[0].client_name, "Carla");

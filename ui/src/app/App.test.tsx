@@ -222,6 +222,31 @@ describe("reading the profile list", () => {
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
   });
 
+  it("takes the profiles' first read when one was asked for before the first screen; without one, reads them itself", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let answer: (list: User[]) => void = () => {};
+    let refuse: (text: string) => void = () => {};
+    const cases: [string, Promise<User[]>, () => void][] = [
+      ["answered", new Promise((resolve) => (answer = resolve)), () => answer([{ ...ANA }])],
+      ["failed", new Promise((_, reject) => (refuse = reject)), () => refuse("database is locked")],
+    ];
+    for (const [outcome, firstUsers, settle] of cases) {
+      const shown = render(
+        <ToastProvider>
+          <App firstUsers={firstUsers} />
+        </ToastProvider>,
+      );
+      expect(await screen.findByText("Carregando perfis..."), outcome).toBeInTheDocument();
+      settle();
+      if (outcome === "answered") expect(await screen.findByRole("button", { name: /Ana Souza/ })).toBeInTheDocument();
+      else expect(await screen.findByRole("alert")).toHaveTextContent("database is locked");
+      expect(bridge.commands(), outcome).toEqual([]);
+      shown.unmount();
+    }
+    renderApp();
+    await waitFor(() => expect(bridge.commands()).toEqual(["get_users"]));
+  });
+
   it("says it is reading while the list has not answered", async () => {
     bridge.handle("get_users", () => new Promise(() => {}));
     renderApp();

@@ -16,11 +16,14 @@ import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
 import ViewErrorBoundary from "./ViewErrorBoundary";
 
-/** The profiles for the login grid; a failure keeps the list and is shown on the grid with a retry. */
-async function loadUsers(dispatch: Dispatch<SessionAction>): Promise<void> {
+/**
+ * The profiles for the login grid (`pending`: a read already under way); a failure keeps the list
+ * and is shown on the grid with a retry.
+ */
+async function loadUsers(dispatch: Dispatch<SessionAction>, pending?: Promise<User[]>): Promise<void> {
   dispatch({ type: "usersLoadStarted" });
   try {
-    dispatch({ type: "usersLoaded", users: await getUsers() });
+    dispatch({ type: "usersLoaded", users: await (pending ?? getUsers()) });
   } catch (error) {
     console.error("Erro ao listar usuários:", error);
     dispatch({ type: "usersLoadFailed", error: errorText(error, "") });
@@ -38,7 +41,12 @@ async function login(profile: User, pin: string, dispatch: Dispatch<SessionActio
   }
 }
 
-export default function App() {
+export interface AppProps {
+  /** The profiles' first read, asked for before the page's first screen was drawn. */
+  firstUsers?: Promise<User[]>;
+}
+
+export default function App({ firstUsers }: AppProps) {
   const [state, dispatch] = useReducer(sessionReducer, INITIAL_SESSION);
   const { currentUser, users, clients, metrics, login: loginState, navigation } = state;
   const { cashOpen } = cashState(metrics);
@@ -59,8 +67,8 @@ export default function App() {
   }, []);
 
   useEffect(() => {
-    void loadUsers(dispatch);
-  }, []);
+    void loadUsers(dispatch, firstUsers);
+  }, [firstUsers]);
 
   useEffect(() => {
     if (currentUser) void refresh();

@@ -7,7 +7,7 @@ describe("invoke", () => {
   });
 
   it("passes the call to the host bridge", async () => {
-    const host = { invoke: vi.fn().mockResolvedValue([1, 2]), transformCallback: vi.fn(), unregisterCallback: vi.fn() };
+    const host = { invoke: vi.fn().mockResolvedValue([1, 2]), transformCallback: vi.fn(), unregisterCallback: vi.fn(), photo: vi.fn() };
     window.__QUIROVANA_IPC__ = host;
     await expect(invoke("get_users")).resolves.toEqual([1, 2]);
     expect(host.invoke).toHaveBeenCalledWith("get_users", {});

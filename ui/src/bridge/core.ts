@@ -5,6 +5,8 @@ export interface QuirovanaIpc {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   transformCallback(callback: (payload: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
+  /** Loads a stored photo (or its tile's copy) by its address on the host's scheme; rejects with the host's text. */
+  photo(address: string, tile: boolean): Promise<Blob>;
 }
 
 declare global {
@@ -23,6 +25,15 @@ function ipc(): QuirovanaIpc {
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   try {
     return ipc().invoke(cmd, args) as Promise<T>;
+  } catch (e) {
+    return Promise.reject(String(e));
+  }
+}
+
+/** A stored photo's picture (or its tile's copy), by the address the host gave for it. */
+export function fetchPhoto(address: string, tile: boolean): Promise<Blob> {
+  try {
+    return ipc().photo(address, tile);
   } catch (e) {
     return Promise.reject(String(e));
   }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../test/fakeBridge";
 import { createBridge, type HostChannels } from "./hostBridge";
-import { BYTES_HEADER, BYTES_MIN, FAILURE_STATUS, KEY_HEADER, LARGE_CALL, LENGTH_HEADER, SCHEME_ORIGIN } from "./protocol";
+import { BYTES_HEADER, BYTES_MIN, FAILURE_STATUS, KEY_HEADER, LARGE_CALL, LENGTH_HEADER, PHOTO_PATH, SCHEME_ORIGIN } from "./protocol";
 
 afterEach(() => removeFakeBridge());
 
@@ -127,6 +127,9 @@ describe("the key", () => {
       async fetch(url: string, init: RequestInit) {
         sent[sent.length] = init;
         urls[urls.length] = url;
+        if (url.startsWith(SCHEME_ORIGIN + PHOTO_PATH)) {
+          return url.includes("missing") ? new Response('"Foto não encontrada."', { status: 404 }) : new Response(new Uint8Array([82, 73, 70, 70]));
+        }
         return new Response(url.endsWith("/t1") ? large : '"Cliente não encontrado."', { status: url.endsWith("/t1") ? 200 : FAILURE_STATUS });
       },
     };
@@ -147,6 +150,7 @@ describe("the key", () => {
       ] as const) {
         outcomes.push(await ipc.invoke(cmd, args).catch((e: unknown) => e));
       }
+      outcomes.push(await ipc.photo(`${SCHEME_ORIGIN}${PHOTO_PATH}a.webp`, true).then((photo) => photo.size));
       const focus = vi.fn();
       ipc.__runCallback(key, ipc.transformCallback(focus), null);
       ipc.__runCallback("guess", ipc.transformCallback(focus), null);
@@ -154,11 +158,11 @@ describe("the key", () => {
     } finally {
       unhook();
     }
-    expect(outcomes).toEqual([{ id: "c1" }, "x".repeat(LARGE_CALL), "Cliente não encontrado.", "Cliente não encontrado."]);
+    expect(outcomes).toEqual([{ id: "c1" }, "x".repeat(LARGE_CALL), "Cliente não encontrado.", "Cliente não encontrado.", 4]);
     expect(seen.length).toBeGreaterThan(0);
     expect(seen.filter((value) => holdsKey(value, key))).toEqual([]);
     // Every message and every request carried it, in objects without a prototype.
-    expect(sent).toHaveLength(5);
+    expect(sent).toHaveLength(6);
     for (const item of sent) {
       expect(Object.getPrototypeOf(item)).toBeNull();
       const headers = (item as RequestInit).headers as Record<string, string> | undefined;
@@ -180,5 +184,21 @@ describe("the key", () => {
     expect(new TextDecoder().decode(body.subarray(0, body.length - 2 * BYTES_MIN))).toBe(text);
     expect(Array.from(body.subarray(body.length - 2 * BYTES_MIN))).toEqual([...longBytes(), ...longBytes(1)]);
     expect((init.headers as Record<string, string>)[LENGTH_HEADER]).toBe(String(body.length));
+  });
+
+  it("goes with a stored photo's load to its address on the scheme, and nowhere else", async () => {
+    const sent: unknown[] = [];
+    const urls: string[] = [];
+    const ipc = createBridge(key, channels(sent, urls));
+    const address = `${SCHEME_ORIGIN}${PHOTO_PATH}c1_v1_p1.webp`;
+    await expect(ipc.photo(address, false).then((photo) => photo.size)).resolves.toBe(4);
+    await expect(ipc.photo(address, true).then((photo) => photo.size)).resolves.toBe(4);
+    await expect(ipc.photo(`${SCHEME_ORIGIN}${PHOTO_PATH}missing.webp`, false)).rejects.toBe("Foto não encontrada.");
+    expect(urls).toEqual([address, `${address}?tile`, `${SCHEME_ORIGIN}${PHOTO_PATH}missing.webp`]);
+    for (const elsewhere of ["https://example.com/photo/a.webp", `${SCHEME_ORIGIN}/ipc/get_users`, `${address}?tile`, "quirovana://localhost.example.com/photo/a"]) {
+      await expect(ipc.photo(elsewhere, false), elsewhere).rejects.toMatch(/not a stored photo's address/);
+    }
+    expect(urls).toHaveLength(3);
+    expect(sent.map((init) => (init as RequestInit).method)).toEqual(["GET", "GET", "GET"]);
   });
 });

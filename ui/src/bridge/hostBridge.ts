@@ -10,8 +10,10 @@ import {
   FAILURE_STATUS,
   KEY_HEADER,
   LENGTH_HEADER,
+  PHOTO_PATH,
   REPLY_PATH,
   SCHEME_ORIGIN,
+  TILE_QUERY,
   bytesHeader,
   callBody,
   encodeArgs,
@@ -85,6 +87,27 @@ export function createBridge(key: string, channels: HostChannels): HostBridge {
     return headers;
   }
 
+  /** Why a response failed: the failure's value, or its status and text. */
+  async function failureOf(response: Response): Promise<unknown> {
+    const text = await response.text();
+    try {
+      return JSON.parse(text) as unknown;
+    } catch {
+      return `${response.status} ${text}`;
+    }
+  }
+
+  /** A stored photo: only an address under the scheme's photo path is ever fetched with the key. */
+  function photo(address: string, tile: boolean): Promise<Blob> {
+    const url = String(address);
+    if (!url.startsWith(SCHEME_ORIGIN + PHOTO_PATH) || url.includes("?")) return Promise.reject("not a stored photo's address: " + url);
+    const init = { __proto__: null, method: "GET", headers: schemeHeaders() } as RequestInit;
+    return fetch(tile ? `${url}?${TILE_QUERY}` : url, init).then(
+      async (response) => (response.status === 200 ? response.blob() : Promise.reject(await failureOf(response))),
+      (e: unknown) => Promise.reject(errorText(e)),
+    );
+  }
+
   /** A POST on the scheme: resolves with the reply's value, rejects with the failure's value or the load's error. */
   function schemeRequest(path: string, headers: Record<string, string>, body?: Uint8Array): Promise<unknown> {
     const init = { __proto__: null, method: "POST", headers, body } as RequestInit;
@@ -147,6 +170,7 @@ export function createBridge(key: string, channels: HostChannels): HostBridge {
     invoke,
     transformCallback,
     unregisterCallback,
+    photo,
     __runCallback(callerKey, id, payload) {
       if (callerKey === key) runCallback(id, payload);
     },

@@ -8,6 +8,10 @@ export const SCHEME_ORIGIN = "quirovana://localhost";
 export const CALL_PATH = "/ipc/";
 /** POST SCHEME_ORIGIN + REPLY_PATH + a ticket: the large reply of a call made by message. */
 export const REPLY_PATH = "/ipc-reply/";
+/** GET SCHEME_ORIGIN + PHOTO_PATH + a stored file name (URI-encoded): one stored photo's bytes. */
+export const PHOTO_PATH = "/photo/";
+/** The query that asks for a stored photo's smaller copy, for a gallery tile. */
+export const TILE_QUERY = "tile";
 /** The request header carrying the per-run key. */
 export const KEY_HEADER = "Quirovana-Key";
 /**

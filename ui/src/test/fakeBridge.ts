@@ -1,5 +1,5 @@
 import { createBridge } from "../bridge/hostBridge";
-import { BYTES_HEADER, CALL_PATH, FAILURE_STATUS, REPLY_PATH, SCHEME_ORIGIN, TICKET_MARK } from "../bridge/protocol";
+import { BYTES_HEADER, CALL_PATH, FAILURE_STATUS, PHOTO_PATH, REPLY_PATH, SCHEME_ORIGIN, TICKET_MARK, TILE_QUERY } from "../bridge/protocol";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -16,6 +16,10 @@ export interface FakeBridge {
   emit(event: string, payload?: unknown): void;
   /** Whether a listener for the event is registered on the host and its page callback still exists. */
   listening(event: string): boolean;
+  /** The stored photos the host serves, by stored name: a tile's copy is "tile:" and the photo's text. */
+  photos: Map<string, string>;
+  /** The photo loads as requested: the stored name, then "?tile" for a tile's copy. */
+  photoLoads: string[];
 }
 
 const KEY = "fake-call-key";
@@ -101,9 +105,25 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
     return args;
   }
 
+  const photos = new Map<string, string>();
+  const photoLoads: string[] = [];
+
+  // A stored photo as the host serves it. Its body is the page's own kind of Blob, which the
+  // page's FileReader reads.
+  function photo(request: string): Response {
+    photoLoads.push(request);
+    const [name, query] = request.split("?");
+    const stored = photos.get(decodeURIComponent(name));
+    if (stored === undefined) return new Response('"Foto não encontrada."', { status: 404 });
+    // Without a type, as the engine gives the scheme's answers.
+    const blob = new Blob([query === TILE_QUERY ? `tile:${stored}` : stored]);
+    return { status: 200, blob: async () => blob } as unknown as Response;
+  }
+
   async function fetch(url: string, init: RequestInit): Promise<Response> {
     const headers = new Headers(init.headers);
     const path = url.slice(SCHEME_ORIGIN.length);
+    if (path.startsWith(PHOTO_PATH)) return photo(path.slice(PHOTO_PATH.length));
     if (path.startsWith(REPLY_PATH)) {
       const text = tickets.get(path.slice(REPLY_PATH.length));
       tickets.delete(path.slice(REPLY_PATH.length));
@@ -139,6 +159,8 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
       for (const { handler } of registered(event)) ipc.__runCallback(KEY, handler, JSON.parse(JSON.stringify(payload)));
     },
     listening: (event) => registered(event).some((l) => live.has(l.handler)),
+    photos,
+    photoLoads,
   };
 }
 

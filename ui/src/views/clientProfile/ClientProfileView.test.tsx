@@ -224,6 +224,26 @@ describe("ClientProfileView", () => {
     await uploadThrough("v1");
   });
 
+  it("loads each stored photo through the bridge: tiles as their copies, the full-size view whole; a failed one shows no picture", async () => {
+    const address = (name: string) => `quirovana://localhost/photo/${name}`;
+    bridge.photos.set("p 2.webp", "P2");
+    reply = profile({
+      photos: [photo("p2", { file_path: address("p%202.webp"), style_name: "Mid Fade" }), photo("p1", { file_path: address("p1.webp") })],
+    });
+    show();
+    await loaded();
+    const [served, failed] = screen.getAllByTestId("gallery-tile").map((tile) => tile.querySelector("img")!);
+    await waitFor(() => expect(served).toHaveAttribute("src", `data:image/webp;base64,${btoa("tile:P2")}`));
+    expect(served).not.toHaveClass("invisible");
+    await waitFor(() => expect(failed).not.toHaveClass("invisible"));
+    expect(failed).not.toHaveAttribute("src");
+    expect(bridge.photoLoads).toEqual(["p%202.webp?tile", "p1.webp?tile"]);
+    await userEvent.click(screen.getAllByTestId("gallery-tile")[0]);
+    const box = screen.getByRole("dialog", { name: "Mid Fade" });
+    await waitFor(() => expect(within(box).getByRole("img")).toHaveAttribute("src", `data:image/webp;base64,${btoa("P2")}`));
+    expect(bridge.photoLoads).toEqual(["p%202.webp?tile", "p1.webp?tile", "p%202.webp"]);
+  });
+
   it("the full-size view closes on the backdrop only", async () => {
     reply = profile({ photos: [photo("p1", { style_name: "Mid Fade", products_used: "Pomada" })] });
     show();

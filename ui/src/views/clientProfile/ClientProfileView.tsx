@@ -7,13 +7,13 @@ import { useToast } from "../../common/toast/ToastProvider";
 import { formatMoney } from "../../common/money";
 import { createVisit, getClientProfile, type ClientProfile, type User, type Visit, type VisitPhoto } from "../../common/api";
 import { serviceNames } from "../../common/visitServices";
+import PhotoImage from "./PhotoImage";
 import PhotoUploadModal from "./PhotoUploadModal";
 import PhotoViewer from "./PhotoViewer";
 import {
   AUTOMATIC_VISIT_FAILURE,
   automaticVisitArgs,
   birthdayText,
-  resolvePhotoUrl,
   whatsappUrl,
 } from "./profile";
 
@@ -33,7 +33,7 @@ function GalleryTile({ photo, onOpen }: { photo: VisitPhoto; onOpen: () => void 
       data-testid="gallery-tile"
       className="group relative aspect-square overflow-hidden rounded-xl border border-border bg-black/40"
     >
-      <img src={resolvePhotoUrl(photo.file_path)} alt={photo.style_name || "Corte"} loading="lazy" className="h-full w-full object-cover" />
+      <PhotoImage filePath={photo.file_path} alt={photo.style_name || "Corte"} tile className="h-full w-full object-cover" />
       <div className="absolute inset-0 flex flex-col justify-end bg-gradient-to-t from-black/90 via-black/50 to-transparent p-3 text-left opacity-0 transition-opacity group-hover:opacity-100">
         {photo.style_name && <p className="truncate text-sm font-bold text-white">{photo.style_name}</p>}
         {photo.tools_used && <p className="truncate text-xs text-primary-light">🛠️ {photo.tools_used}</p>}

@@ -2,7 +2,7 @@ import { Calendar, Check, SlidersVertical, Sparkles, X } from "lucide-react";
 import { formatDateBR } from "../../common/dates";
 import { inWindow } from "../../common/ModalForm";
 import type { VisitPhoto } from "../../common/api";
-import { resolvePhotoUrl } from "./profile";
+import PhotoImage from "./PhotoImage";
 
 interface PhotoViewerProps {
   photo: VisitPhoto;
@@ -26,7 +26,7 @@ export default function PhotoViewer({ photo, clientName, onClose }: PhotoViewerP
         className="grid max-h-[92vh] w-full max-w-4xl grid-cols-1 overflow-hidden rounded-2xl border border-border bg-card shadow-premium animate-scale-in md:grid-cols-2"
       >
         <div className="aspect-square bg-black">
-          <img src={resolvePhotoUrl(photo.file_path)} alt={photo.style_name || "Corte"} className="h-full w-full object-cover" />
+          <PhotoImage filePath={photo.file_path} alt={photo.style_name || "Corte"} tile={false} className="h-full w-full object-cover" />
         </div>
         <div className="flex flex-col p-6">
           <div className="flex items-start justify-between gap-3">
