@@ -107,6 +107,11 @@ TEST_F(DesktopPopupsTest, ChoosingFromAListKeepsTheFormOpen) {
         {"report-professional", "Fluxo de Caixa", "cash", button("Imprimir Relatório"), barber,
          true},
         {"report-period", "Fluxo de Caixa", "cash", button("Imprimir Relatório"), "semana", false},
+        {"booking-client", "Agenda", "agenda", button("Novo Agendamento"), client, true},
+        {"booking-professional", "Agenda", "agenda", button("Novo Agendamento"), barber, false},
+        {"booking-service", "Agenda", "agenda", button("Novo Agendamento"), "s2", true},
+        // The day's 45 start times run past the screen's edge: the keys reach a later one.
+        {"booking-slot", "Agenda", "agenda", button("Novo Agendamento"), "10:30", false},
         {"finish-professional", "Agenda", "agenda", pending_appointment, barber, true},
         {"finish-payment", "Agenda", "agenda", pending_appointment, "credit", false},
     };
@@ -116,6 +121,8 @@ TEST_F(DesktopPopupsTest, ChoosingFromAListKeepsTheFormOpen) {
         open_view(*web_, c.view, c.view_key);
         click_element(*web_, web_->wait_for_xpath(c.opener));
         web_->wait_for(select);
+        // The list's options as the open list shows them (the client list fills in as it opens).
+        open_list(select);
         const Json options = web_->execute(
             "const s = document.querySelector(arguments[0]);"
             "return {values: [...s.options].map((o) => o.value), current: s.selectedIndex};",
@@ -125,12 +132,11 @@ TEST_F(DesktopPopupsTest, ChoosingFromAListKeepsTheFormOpen) {
         ASSERT_NE(at, values.end()) << "no option " << c.value;
         const int target = static_cast<int>(at - values.begin());
         ASSERT_NE(target, options["current"].get<int>()) << "the option is already chosen";
-
-        open_list(select);
         save_screen_picture(shared_display(),
                             artifacts_dir() / ("DesktopPopups-open-list-" + c.list + ".png"));
         if (c.by_click) {
-            // The list's rows are of one height: the middle of the target's row.
+            // The list's rows are of one height, and the whole list is on the screen: the middle of
+            // the target's row.
             const Rect list = popup_windows(shared_display()).back();
             const int rows = static_cast<int>(values.size());
             ASSERT_TRUE(click_on_screen(
