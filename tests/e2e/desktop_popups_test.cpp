@@ -1,6 +1,8 @@
-// A person's hand on the program under a window manager: choosing from a list, the date picker and
-// the right-click menu keep the user where they are (only another application's window sends them
-// back to the dashboard), and an open form follows the dialog convention of the desktop.
+// A person's hand on the program under a window manager, at the size of a shop laptop: choosing
+// from a list, the date picker, the right-click menu and the program's own dialogs keep the user
+// where they are (only another application's window sends them back to the dashboard), the
+// program's alert and confirm answer the page, and an open form follows the dialog convention of
+// the desktop.
 #include <algorithm>
 #include <cstdlib>
 
@@ -21,6 +23,8 @@ class DesktopPopupsTest : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
+        web_->set_window_size(1366, 768);
+        web_->wait_until("return innerWidth === 1366 && innerHeight === 768;");
         ASSERT_TRUE(activate_window(shared_display(), kWindowTitle));
         owner_id_ = log_in_as_new_owner(*web_, "Lumo Varest", "2468");
     }
@@ -293,7 +297,9 @@ TEST_F(DesktopPopupsTest, FormsFollowTheDialogConvention) {
                     .get<bool>());
 
     // A click on the dimmed backdrop, beside the panel, changes nothing.
-    ASSERT_TRUE(click_in_window(shared_display(), kWindowTitle, 300, 20));
+    const Rect panel = element_rect(*web_, web_->find("[role=dialog]"));
+    ASSERT_GT(panel.x, 10);
+    ASSERT_TRUE(click_in_window(shared_display(), kWindowTitle, panel.x - 10, panel.centre().y));
     web_->execute_async("setTimeout(arguments[arguments.length - 1], 200);");
     EXPECT_EQ(dialog_count(*web_), 1u);
 
