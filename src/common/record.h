@@ -27,7 +27,9 @@ constexpr Field<Record, Member> field(const char* name, Member Record::*member) 
 
 // A type whose fields QV_RECORD declared.
 template <class T>
-concept Declared = requires { fields_of(std::type_identity<T>{}); };
+concept Declared = requires {
+    fields_of(std::type_identity<T>{});
+};
 
 // Calls `visit(field)` for each field of T in the declared order; stops at the first that
 // returns false.
@@ -81,8 +83,10 @@ void write_json(Json& j, const T& value) {
 
 // Declares the fields of `Type`, in reply order, and its reply object (`to_json`, found beside
 // the type by the command table and by nested records).
-#define QV_RECORD(Type, ...)                                                  \
-    constexpr auto fields_of(std::type_identity<Type>) {                      \
-        return std::make_tuple(QV_RECORD_FIELDS(Type, __VA_ARGS__));          \
-    }                                                                         \
-    inline void to_json(Json& j, const Type& value) { ::record::write_json(j, value); }
+#define QV_RECORD(Type, ...)                                         \
+    constexpr auto fields_of(std::type_identity<Type>) {             \
+        return std::make_tuple(QV_RECORD_FIELDS(Type, __VA_ARGS__)); \
+    }                                                                \
+    inline void to_json(Json& j, const Type& value) {                \
+        ::record::write_json(j, value);                              \
+    }

@@ -47,9 +47,9 @@ struct ColumnFrom {
 // Where a record's SELECT takes its columns from.
 struct Columns {
     // Qualifies each field's own column, when given (a table's alias in a join).
-    std::string_view table;
+    std::string_view table = {};
     // The fields read from another column.
-    std::initializer_list<ColumnFrom> from;
+    std::initializer_list<ColumnFrom> from = {};
 };
 
 // The SELECT list of T, ", " apart in field order.
