@@ -98,7 +98,7 @@ Result<bool> overlaps_any(db::Connection& conn, const std::string& user_id, int6
     }
 }
 
-// The `name` of the row with `id` in `table`; any failure gives `not_found`.
+// The name that `sql` selects for `id`; no row, or any other failure, gives `not_found`.
 Result<std::string> read_name(db::Connection& conn, const char* sql, const std::string& id,
                               const char* not_found) {
     auto name = db::query_one<std::string>(

@@ -118,7 +118,7 @@ Json to_answer(const std::vector<T>& list) {
     for (const T& item : list) out.push_back(to_answer(item));
     return out;
 }
-// Records: each provides `void to_json(Json&, const Record&)` beside its definition.
+// Records: QV_RECORD (common/record.h) gives each its `to_json` beside its definition.
 template <class T>
 Json to_answer(const T& record) {
     Json out;
