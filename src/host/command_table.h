@@ -59,27 +59,19 @@ struct Param {
     std::string_view key;
 };
 
-constexpr Param<TextKind> text(std::string_view key) {
-    return {key};
-}
-constexpr Param<OptionalTextKind> optional_text(std::string_view key) {
-    return {key};
-}
-constexpr Param<NumberKind> number(std::string_view key) {
-    return {key};
-}
-constexpr Param<IntegerKind> integer(std::string_view key) {
-    return {key};
-}
-constexpr Param<OptionalIntegerKind> optional_integer(std::string_view key) {
-    return {key};
-}
-constexpr Param<TextListKind> text_list(std::string_view key) {
-    return {key};
-}
-constexpr Param<BytesKind> bytes(std::string_view key) {
-    return {key};
-}
+// Declares an argument of one kind by its key: text("name"), integer("duration"), ...
+template <class Kind>
+struct ParamMaker {
+    constexpr Param<Kind> operator()(std::string_view key) const { return {key}; }
+};
+
+inline constexpr ParamMaker<TextKind> text;
+inline constexpr ParamMaker<OptionalTextKind> optional_text;
+inline constexpr ParamMaker<NumberKind> number;
+inline constexpr ParamMaker<IntegerKind> integer;
+inline constexpr ParamMaker<OptionalIntegerKind> optional_integer;
+inline constexpr ParamMaker<TextListKind> text_list;
+inline constexpr ParamMaker<BytesKind> bytes;
 
 // ---- replies ---------------------------------------------------------------------------------
 
