@@ -142,7 +142,7 @@ describe("SettingsView export", () => {
   it.each([
     ["the command", "export_backup_to_path", "Falha ao criar arquivo ZIP: Permission denied"],
     ["the dialog", SAVE_DIALOG, "dialog failed"],
-  ])("shows a failure of %s in the red box", async (_, cmd, text) => {
+  ] as const)("shows a failure of %s in the red box", async (_, cmd, text) => {
     bridge.handle(cmd, () => {
       throw text;
     });

@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Service, User } from "../../common/api";
+import type { Role, Service, User } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import TeamView from "./TeamView";
@@ -39,8 +39,8 @@ function renderTeam(users: User[] = [OWNER, HIDDEN]) {
 beforeEach(() => {
   bridge = installFakeBridge({
     get_services: () => SERVICES,
-    create_user: (a) => ({ id: "u-new", name: a.name, role: a.role, avatar_url: a.avatarUrl, service_commissions: null, show_in_agenda: 1 }),
-    update_user: (a) => ({ id: a.id, name: a.name, role: a.role, avatar_url: a.avatarUrl, service_commissions: null, show_in_agenda: a.showInAgenda }),
+    create_user: (a) => ({ id: "u-new", name: a.name, role: a.role as Role, avatar_url: a.avatarUrl ?? null, service_commissions: null, show_in_agenda: 1 }),
+    update_user: (a) => ({ id: a.id, name: a.name, role: a.role as Role, avatar_url: a.avatarUrl ?? null, service_commissions: null, show_in_agenda: a.showInAgenda ?? 1 }),
     update_user_commissions: () => null,
     delete_user: () => null,
   });
