@@ -115,7 +115,7 @@ export const createVisit = command(
   visitSchema,
 );
 
-/** Replies with the saved photo's file path. */
+/** Replies with the saved photo's id. */
 export const processAndSavePhoto = command(
   "process_and_save_photo",
   {
