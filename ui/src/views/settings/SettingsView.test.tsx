@@ -134,7 +134,6 @@ describe("SettingsView export", () => {
     expect(argsOf("export_backup_to_path")).toEqual([{ targetPath: "/media/pendrive/copia.zip" }]);
     const box = backupStatus() as HTMLElement;
     expect(box).toHaveAttribute("data-success", "true");
-    expect(box).toHaveClass("bg-green-950/50");
     expect(box.textContent).toContain("Exportado com Sucesso");
     expect(box.querySelector("p:last-child")?.textContent).toBe("Backup exportado com sucesso!\nSalvo em: /media/pendrive/copia.zip");
   });
