@@ -80,6 +80,10 @@ TEST_F(AgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     save_screenshot("-booked");
 
     // Finishing: a second service keeps the total at 50, then the owner types 80 and a tip of 10.
+    // The grid opened scrolled to the time of day: later in the day the 10:00 block lies above,
+    // under the columns' sticky header, which would take the click.
+    web_->execute("arguments[0].scrollIntoView({block: 'center'}); return null;",
+                  Json::array({element_reference(pending)}));
     web_->click(pending);
     wait_for_text(*web_, "[role=dialog] h2", std::string("Finalizar Agendamento — ") + kClient);
     web_->click(web_->find_xpath("//form[@role='dialog']//button[contains(., 'Barba Terapia')]"));
