@@ -80,7 +80,7 @@ TEST_F(AgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     save_screenshot("-booked");
 
     // Finishing: a second service keeps the total at 50, then the owner types 80 and a tip of 10.
-    web_->click(pending);
+    click_centred(*web_, pending);
     wait_for_text(*web_, "[role=dialog] h2", std::string("Finalizar Agendamento — ") + kClient);
     web_->click(web_->find_xpath("//form[@role='dialog']//button[contains(., 'Barba Terapia')]"));
     wait_for_text(*web_, "[data-testid=split-professional]", "R$ 22.94");
@@ -158,7 +158,7 @@ TEST_F(AgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishFormClos
     close_dialog(*web_);
 
     // The control shows while the pointer is over the block; the click moves the pointer there.
-    web_->click(web_->find("[data-appointment] button[title='Cancelar agendamento']"));
+    click_centred(*web_, web_->find("[data-appointment] button[title='Cancelar agendamento']"));
     EXPECT_EQ(web_->alert_text(), "Deseja realmente cancelar este agendamento?");
     web_->accept_alert();
     wait_for_toast(*web_, "Agendamento cancelado com sucesso!");
