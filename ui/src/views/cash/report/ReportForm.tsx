@@ -57,7 +57,6 @@ export default function ReportForm({ report, users }: ReportFormProps) {
             Selecione o Profissional
           </Label>
           <Select
-            arrow="drawn"
             id="report-professional"
             required
             value={report.professional}
@@ -78,7 +77,6 @@ export default function ReportForm({ report, users }: ReportFormProps) {
           Período
         </Label>
         <Select
-          arrow="drawn"
           id="report-period"
           required
           value={report.period}
