@@ -94,11 +94,7 @@ TEST_F(AgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     save_screenshot("-booked");
 
     // Finishing: a second service keeps the total at 50, then the owner types 80 and a tip of 10.
-    // The grid opened scrolled to the time of day: later in the day the 10:00 block lies above,
-    // under the columns' sticky header, which would take the click.
-    web_->execute("arguments[0].scrollIntoView({block: 'center'}); return null;",
-                  Json::array({element_reference(pending)}));
-    web_->click(pending);
+    click_centred(*web_, pending);
     wait_for_text(*web_, "[role=dialog] h2", std::string("Finalizar Agendamento — ") + kClient);
     web_->click(web_->find_xpath("//form[@role='dialog']//button[contains(., 'Barba Terapia')]"));
     wait_for_text(*web_, "[data-testid=split-professional]", "R$ 22.94");
@@ -176,7 +172,7 @@ TEST_F(AgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishFormClos
     close_dialog(*web_);
 
     // The control shows while the pointer is over the block; the click moves the pointer there.
-    web_->click(web_->find("[data-appointment] button[title='Cancelar agendamento']"));
+    click_centred(*web_, web_->find("[data-appointment] button[title='Cancelar agendamento']"));
     EXPECT_EQ(web_->alert_text(), "Deseja realmente cancelar este agendamento?");
     web_->accept_alert();
     wait_for_toast(*web_, "Agendamento cancelado com sucesso!");

@@ -46,7 +46,7 @@ TEST_F(FinishingAppointmentTest, AFailedCompletionRecordsNothingAndARetryAfterAR
             "CREATE TRIGGER refuse_completion BEFORE UPDATE OF status ON appointments "
             "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;");
     open_view(*web_, "Agenda", "agenda");
-    web_->click(web_->wait_for("[data-appointment][data-status=pending]"));
+    click_centred(*web_, web_->wait_for("[data-appointment][data-status=pending]"));
     wait_for_text(*web_, "[role=dialog] h2", "Finalizar Agendamento");
     retype(*web_, "#finish-total", "80");
     click_button(*web_, "Concluir Atendimento");
@@ -60,7 +60,7 @@ TEST_F(FinishingAppointmentTest, AFailedCompletionRecordsNothingAndARetryAfterAR
     reload_page(*web_);
     log_in(*web_, "Lumo Varest", "2468");
     open_view(*web_, "Agenda", "agenda");
-    web_->click(web_->wait_for("[data-appointment][data-status=pending]"));
+    click_centred(*web_, web_->wait_for("[data-appointment][data-status=pending]"));
     wait_for_text(*web_, "[role=dialog] h2", "Finalizar Agendamento");
     retype(*web_, "#finish-total", "80");
     click_button(*web_, "Concluir Atendimento");

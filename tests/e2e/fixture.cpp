@@ -161,13 +161,26 @@ Rect element_rect(WebDriver& web, const std::string& element) {
     return Rect{box[0], box[1], box[2], box[3]};
 }
 
-void click_element(WebDriver& web, const std::string& element, MouseButton button) {
-    web.execute("arguments[0].scrollIntoView({block: 'nearest', inline: 'nearest'}); return null;",
+namespace {
+
+void scroll_to_middle(WebDriver& web, const std::string& element) {
+    web.execute("arguments[0].scrollIntoView({block: 'center', inline: 'center'}); return null;",
                 Json::array({element_reference(element)}));
+}
+
+}  // namespace
+
+void click_element(WebDriver& web, const std::string& element, MouseButton button) {
+    scroll_to_middle(web, element);
     const Point centre = element_rect(web, element).centre();
     if (!button_in_window(shared_display(), kWindowTitle, centre.x, centre.y, button)) {
         throw std::runtime_error("no program window to click in");
     }
+}
+
+void click_centred(WebDriver& web, const std::string& element) {
+    scroll_to_middle(web, element);
+    web.click(element);
 }
 
 void AppTest::SetUp() {

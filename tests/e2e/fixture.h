@@ -65,10 +65,15 @@ AttachedSession attach_to_program(int program_pid, const TestHome& home);
 // page fills the window, so its viewport's coordinates are the window's.
 Rect element_rect(WebDriver& web, const std::string& element);
 
-// Scrolls the element into view if needed, then presses `button` at its centre with the real
-// mouse (MouseButton::right asks for a context menu). Throws when the window is not there.
+// Scrolls the element to the middle of its scroller, then presses `button` at its centre with the
+// real mouse (MouseButton::right asks for a context menu). Throws when the window is not there.
 void click_element(WebDriver& web, const std::string& element,
                    MouseButton button = MouseButton::left);
+
+// WebDriver's click on an element scrolled to the middle of its scroller first: WebDriver scrolls
+// only to the edge, where a sticky header (the agenda's) may cover it, depending on where the
+// scroller stood (the agenda opens at the current time of day).
+void click_centred(WebDriver& web, const std::string& element);
 
 // The program started through WebDriver, its page loaded and its bridge answering.
 class AppTest : public ::testing::Test {

@@ -274,7 +274,7 @@ TEST_F(FormsOnScreenTest, BookingAndFinishingAtTheEndOfTheDay) {
     scroll_to_end("[data-testid=agenda-grid]");
     const std::string block = web_->wait_for("[data-column='" + professional +
                                              "'] [data-appointment][data-status=pending]");
-    web_->click(block);
+    click_centred(*web_, block);
     expect_dialog_on_screen(std::string("Finalizar Agendamento — ") + kRegular);
     web_->send_keys(web_->find("#finish-tip"), "5");
     shot("-finish");

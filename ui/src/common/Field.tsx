@@ -30,30 +30,19 @@ export function TextArea({ density, spinButtons, className, ...props }: Textarea
   return <textarea {...props} className={fieldClass({ density, spinButtons, className })} />;
 }
 
-interface SelectProps extends SelectHTMLAttributes<HTMLSelectElement>, FieldLook {
-  /**
-   * Left to the desktop theme, the web view draws a select light, with white text on white.
-   * "webView": the field's dark look in a dark colour scheme, the web view still drawing its arrow;
-   * "drawn": the field's look with the page's own arrow over it.
-   */
-  arrow?: "webView" | "drawn";
-}
+// A select has no spin buttons, and their rule's `appearance` would hand it back to the desktop
+// theme's grey button look, taller than the fields beside it.
+type SelectProps = SelectHTMLAttributes<HTMLSelectElement> & Omit<FieldLook, "spinButtons">;
 
+// The page draws the arrow itself, so the select keeps the fields' look.
 // The ref reaches the select itself, for a list whose options are kept outside React.
-export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select(
-  { density, spinButtons, className, arrow = "webView", children, ...props },
-  ref,
-) {
-  const arrowRoom = arrow === "webView" ? "appearance-none pr-9 [color-scheme:dark]" : "appearance-none pr-10";
-  const select = (
-    <select {...props} ref={ref} className={fieldClass({ density, spinButtons, className: className ? `${className} ${arrowRoom}` : arrowRoom })}>
-      {children}
-    </select>
-  );
-  if (arrow === "webView") return select;
+export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select({ density, className, children, ...props }, ref) {
+  const arrowRoom = "appearance-none pr-10";
   return (
     <div className="relative">
-      {select}
+      <select {...props} ref={ref} className={fieldClass({ density, className: className ? `${className} ${arrowRoom}` : arrowRoom })}>
+        {children}
+      </select>
       <ChevronDown size={16} className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted" />
     </div>
   );

@@ -80,7 +80,7 @@ export default function BookingModal(props: BookingModalProps) {
         <Label htmlFor="booking-professional">
           Barbeiro / Colaborador *
         </Label>
-        <Select density="compact" spinButtons={false} id="booking-professional" required value={fields.userId} onChange={(e) => set({ userId: e.target.value })}>
+        <Select density="compact" id="booking-professional" required value={fields.userId} onChange={(e) => set({ userId: e.target.value })}>
           <option value="">Selecione o Barbeiro</option>
           {professionals.map((professional) => (
             <option key={professional.id} value={professional.id}>
@@ -93,7 +93,7 @@ export default function BookingModal(props: BookingModalProps) {
         <Label htmlFor="booking-service">
           Serviço *
         </Label>
-        <Select density="compact" spinButtons={false} id="booking-service" required value={fields.serviceId} onChange={(e) => chooseService(e.target.value)}>
+        <Select density="compact" id="booking-service" required value={fields.serviceId} onChange={(e) => chooseService(e.target.value)}>
           <option value="">Selecione o Serviço</option>
           {catalogue.map((service) => (
             <option key={service.id} value={service.id}>
@@ -107,7 +107,7 @@ export default function BookingModal(props: BookingModalProps) {
           <Label htmlFor="booking-slot">
             Horário de Início *
           </Label>
-          <Select density="compact" spinButtons={false} id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })}>
+          <Select density="compact" id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })}>
             <option value="">Selecione</option>
             {slots.map((slot) => (
               <option key={slot} value={slot} disabled={taken.has(slot)}>

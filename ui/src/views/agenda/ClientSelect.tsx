@@ -90,7 +90,6 @@ export default function ClientSelect({ id, options, search, value, onChange }: C
     <Select
       ref={select}
       density="compact"
-      spinButtons={false}
       id={id}
       required
       // Synchronously: the web view opens the list right after the focus event.

@@ -77,7 +77,7 @@ export default function FinishModal(props: FinishModalProps) {
         <Label htmlFor="finish-professional">
           Profissional (Quem Atendeu)
         </Label>
-        <Select density="compact" spinButtons={false} id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)}>
+        <Select density="compact" id="finish-professional" value={form.userId} onChange={(e) => props.onProfessional(e.target.value)}>
           {professionals.map((professional) => (
             <option key={professional.id} value={professional.id}>
               {professional.name} ({professional.role === "admin" ? "Dono/Admin" : "Barbeiro"})
@@ -108,7 +108,6 @@ export default function FinishModal(props: FinishModalProps) {
           </Label>
           <Select
             density="compact"
-            spinButtons={false}
             id="finish-payment"
             value={form.paymentMethod}
             onChange={(e) => props.onPayment(e.target.value as PaymentMethod)}

@@ -58,7 +58,6 @@ export default function ReportForm({ report, users }: ReportFormProps) {
             Selecione o Profissional
           </Label>
           <Select
-            arrow="drawn"
             id="report-professional"
             required
             value={report.professional}
@@ -79,7 +78,6 @@ export default function ReportForm({ report, users }: ReportFormProps) {
           Período
         </Label>
         <Select
-          arrow="drawn"
           id="report-period"
           required
           value={report.period}
