@@ -303,12 +303,13 @@ int main(int argc, char** argv) {
         BenchWindow window(program);
         WebDriver& web = window.web;
         ScreenWatch screen(shared_display(), kWindowTitle);
-        screen.resize(kWidth, kHeight);
+        web.set_window_size(kWidth, kHeight);
         // Once, before logging in: the page goes back to the dashboard each time the window gains
         // the focus.
         screen.focus();
         web.wait_until("return innerWidth === arguments[0] && innerHeight === arguments[1];", 10s,
                        Json::array({kWidth, kHeight}));
+        screen.track_window();
 
         const Json owner =
             must(web, "create_user", {{"name", "Lumo Varest"}, {"pin", kPin}, {"role", "admin"}});

@@ -24,6 +24,9 @@ namespace {
 // handful of pixels is the text caret.
 constexpr int kLevelStep = 3;
 constexpr size_t kMinChangedPixels = 24;
+// Longer than the window manager takes to pass a press on (the page missed clicks at 0 ms, not at
+// 15 ms), and shorter than any first frame the benches time.
+constexpr auto kPressPassedOn = std::chrono::milliseconds(15);
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -71,6 +74,8 @@ struct ScreenWatch::State {
     Display* display = nullptr;
     Window root = 0;
     Window window = 0;
+    // The window's content on the screen: under a window manager it lies inside the frame.
+    int left = 0, top = 0;
     int width = 0, height = 0;
     int damage_event = 0;
     Damage damage = 0;
@@ -119,13 +124,10 @@ ScreenWatch::ScreenWatch(const std::string& display, const std::string& title) :
         if (Clock::now() > deadline) throw std::runtime_error("no window named " + title);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Without a window manager the window's drawing lands on the root window: watch that.
+    // Nothing redirects windows here (no compositor): the window's drawing lands on the root
+    // window, which is watched with everything under it.
     s.damage = XDamageCreate(s.display, s.root, XDamageReportNonEmpty);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(s.display, s.window, &attributes);
-    s.width = attributes.width;
-    s.height = attributes.height;
-    s.make_image();
+    track_window();
 }
 
 ScreenWatch::~ScreenWatch() {
@@ -134,19 +136,21 @@ ScreenWatch::~ScreenWatch() {
     XCloseDisplay(state_->display);
 }
 
-void ScreenWatch::resize(int width, int height) {
+void ScreenWatch::track_window() {
     State& s = *state_;
-    XMoveResizeWindow(s.display, s.window, 0, 0, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
     XSync(s.display, False);
-    s.width = width;
-    s.height = height;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(s.display, s.window, &attributes);
+    Window child = 0;
+    XTranslateCoordinates(s.display, s.window, s.root, 0, 0, &s.left, &s.top, &child);
+    s.width = attributes.width;
+    s.height = attributes.height;
     s.make_image();
 }
 
 Frame ScreenWatch::grab() {
     State& s = *state_;
-    XShmGetImage(s.display, s.root, s.image, 0, 0, AllPlanes);
+    XShmGetImage(s.display, s.root, s.image, s.left, s.top, AllPlanes);
     Frame frame{s.width, s.height, std::vector<uint32_t>(static_cast<size_t>(s.width) * s.height)};
     for (int y = 0; y < s.height; ++y) {
         std::memcpy(&frame.pixels[static_cast<size_t>(y) * s.width],
@@ -158,7 +162,7 @@ Frame ScreenWatch::grab() {
 }
 
 void ScreenWatch::move_pointer(int x, int y) {
-    XTestFakeMotionEvent(state_->display, -1, x, y, CurrentTime);
+    XTestFakeMotionEvent(state_->display, -1, state_->left + x, state_->top + y, CurrentTime);
     XSync(state_->display, False);
 }
 
@@ -167,6 +171,10 @@ Clock::time_point ScreenWatch::click() {
     XTestFakeButtonEvent(state_->display, 1, True, CurrentTime);
     XTestFakeButtonEvent(state_->display, 1, False, CurrentTime);
     XSync(state_->display, False);
+    // The window manager holds the press while it focuses and raises the window, then lets it on
+    // to the program: a pointer moved away at once would release the button elsewhere, and the
+    // page would see no click.
+    std::this_thread::sleep_for(kPressPassedOn);
     return down;
 }
 

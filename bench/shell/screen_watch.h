@@ -42,10 +42,12 @@ class ScreenWatch {
     ScreenWatch(const ScreenWatch&) = delete;
     ScreenWatch& operator=(const ScreenWatch&) = delete;
 
-    // Places the window at the screen's corner with this size.
-    void resize(int width, int height);
+    // Takes the window's place on the screen and its size again, after the window manager has
+    // moved or resized it (a WebDriver window size, say).
+    void track_window();
     Frame grab();
 
+    // Moves the pointer to (x, y) of the window's content.
     void move_pointer(int x, int y);
     // A left click where the pointer is; returns the time the button went down.
     Clock::time_point click();

@@ -36,7 +36,8 @@ Status create_folder(const std::filesystem::path& folder, std::string_view failu
 }  // namespace
 
 Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
-    DataPaths paths{data_dir / "quirovana.db", data_dir / "medias", data_dir / "backups"};
+    DataPaths paths{data_dir / "quirovana.db", data_dir / "medias", data_dir / "backups",
+                    data_dir / "tiles"};
     QV_TRY(create_folder(data_dir, "Falha ao criar diretório AppData"));
     QV_TRY(create_folder(paths.media_dir, "Falha ao criar diretório de mídias"));
     QV_TRY(create_folder(paths.backup_dir, "Falha ao criar diretório de backups"));
@@ -55,6 +56,7 @@ Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
     state->db_path = paths.db_path;
     state->media_dir = paths.media_dir;
     state->backup_dir = paths.backup_dir;
+    state->tile_dir = paths.tile_dir;
     states.manage(std::move(state));
     return ok_status();
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Calendar, CalendarDays, FileText, Image as ImageIcon, Loader2, MessageSquare, Phone, Plus } from "lucide-react";
 import { formatDateBR, formatTimeBR } from "../../common/dates";
 import { errorText } from "../../common/errors";
@@ -8,6 +8,7 @@ import { serviceNames } from "../../common/visitServices";
 import PhotoImage from "./PhotoImage";
 import PhotoUploadModal from "./PhotoUploadModal";
 import PhotoViewer from "./PhotoViewer";
+import { loadFirstTiles, type EarlyTile, type EarlyTiles } from "./storedPhoto";
 import {
   AUTOMATIC_VISIT_FAILURE,
   automaticVisitArgs,
@@ -23,7 +24,14 @@ export interface ClientProfileViewProps {
 
 type Tab = "gallery" | "history";
 
-function GalleryTile({ photo, onOpen }: { photo: VisitPhoto; onOpen: () => void }) {
+/**
+ * How long a profile waits for its gallery's first pictures before it is drawn without them: tiles
+ * kept on disk come in a few milliseconds; one made now from its photo may take longer, and then
+ * shows once it is in.
+ */
+const FIRST_TILES_WAIT_MS = 100;
+
+function GalleryTile({ photo, early, onOpen }: { photo: VisitPhoto; early?: EarlyTile; onOpen: () => void }) {
   return (
     <button
       type="button"
@@ -31,7 +39,7 @@ function GalleryTile({ photo, onOpen }: { photo: VisitPhoto; onOpen: () => void 
       data-testid="gallery-tile"
       className="group relative aspect-square overflow-hidden rounded-xl border border-border bg-black/40"
     >
-      <PhotoImage filePath={photo.file_path} alt={photo.style_name || "Corte"} tile className="h-full w-full object-cover" />
+      <PhotoImage filePath={photo.file_path} alt={photo.style_name || "Corte"} tile early={early} className="h-full w-full object-cover" />
       <div className="absolute inset-0 flex flex-col justify-end bg-gradient-to-t from-black/90 via-black/50 to-transparent p-3 text-left opacity-0 transition-opacity group-hover:opacity-100">
         {photo.style_name && <p className="truncate text-sm font-bold text-white">{photo.style_name}</p>}
         {photo.tools_used && <p className="truncate text-xs text-primary-light">🛠️ {photo.tools_used}</p>}
@@ -93,15 +101,25 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   const [photoModalOpen, setPhotoModalOpen] = useState(false);
   const [photoVisitId, setPhotoVisitId] = useState("");
   const [viewedPhoto, setViewedPhoto] = useState<VisitPhoto | null>(null);
+  const [earlyTiles, setEarlyTiles] = useState<EarlyTiles>(() => new Map());
   // Only the latest load may set the screen: a reply for a client shown earlier is dropped.
   const latestLoad = useRef(0);
 
   // Reads the profile; the screen changes only once the reply is in.
   const fetchProfile = useCallback(() => {
     const ticket = ++latestLoad.current;
+    ((window as any).__diag ??= { tiles: [] }).call = performance.now();
     return getClientProfile({ clientId }).then(
-      (reply) => {
+      async (reply) => {
         if (ticket !== latestLoad.current) return;
+        // The first screen's tiles are asked for at once, and the view waits for them a moment.
+        const early = await loadFirstTiles(
+          reply.photos.map((photo) => photo.file_path),
+          FIRST_TILES_WAIT_MS,
+        );
+        (window as any).__diag.reply = performance.now();
+        if (ticket !== latestLoad.current) return;
+        setEarlyTiles(early);
         setProfile(reply);
         setError(null);
         setLoading(false);
@@ -124,6 +142,9 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   useEffect(() => {
     void fetchProfile();
   }, [fetchProfile]);
+  { const w = (window as any).__diag; if (profile && w && !w.render) w.render = performance.now(); } // DIAGX
+  useLayoutEffect(() => { const w = (window as any).__diag; if (profile && w && !w.layout) { w.layout = performance.now(); requestAnimationFrame(() => { w.raf = performance.now(); setTimeout(() => { w.painted = performance.now(); }, 0); }); } }, [profile]); // DIAGX
+  useEffect(() => { if (profile) { const w = (window as any).__diag; if (w && !w.commit) w.commit = performance.now(); } }, [profile]);
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -260,7 +281,7 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
         ) : (
           <div className="grid grid-cols-2 gap-4 sm:grid-cols-3 md:grid-cols-4" data-testid="gallery">
             {photos.map((photo) => (
-              <GalleryTile key={photo.id} photo={photo} onOpen={() => setViewedPhoto(photo)} />
+              <GalleryTile key={photo.id} photo={photo} early={earlyTiles.get(photo.file_path)} onOpen={() => setViewedPhoto(photo)} />
             ))}
           </div>
         ))}
