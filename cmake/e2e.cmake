@@ -24,7 +24,11 @@ add_dependencies(quirovana_e2e_support quirovana quirovana-e2e)
 
 file(GLOB E2E_TEST_SOURCES CONFIGURE_DEPENDS tests/e2e/*_test.cpp)
 add_executable(e2e_tests ${E2E_TEST_SOURCES})
-target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support GTest::gtest_main PkgConfig::SQLITE3)
+# The shell's own dialogs are also tested in-process, where no WebDriver session answers them,
+# beside the toolkit's print dialog, which WebKit shows to no session.
+pkg_check_modules(GTK_UNIX_PRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-3.0)
+target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support quirovana_shell GTest::gtest_main
+  PkgConfig::SQLITE3 PkgConfig::GTK_UNIX_PRINT)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The shell's figures: start-up time, idle memory, round trip (run by `make bench`), the start-up

@@ -67,10 +67,14 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/bridge_source.cpp CONTENT
 
 add_library(quirovana_shell STATIC
   src/shell/asset_scheme.cpp
+  src/shell/context_menu.cpp
+  src/shell/dark_theme.cpp
   src/shell/file_dialogs.cpp
   src/shell/ipc_bridge.cpp
   src/shell/main_window.cpp
   src/shell/photo_requests.cpp
+  src/shell/program_focus.cpp
+  src/shell/script_dialog.cpp
   src/shell/shell.cpp
   src/shell/web_view.cpp
   ${CMAKE_BINARY_DIR}/generated/bridge_source.cpp

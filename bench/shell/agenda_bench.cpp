@@ -5,6 +5,8 @@
 // dia" to the next paint (median of 60 clicks after 10 warm-up clicks). Paint is taken as the
 // first task after the frame that follows the DOM change: requestAnimationFrame, then a zero
 // timeout. The figures move with the machine's load: run it on a quiet machine.
+//
+// agenda_bench [program]: measures another build of the program instead of this one.
 #include <algorithm>
 #include <iostream>
 
@@ -114,9 +116,11 @@ constexpr const char* kDayChanges = R"JS(
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
-        BenchWindow window;
+        // Another build of the program can be measured in the same window set-up, alternately
+        // with this one, as the figures move with the machine's load.
+        BenchWindow window(argc > 1 ? std::filesystem::path(argv[1]) : test_binary());
         TestHome& home = window.home;
         WebDriver& web = window.web;
         log_in_as_new_owner(web, "Lumo Varest", "2468");

@@ -1,13 +1,14 @@
 // What reaches the screen, in the real window at 1366 x 768 with a shop of 10,000 clients (run by
 // `make bench`): real clicks and key presses on the X display, timed to the first frame that the
 // X server shows changed. Forms from the click that opens them; views from the click on the
-// sidebar; the clients search from a key press to the list redrawn. Then each view left idle: the
+// sidebar; the clients search from a key press to the list redrawn; the booking form's client
+// search from a key press to the key shown and to the client list changed. Then each view left idle: the
 // cores and memory of the web process (from /proc). Each view and form is also saved as a picture
 // (PPM) to compare two builds by eye.
 //
 // frames_bench [program [pictures-folder]]: another build of the program can be measured on the
 // same machine, alternately with this one, as the figures move with the machine's load.
-// FRAMES_ONLY=forms,views,search,idle (any of them) runs those parts alone.
+// FRAMES_ONLY=forms,views,search,booking,idle (any of them) runs those parts alone.
 #include <X11/keysym.h>
 #include <unistd.h>
 
@@ -134,6 +135,29 @@ constexpr const char* kArmPageWork = R"JS(
     return null;
 )JS";
 
+// The booking form's client list reached (the focus moved onto it, as a click or Tab does) and
+// left for the search field again: how long its options take to be set and shown, how long the
+// next frame takes after it is left, and how many it lists.
+constexpr const char* kReachClientList = R"JS(
+    const done = arguments[arguments.length - 1];
+    const list = document.getElementById("booking-client");
+    const search = document.getElementById("booking-client-search");
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    (async () => {
+      await frame();
+      const start = performance.now();
+      list.focus();
+      const filled = performance.now() - start;
+      await frame();
+      const shown = performance.now() - start;
+      const options = list.options.length;
+      const leaving = performance.now();
+      search.focus();
+      await frame();
+      return { filled_ms: filled, shown_ms: shown, left_ms: performance.now() - leaving, options };
+    })().then(done, (e) => done(String(e)));
+)JS";
+
 struct Figures {
     std::vector<double> first, last, longest, page;
     void add(const ScreenChange& change, const Json& page_work) {
@@ -236,6 +260,54 @@ class FramesBench {
         report("search key, " + std::to_string(kClients) + " clients", figures);
     }
 
+    // Key presses in the booking form's client search, each to the first frame that shows it;
+    // then the client list reached after each search, to its options shown.
+    void booking_search_keys() {
+        // The field itself is watched: what the key changes on screen is the character typed.
+        const std::vector<Rect> ignore = restless(Rect{});
+        at_rest(ignore);  // the form has finished coming in
+        const Rect target = rect_of(web_, "//input[@id='booking-client-search']");
+        screen_.move_pointer(target.x + target.width / 2, target.y + target.height / 2);
+        at_rest(ignore);
+        screen_.click();
+        web_.wait_until(
+            "return document.activeElement === document.getElementById('booking-client-search');");
+        // "5" and "55" narrow the matches, each erasure widens them again.
+        const std::vector<std::pair<unsigned long, std::string>> keys = {
+            {XK_5, "5"}, {XK_5, "55"}, {XK_BackSpace, "5"}, {XK_BackSpace, ""}};
+        std::vector<Figures> typed(keys.size());
+        std::vector<std::vector<double>> filled(keys.size()), shown(keys.size()), left(keys.size());
+        std::vector<size_t> listed(keys.size());
+        for (int round = 0; round <= kRounds; ++round) {
+            for (size_t k = 0; k < keys.size(); ++k) {
+                const Frame before = at_rest(ignore);
+                web_.execute(kArmPageWork, Json::array({"keydown"}));
+                const Clock::time_point down = screen_.key(keys[k].first);
+                // A character of the field's small text is a few dozen pixels; the caret fewer.
+                const ScreenChange change = screen_.follow(before, down, ignore, 24, kQuiet, kTimeout);
+                if (change.frames == 0)
+                    throw std::runtime_error("the search field did not change after a key press");
+                const Json reached =
+                    web_.execute_async(kReachClientList, Json::array(), std::chrono::seconds(60));
+                if (!reached.is_object()) throw std::runtime_error("client list: " + reached.dump());
+                if (round == 0) continue;
+                typed[k].add(change, page_work());
+                filled[k].push_back(reached["filled_ms"].get<double>());
+                shown[k].push_back(reached["shown_ms"].get<double>());
+                left[k].push_back(reached["left_ms"].get<double>());
+                listed[k] = reached["options"].get<size_t>() - 1;
+            }
+        }
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const std::string search = "\"" + keys[k].second + "\"";
+            report("booking search key to " + search, typed[k]);
+            std::cout << "  " << pad("  then the list reached") << "filled " << median(filled[k])
+                      << " ms, shown " << median(shown[k]) << " ms (worst " << max_of(shown[k])
+                      << "), " << listed[k] << " clients; left for the search "
+                      << median(left[k]) << " ms\n";
+        }
+    }
+
     // The view left alone: the web process's cores over a few seconds, its memory, a picture.
     void idle(const std::string& name) {
         screen_.move_pointer(kAside.x, kAside.y);
@@ -303,13 +375,14 @@ int main(int argc, char** argv) {
         BenchWindow window(program);
         WebDriver& web = window.web;
         ScreenWatch screen(shared_display(), kWindowTitle);
+        // The window opens maximized: WebDriver gives it its size back first.
         web.set_window_size(kWidth, kHeight);
+        screen.resize(kWidth, kHeight);
         // Once, before logging in: the page goes back to the dashboard each time the window gains
         // the focus.
         screen.focus();
         web.wait_until("return innerWidth === arguments[0] && innerHeight === arguments[1];", 10s,
                        Json::array({kWidth, kHeight}));
-        screen.track_window();
 
         const Json owner =
             must(web, "create_user", {{"name", "Lumo Varest"}, {"pin", kPin}, {"role", "admin"}});
@@ -361,6 +434,13 @@ int main(int argc, char** argv) {
         if (section("search")) {
             open_view(web, "Clientes & Galeria");
             bench.search_keys();
+        }
+        if (section("booking")) {
+            open_view(web, "Agenda");
+            click_button(web, "Novo Agendamento");
+            web.wait_for("#booking-client-search");
+            bench.booking_search_keys();
+            close_form(web);
         }
         if (section("idle")) {
             for (const std::string& view : views) {

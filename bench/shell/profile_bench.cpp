@@ -199,11 +199,12 @@ int main(int argc, char** argv) {
         BenchWindow window(program);
         WebDriver& web = window.web;
         ScreenWatch screen(shared_display(), kWindowTitle);
+        // The window opens maximized: WebDriver gives it its size back first.
         web.set_window_size(kWidth, kHeight);
+        screen.resize(kWidth, kHeight);
         screen.focus();
         web.wait_until("return innerWidth === arguments[0] && innerHeight === arguments[1];", 10s,
                        Json::array({kWidth, kHeight}));
-        screen.track_window();
 
         const SeededVisit seeded = seed_visit(web, "Cliente de Longa Data", 0, "[]");
         const auto photo = stored_photo(QUIROVANA_BENCH_PHOTOS_DIR);

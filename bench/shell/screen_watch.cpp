@@ -74,9 +74,9 @@ struct ScreenWatch::State {
     Display* display = nullptr;
     Window root = 0;
     Window window = 0;
-    // The window's content on the screen: under a window manager it lies inside the frame.
-    int left = 0, top = 0;
     int width = 0, height = 0;
+    // Where the window's content starts on the screen: inside the window manager's frame.
+    int left = 0, top = 0;
     int damage_event = 0;
     Damage damage = 0;
     XShmSegmentInfo shm{};
@@ -89,6 +89,11 @@ struct ScreenWatch::State {
         shmdt(shm.shmaddr);
         shmctl(shm.shmid, IPC_RMID, nullptr);
         image = nullptr;
+    }
+
+    void find_origin() {
+        Window child = 0;
+        XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &child);
     }
 
     void make_image() {
@@ -124,10 +129,14 @@ ScreenWatch::ScreenWatch(const std::string& display, const std::string& title) :
         if (Clock::now() > deadline) throw std::runtime_error("no window named " + title);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Nothing redirects windows here (no compositor): the window's drawing lands on the root
-    // window, which is watched with everything under it.
+    // Without a window manager the window's drawing lands on the root window: watch that.
     s.damage = XDamageCreate(s.display, s.root, XDamageReportNonEmpty);
-    track_window();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(s.display, s.window, &attributes);
+    s.width = attributes.width;
+    s.height = attributes.height;
+    s.find_origin();
+    s.make_image();
 }
 
 ScreenWatch::~ScreenWatch() {
@@ -136,15 +145,21 @@ ScreenWatch::~ScreenWatch() {
     XCloseDisplay(state_->display);
 }
 
-void ScreenWatch::track_window() {
+void ScreenWatch::resize(int width, int height) {
     State& s = *state_;
+    XMoveResizeWindow(s.display, s.window, 0, 0, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
     XSync(s.display, False);
+    // The window manager applies it in its own time, and places the frame around the content.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
     XWindowAttributes attributes{};
-    XGetWindowAttributes(s.display, s.window, &attributes);
-    Window child = 0;
-    XTranslateCoordinates(s.display, s.window, s.root, 0, 0, &s.left, &s.top, &child);
-    s.width = attributes.width;
-    s.height = attributes.height;
+    while (XGetWindowAttributes(s.display, s.window, &attributes) != 0 &&
+           (attributes.width != width || attributes.height != height) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    s.width = width;
+    s.height = height;
+    s.find_origin();
     s.make_image();
 }
 

@@ -42,12 +42,11 @@ class ScreenWatch {
     ScreenWatch(const ScreenWatch&) = delete;
     ScreenWatch& operator=(const ScreenWatch&) = delete;
 
-    // Takes the window's place on the screen and its size again, after the window manager has
-    // moved or resized it (a WebDriver window size, say).
-    void track_window();
+    // Places the window at the screen's corner with this size (its content: the window manager's
+    // frame lies around it), and follows where the content then lies on the screen.
+    void resize(int width, int height);
     Frame grab();
 
-    // Moves the pointer to (x, y) of the window's content.
     void move_pointer(int x, int y);
     // A left click where the pointer is; returns the time the button went down.
     Clock::time_point click();

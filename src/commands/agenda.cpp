@@ -5,23 +5,9 @@
 #include "commands/time_step.h"
 #include "common/text.h"
 #include "db/db.h"
+#include "db/row.h"
 
 namespace commands {
-
-void to_json(Json& j, const Appointment& appointment) {
-    j = Json{{"id", appointment.id},
-             {"client_id", appointment.client_id},
-             {"client_name", appointment.client_name},
-             {"user_id", appointment.user_id},
-             {"user_name", appointment.user_name},
-             {"service_id", appointment.service_id},
-             {"service_name", appointment.service_name},
-             {"start_time", appointment.start_time},
-             {"duration", appointment.duration},
-             {"notes", nullable(appointment.notes)},
-             {"status", appointment.status},
-             {"created_at", appointment.created_at}};
-}
 
 namespace agenda {
 namespace {
@@ -112,30 +98,13 @@ Result<bool> overlaps_any(db::Connection& conn, const std::string& user_id, int6
     }
 }
 
-// The `name` of the row with `id` in `table`; any failure gives `not_found`.
+// The name that `sql` selects for `id`; no row, or any other failure, gives `not_found`.
 Result<std::string> read_name(db::Connection& conn, const char* sql, const std::string& id,
                               const char* not_found) {
     auto name = db::query_one<std::string>(
         conn, sql, [](db::Statement& s) { return s.text(0); }, id);
     if (!name.ok()) return Error{not_found};
     return name;
-}
-
-Result<Appointment> read_appointment(db::Statement& s) {
-    Appointment a;
-    QV_TRY_ASSIGN(a.id, s.text(0));
-    QV_TRY_ASSIGN(a.client_id, s.text(1));
-    QV_TRY_ASSIGN(a.client_name, s.text(2));
-    QV_TRY_ASSIGN(a.user_id, s.text(3));
-    QV_TRY_ASSIGN(a.user_name, s.text(4));
-    QV_TRY_ASSIGN(a.service_id, s.text(5));
-    QV_TRY_ASSIGN(a.service_name, s.text(6));
-    QV_TRY_ASSIGN(a.start_time, s.text(7));
-    QV_TRY_ASSIGN(a.duration, s.int32(8));
-    QV_TRY_ASSIGN(a.notes, s.optional_text(9));
-    QV_TRY_ASSIGN(a.status, s.text(10));
-    QV_TRY_ASSIGN(a.created_at, s.text(11));
-    return a;
 }
 
 // A setting's value, or `fallback` when it cannot be read for any reason.
@@ -158,16 +127,15 @@ Status store_setting(db::Connection& conn, const char* key, const std::string& v
 
 Result<std::vector<Appointment>> get_appointments(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    return db::query_all<Appointment>(
-        conn,
-        "SELECT a.id, a.client_id, c.name, a.user_id, u.name, a.service_id, s.name, a.start_time,"
-        " a.duration, a.notes, a.status, a.created_at"
-        " FROM appointments a"
+    static const std::string sql = db::select_sql<Appointment>(
+        "FROM appointments a"
         " JOIN clients c ON c.id = a.client_id"
         " JOIN users u ON u.id = a.user_id"
         " JOIN services s ON s.id = a.service_id"
         " ORDER BY a.start_time ASC",
-        read_appointment);
+        {.table = "a",
+         .from = {{"client_name", "c.name"}, {"user_name", "u.name"}, {"service_name", "s.name"}}});
+    return db::query_all<Appointment>(conn, sql, db::read_row<Appointment>);
 }
 
 Result<Appointment> create_appointment(const app::AppState& state, const std::string& client_id,

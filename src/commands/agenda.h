@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -28,7 +29,8 @@ struct Appointment {
     std::string status;
     std::string created_at;
 };
-void to_json(Json& j, const Appointment& appointment);
+QV_RECORD(Appointment, id, client_id, client_name, user_id, user_name, service_id, service_name,
+          start_time, duration, notes, status, created_at)
 
 // [opening, closing], each HH:MM.
 using BusinessHours = std::pair<std::string, std::string>;

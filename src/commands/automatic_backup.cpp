@@ -82,25 +82,6 @@ backup_settings::LastRun finish_archive(const app::AppState& state,
 
 }  // namespace
 
-void to_json(Json& j, const AutomaticArchive& archive) {
-    j = Json{{"filename", archive.filename},
-             {"filepath", archive.filepath},
-             {"place", archive.place},
-             {"time", archive.time},
-             {"size", archive.size}};
-}
-
-void to_json(Json& j, const AutomaticBackup& backup) {
-    Json archives = Json::array();
-    for (const AutomaticArchive& archive : backup.archives) archives.push_back(archive);
-    j = Json{{"folder", nullable(backup.folder)},
-             {"running", backup.running},
-             {"last_run", backup.last_run ? Json(*backup.last_run) : Json(nullptr)},
-             {"local_count", backup.local_count},
-             {"folder_count", nullable(backup.folder_count)},
-             {"archives", archives}};
-}
-
 Result<AutomaticBackup> get_automatic_backup(const app::AppState& state) {
     AutomaticBackup backup;
     backup.running = run_in_progress(state);

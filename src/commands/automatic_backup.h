@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "commands/backup_settings.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -30,7 +31,7 @@ struct AutomaticArchive {
     std::string time;
     int64_t size = 0;
 };
-void to_json(Json& j, const AutomaticArchive& archive);
+QV_RECORD(AutomaticArchive, filename, filepath, place, time, size)
 
 // What the settings view shows: the second place, whether a run is going on, the last run, how
 // many archives each place keeps (no count when no folder is chosen or it cannot be read) and
@@ -43,7 +44,7 @@ struct AutomaticBackup {
     std::optional<int64_t> folder_count;
     std::vector<AutomaticArchive> archives;
 };
-void to_json(Json& j, const AutomaticBackup& backup);
+QV_RECORD(AutomaticBackup, folder, running, last_run, local_count, folder_count, archives)
 
 Result<AutomaticBackup> get_automatic_backup(const app::AppState& state);
 

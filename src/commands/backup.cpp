@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 using backup_files::something_exists;
 using backup_files::StagingFile;
 
-void to_json(Json& j, const BackupResult& result) {
-    j = Json{{"success", result.success},
-             {"filename", result.filename},
-             {"filepath", result.filepath},
-             {"online_synced", result.online_synced},
-             {"provider", result.provider},
-             {"timestamp", result.timestamp},
-             {"error_msg", nullable(result.error_msg)}};
-}
-
 namespace {
 
 constexpr const char* kCreateZipFailed = "Falha ao criar arquivo ZIP: ";

@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "common/deferred.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -25,7 +26,8 @@ struct BackupResult {
     std::string timestamp;
     std::optional<std::string> error_msg;
 };
-void to_json(Json& j, const BackupResult& result);
+QV_RECORD(BackupResult, success, filename, filepath, online_synced, provider, timestamp,
+          error_msg)
 
 // The connectivity probe of a backup run: where it asks, how long it may take, and how long the
 // run waits after an answer. The caller supplies them from its configuration.

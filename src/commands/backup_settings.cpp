@@ -39,15 +39,6 @@ std::optional<std::string> text_at(const Json& object, const char* key) {
 
 }  // namespace
 
-void to_json(Json& j, const LastRun& run) {
-    j = Json{{"time", run.time},
-             {"success", run.success},
-             {"filepath", nullable(run.filepath)},
-             {"size", nullable(run.size)},
-             {"copy_path", nullable(run.copy_path)},
-             {"failure", nullable(run.failure)}};
-}
-
 std::optional<fs::path> second_folder(const fs::path& data_folder) {
     const auto folder = text_at(read_object(data_folder / kSettingsFile), kSecondFolderKey);
     if (!folder || folder->empty()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands::backup_settings {
@@ -35,7 +36,7 @@ struct LastRun {
     std::optional<std::string> copy_path;  // the copy in the second folder, when one was made
     std::optional<std::string> failure;    // why the run, or its copy, failed
 };
-void to_json(Json& j, const LastRun& run);
+QV_RECORD(LastRun, time, success, filepath, size, copy_path, failure)
 
 // The last run recorded; nothing before the first, or when its record cannot be read.
 std::optional<LastRun> last_run(const std::filesystem::path& data_folder);

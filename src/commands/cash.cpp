@@ -1,41 +1,16 @@
 #include "commands/cash.h"
 
 #include "db/db.h"
+#include "db/row.h"
 #include "db/transaction.h"
 
 namespace commands {
-
-void to_json(Json& j, const CashDebit& debit) {
-    j = Json{{"id", debit.id},
-             {"user_id", debit.user_id},
-             {"user_name", debit.user_name},
-             {"amount", debit.amount},
-             {"description", debit.description},
-             {"status", debit.status},
-             {"settled_at", nullable(debit.settled_at)},
-             {"settled_by", nullable(debit.settled_by)},
-             {"created_at", debit.created_at}};
-}
 
 namespace {
 
 constexpr const char* kAlreadyOpen = "Já existe um caixa aberto.";
 constexpr const char* kNoneOpen = "Nenhum caixa está aberto no momento.";
 constexpr const char* kUnknownUser = "Desconhecido";
-
-Result<CashDebit> read_debit(db::Statement& s) {
-    CashDebit debit;
-    QV_TRY_ASSIGN(debit.id, s.text(0));
-    QV_TRY_ASSIGN(debit.user_id, s.text(1));
-    QV_TRY_ASSIGN(debit.user_name, s.text(2));
-    QV_TRY_ASSIGN(debit.amount, s.real(3));
-    QV_TRY_ASSIGN(debit.description, s.text(4));
-    QV_TRY_ASSIGN(debit.status, s.text(5));
-    QV_TRY_ASSIGN(debit.settled_at, s.optional_text(6));
-    QV_TRY_ASSIGN(debit.settled_by, s.optional_text(7));
-    QV_TRY_ASSIGN(debit.created_at, s.text(8));
-    return debit;
-}
 
 }  // namespace
 
@@ -152,12 +127,11 @@ Result<std::vector<CashDebit>> get_cash_debits(const app::AppState& state,
                                                const std::optional<std::string>& filter_status) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     // An absent filter binds null and so sets no condition; an empty text still compares.
-    return db::query_all<CashDebit>(
-        conn,
-        "SELECT id, user_id, user_name, amount, description, status, settled_at, settled_by, "
-        "created_at FROM cash_debits WHERE (?1 IS NULL OR user_id = ?1) AND "
-        "(?2 IS NULL OR status = ?2) ORDER BY created_at DESC",
-        read_debit, filter_user_id, filter_status);
+    static const std::string sql = db::select_sql<CashDebit>(
+        "FROM cash_debits WHERE (?1 IS NULL OR user_id = ?1) AND "
+        "(?2 IS NULL OR status = ?2) ORDER BY created_at DESC");
+    return db::query_all<CashDebit>(conn, sql, db::read_row<CashDebit>, filter_user_id,
+                                    filter_status);
 }
 
 Result<Nothing> settle_cash_debit(const app::AppState& state, const std::string& debit_id,

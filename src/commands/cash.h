@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 #include "db/sqlite.h"
 
@@ -24,7 +25,8 @@ struct CashDebit {
     std::optional<std::string> settled_by;
     std::string created_at;
 };
-void to_json(Json& j, const CashDebit& debit);
+QV_RECORD(CashDebit, id, user_id, user_name, amount, description, status, settled_at, settled_by,
+          created_at)
 
 Result<std::optional<std::string>> get_cash_status(const app::AppState& state);
 Result<std::string> open_cash_register(const app::AppState& state, const std::string& opened_by,

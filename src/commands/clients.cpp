@@ -10,33 +10,10 @@
 #include "common/os.h"
 #include "common/text.h"
 #include "db/db.h"
+#include "db/row.h"
 #include "imaging/photo_codec.h"
 
 namespace commands {
-
-void to_json(Json& j, const Client& client) {
-    j = Json{{"id", client.id},
-             {"name", client.name},
-             {"phone", client.phone},
-             {"birthday", nullable(client.birthday)},
-             {"notes", nullable(client.notes)},
-             {"created_at", nullable(client.created_at)}};
-}
-
-void to_json(Json& j, const VisitPhoto& photo) {
-    j = Json{{"id", photo.id},
-             {"visit_id", photo.visit_id},
-             {"client_id", photo.client_id},
-             {"file_path", photo.file_path},
-             {"style_name", nullable(photo.style_name)},
-             {"tools_used", nullable(photo.tools_used)},
-             {"products_used", nullable(photo.products_used)},
-             {"created_at", nullable(photo.created_at)}};
-}
-
-void to_json(Json& j, const ClientProfile& profile) {
-    j = Json{{"client", profile.client}, {"visits", profile.visits}, {"photos", profile.photos}};
-}
 
 namespace {
 
@@ -44,17 +21,6 @@ constexpr const char* kClientNotFound = "Cliente não encontrado.";
 constexpr const char* kPhotoNotFound = "Foto não encontrada.";
 // A stored photo is read in pieces of this size.
 constexpr size_t kReadChunk = 1 << 20;
-
-Result<Client> read_client(db::Statement& s) {
-    Client client;
-    QV_TRY_ASSIGN(client.id, s.text(0));
-    QV_TRY_ASSIGN(client.name, s.text(1));
-    QV_TRY_ASSIGN(client.phone, s.text(2));
-    QV_TRY_ASSIGN(client.birthday, s.optional_text(3));
-    QV_TRY_ASSIGN(client.notes, s.optional_text(4));
-    QV_TRY_ASSIGN(client.created_at, s.optional_text(5));
-    return client;
-}
 
 // Only a plain name can point inside the media folder: no folder part, no parent reference,
 // no drive, nothing that would cut the name short.
@@ -68,9 +34,8 @@ bool is_bare_file_name(std::string_view name) {
 
 Result<std::vector<Client>> get_clients(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    return db::query_all<Client>(
-        conn, "SELECT id, name, phone, birthday, notes, created_at FROM clients ORDER BY name ASC",
-        read_client);
+    static const std::string sql = db::select_sql<Client>("FROM clients ORDER BY name ASC");
+    return db::query_all<Client>(conn, sql, db::read_row<Client>);
 }
 
 Result<Client> create_client(const app::AppState& state, const std::string& name,
@@ -92,9 +57,8 @@ Result<ClientProfile> read_profile_rows(const app::AppState& state, const std::s
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
     ClientProfile profile;
     {
-        auto client = db::query_one<Client>(
-            conn, "SELECT id, name, phone, birthday, notes, created_at FROM clients WHERE id = ?",
-            read_client, client_id);
+        static const std::string sql = db::select_sql<Client>("FROM clients WHERE id = ?");
+        auto client = db::query_one<Client>(conn, sql, db::read_row<Client>, client_id);
         if (!client.ok()) {
             if (client.error() == db::kNoRows) return Error{kClientNotFound};
             return std::move(client).take_error();
@@ -102,25 +66,10 @@ Result<ClientProfile> read_profile_rows(const app::AppState& state, const std::s
         profile.client = std::move(client).value();
     }
     QV_TRY_ASSIGN(profile.visits, visits_of_client(conn, client_id));
-    QV_TRY_ASSIGN(
-        profile.photos,
-        db::query_all<VisitPhoto>(
-            conn,
-            "SELECT id, visit_id, client_id, file_path, style_name, tools_used, products_used, "
-            "created_at FROM visit_photos WHERE client_id = ? ORDER BY created_at DESC",
-            [](db::Statement& s) -> Result<VisitPhoto> {
-                VisitPhoto photo;
-                QV_TRY_ASSIGN(photo.file_path, s.text(3));
-                QV_TRY_ASSIGN(photo.id, s.text(0));
-                QV_TRY_ASSIGN(photo.visit_id, s.text(1));
-                QV_TRY_ASSIGN(photo.client_id, s.text(2));
-                QV_TRY_ASSIGN(photo.style_name, s.optional_text(4));
-                QV_TRY_ASSIGN(photo.tools_used, s.optional_text(5));
-                QV_TRY_ASSIGN(photo.products_used, s.optional_text(6));
-                QV_TRY_ASSIGN(photo.created_at, s.optional_text(7));
-                return photo;
-            },
-            client_id));
+    static const std::string photos_sql = db::select_sql<VisitPhoto>(
+        "FROM visit_photos WHERE client_id = ? ORDER BY created_at DESC");
+    QV_TRY_ASSIGN(profile.photos, db::query_all<VisitPhoto>(conn, photos_sql,
+                                                            db::read_row<VisitPhoto>, client_id));
     return profile;
 }
 

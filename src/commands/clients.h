@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "commands/visits.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -23,7 +24,7 @@ struct Client {
     std::optional<std::string> notes;
     std::optional<std::string> created_at;
 };
-void to_json(Json& j, const Client& client);
+QV_RECORD(Client, id, name, phone, birthday, notes, created_at)
 
 struct VisitPhoto {
     std::string id;
@@ -36,14 +37,15 @@ struct VisitPhoto {
     std::optional<std::string> products_used;
     std::optional<std::string> created_at;
 };
-void to_json(Json& j, const VisitPhoto& photo);
+QV_RECORD(VisitPhoto, id, visit_id, client_id, file_path, style_name, tools_used, products_used,
+          created_at)
 
 struct ClientProfile {
     Client client;
     std::vector<Visit> visits;
     std::vector<VisitPhoto> photos;
 };
-void to_json(Json& j, const ClientProfile& profile);
+QV_RECORD(ClientProfile, client, visits, photos)
 
 Result<std::vector<Client>> get_clients(const app::AppState& state);
 Result<Client> create_client(const app::AppState& state, const std::string& name,

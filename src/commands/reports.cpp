@@ -5,65 +5,9 @@
 
 #include "commands/cash.h"
 #include "db/db.h"
+#include "db/row.h"
 
 namespace commands {
-
-void to_json(Json& j, const DashboardMetrics& metrics) {
-    j = Json{{"visits_count", metrics.visits_count},
-             {"total_revenue", metrics.total_revenue},
-             {"active_cash_open", metrics.active_cash_open},
-             {"cash_amount", metrics.cash_amount}};
-}
-
-void to_json(Json& j, const ReportBarberRow& row) {
-    j = Json{{"user_id", row.user_id}, {"user_name", row.user_name},
-             {"revenue", row.revenue}, {"commission", row.commission},
-             {"tips", row.tips},       {"withdrawals", row.withdrawals}};
-}
-
-void to_json(Json& j, const CustomReport& report) {
-    Json breakdown = Json::array();
-    for (const auto& row : report.barber_breakdown) breakdown.push_back(row);
-    j = Json{{"start_date", report.start_date},
-             {"end_date", report.end_date},
-             {"filter_user_name", nullable(report.filter_user_name)},
-             {"revenue", report.revenue},
-             {"commission", report.commission},
-             {"tips", report.tips},
-             {"shop", report.shop},
-             {"withdrawals", report.withdrawals},
-             {"barber_breakdown", std::move(breakdown)}};
-}
-
-void to_json(Json& j, const CommissionBarberRow& row) {
-    j = Json{{"user_id", row.user_id},
-             {"user_name", row.user_name},
-             {"month_revenue", row.month_revenue},
-             {"month_commission", row.month_commission},
-             {"month_tips", row.month_tips},
-             {"month_withdrawals", row.month_withdrawals}};
-}
-
-void to_json(Json& j, const CommissionSummary& s) {
-    Json breakdown = Json::array();
-    for (const auto& row : s.barber_breakdown) breakdown.push_back(row);
-    j = Json{{"today_revenue", s.today_revenue},
-             {"today_commission", s.today_commission},
-             {"today_tips", s.today_tips},
-             {"today_shop", s.today_shop},
-             {"today_withdrawals", s.today_withdrawals},
-             {"week_revenue", s.week_revenue},
-             {"week_commission", s.week_commission},
-             {"week_tips", s.week_tips},
-             {"week_shop", s.week_shop},
-             {"week_withdrawals", s.week_withdrawals},
-             {"month_revenue", s.month_revenue},
-             {"month_commission", s.month_commission},
-             {"month_tips", s.month_tips},
-             {"month_shop", s.month_shop},
-             {"month_withdrawals", s.month_withdrawals},
-             {"barber_breakdown", std::move(breakdown)}};
-}
 
 namespace reports {
 
@@ -106,14 +50,11 @@ struct UserRow {
     std::string id;
     std::string name;
 };
+QV_RECORD(UserRow, id, name)
 
 Result<std::vector<UserRow>> list_users(db::Connection& conn) {
-    return db::query_all<UserRow>(conn, "SELECT id, name FROM users",
-                                  [](db::Statement& s) -> Result<UserRow> {
-                                      QV_TRY_ASSIGN(std::string id, s.text(0));
-                                      QV_TRY_ASSIGN(std::string name, s.text(1));
-                                      return UserRow{std::move(id), std::move(name)};
-                                  });
+    static const std::string sql = db::select_sql<UserRow>("FROM users");
+    return db::query_all<UserRow>(conn, sql, db::read_row<UserRow>);
 }
 
 // The figures of the reports come from one pass over each table instead of one SUM query per
@@ -195,6 +136,18 @@ std::vector<std::string> pass_texts(std::vector<std::string> bounds,
     return bounds;
 }
 
+// Each listed user's figures, as the rows of a report's breakdown.
+template <class Row>
+std::vector<Row> breakdown_rows(const std::vector<UserRow>& users, const Tally& tally) {
+    std::vector<Row> rows;
+    rows.reserve(users.size());
+    for (size_t i = 0; i < users.size(); ++i) {
+        const Figures& f = tally.per_user[i];
+        rows.push_back({users[i].id, users[i].name, f.revenue, f.commission, f.tips, f.withdrawals});
+    }
+    return rows;
+}
+
 std::string with_filter(std::string sql, const std::optional<std::string>& filter_user_id) {
     if (filter_user_id) sql += " AND user_id = ?";
     return sql;
@@ -266,12 +219,7 @@ Result<CustomReport> get_custom_report(const app::AppState& state,
         }
         return report;
     }
-    report.barber_breakdown.reserve(users.size());
-    for (size_t i = 0; i < users.size(); ++i) {
-        const Figures& f = tally.per_user[i];
-        report.barber_breakdown.push_back(
-            {users[i].id, users[i].name, f.revenue, f.commission, f.tips, f.withdrawals});
-    }
+    report.barber_breakdown = breakdown_rows<ReportBarberRow>(users, tally);
     return report;
 }
 
@@ -329,12 +277,7 @@ Result<CommissionSummary> commission_summary_at(const app::AppState& state,
     fill(kMonth, summary.month_revenue, summary.month_commission, summary.month_tips,
          summary.month_shop, summary.month_withdrawals);
 
-    summary.barber_breakdown.reserve(users.size());
-    for (size_t i = 0; i < users.size(); ++i) {
-        const Figures& f = tally.per_user[i];
-        summary.barber_breakdown.push_back(
-            {users[i].id, users[i].name, f.revenue, f.commission, f.tips, f.withdrawals});
-    }
+    summary.barber_breakdown = breakdown_rows<CommissionBarberRow>(users, tally);
     return summary;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -21,7 +22,7 @@ struct DashboardMetrics {
     bool active_cash_open = false;
     double cash_amount = 0;
 };
-void to_json(Json& j, const DashboardMetrics& metrics);
+QV_RECORD(DashboardMetrics, visits_count, total_revenue, active_cash_open, cash_amount)
 
 struct ReportBarberRow {
     std::string user_id;
@@ -31,7 +32,7 @@ struct ReportBarberRow {
     double tips = 0;
     double withdrawals = 0;
 };
-void to_json(Json& j, const ReportBarberRow& row);
+QV_RECORD(ReportBarberRow, user_id, user_name, revenue, commission, tips, withdrawals)
 
 struct CustomReport {
     std::string start_date;
@@ -44,7 +45,8 @@ struct CustomReport {
     double withdrawals = 0;
     std::vector<ReportBarberRow> barber_breakdown;
 };
-void to_json(Json& j, const CustomReport& report);
+QV_RECORD(CustomReport, start_date, end_date, filter_user_name, revenue, commission, tips, shop,
+          withdrawals, barber_breakdown)
 
 struct CommissionBarberRow {
     std::string user_id;
@@ -54,7 +56,8 @@ struct CommissionBarberRow {
     double month_tips = 0;
     double month_withdrawals = 0;
 };
-void to_json(Json& j, const CommissionBarberRow& row);
+QV_RECORD(CommissionBarberRow, user_id, user_name, month_revenue, month_commission, month_tips,
+          month_withdrawals)
 
 struct CommissionSummary {
     double today_revenue = 0;
@@ -74,7 +77,10 @@ struct CommissionSummary {
     double month_withdrawals = 0;
     std::vector<CommissionBarberRow> barber_breakdown;
 };
-void to_json(Json& j, const CommissionSummary& summary);
+QV_RECORD(CommissionSummary, today_revenue, today_commission, today_tips, today_shop,
+          today_withdrawals, week_revenue, week_commission, week_tips, week_shop, week_withdrawals,
+          month_revenue, month_commission, month_tips, month_shop, month_withdrawals,
+          barber_breakdown)
 
 Result<DashboardMetrics> get_dashboard_metrics(const app::AppState& state);
 // The bounds are texts compared as texts with the stored time stamps; they are not parsed.

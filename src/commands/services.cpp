@@ -3,16 +3,9 @@
 #include "commands/time_step.h"
 #include "common/text.h"
 #include "db/db.h"
+#include "db/row.h"
 
 namespace commands {
-
-void to_json(Json& j, const Service& service) {
-    j = Json{{"id", service.id},
-             {"name", service.name},
-             {"price", service.price},
-             {"commission_rate", service.commission_rate},
-             {"duration", service.duration}};
-}
 
 namespace {
 
@@ -30,23 +23,12 @@ Status check_service(const std::string& name, double price, double commission_ra
     return ok_status();
 }
 
-Result<Service> read_service(db::Statement& s) {
-    Service service;
-    QV_TRY_ASSIGN(service.id, s.text(0));
-    QV_TRY_ASSIGN(service.name, s.text(1));
-    QV_TRY_ASSIGN(service.price, s.real(2));
-    QV_TRY_ASSIGN(service.commission_rate, s.real(3));
-    QV_TRY_ASSIGN(service.duration, s.int32(4));
-    return service;
-}
-
 }  // namespace
 
 Result<std::vector<Service>> get_services(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    return db::query_all<Service>(
-        conn, "SELECT id, name, price, commission_rate, duration FROM services ORDER BY name ASC",
-        read_service);
+    static const std::string sql = db::select_sql<Service>("FROM services ORDER BY name ASC");
+    return db::query_all<Service>(conn, sql, db::read_row<Service>);
 }
 
 Result<Service> create_service(const app::AppState& state, const std::string& name, double price,

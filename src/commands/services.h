@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -18,7 +19,7 @@ struct Service {
     double commission_rate = 0;
     int32_t duration = 0;
 };
-void to_json(Json& j, const Service& service);
+QV_RECORD(Service, id, name, price, commission_rate, duration)
 
 Result<std::vector<Service>> get_services(const app::AppState& state);
 Result<Service> create_service(const app::AppState& state, const std::string& name, double price,

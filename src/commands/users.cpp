@@ -8,17 +8,9 @@
 
 #include "common/text.h"
 #include "db/db.h"
+#include "db/row.h"
 
 namespace commands {
-
-void to_json(Json& j, const User& user) {
-    j = Json{{"id", user.id},
-             {"name", user.name},
-             {"role", user.role},
-             {"avatar_url", nullable(user.avatar_url)},
-             {"service_commissions", nullable(user.service_commissions)},
-             {"show_in_agenda", user.show_in_agenda}};
-}
 
 namespace {
 
@@ -104,20 +96,6 @@ bool needs_upgrade(const std::string& stored) {
 
 namespace {
 
-constexpr const char* kUserColumns =
-    "id, name, role, avatar_url, service_commissions, show_in_agenda";
-
-Result<User> read_user(db::Statement& s) {
-    User user;
-    QV_TRY_ASSIGN(user.id, s.text(0));
-    QV_TRY_ASSIGN(user.name, s.text(1));
-    QV_TRY_ASSIGN(user.role, s.text(2));
-    QV_TRY_ASSIGN(user.avatar_url, s.optional_text(3));
-    QV_TRY_ASSIGN(user.service_commissions, s.optional_text(4));
-    QV_TRY_ASSIGN(user.show_in_agenda, s.int32(5));
-    return user;
-}
-
 // A profile's id with its stored PIN hash.
 struct StoredPin {
     std::string id;
@@ -186,8 +164,8 @@ std::string pin_wait_text(std::chrono::seconds wait) {
 
 Result<std::vector<User>> get_users(const app::AppState& state) {
     QV_TRY_ASSIGN(db::Connection conn, db::open_connection(state.db_path));
-    return db::query_all<User>(conn, std::string("SELECT ") + kUserColumns + " FROM users",
-                               read_user);
+    static const std::string sql = db::select_sql<User>("FROM users");
+    return db::query_all<User>(conn, sql, db::read_row<User>);
 }
 
 Result<User> create_user(const app::AppState& state, const std::string& name,
@@ -266,14 +244,16 @@ Result<User> login_by_pin(const app::AppState& state, const std::string& user_id
     std::string stored;
     User user;
     {
-        QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(std::string("SELECT ") + kUserColumns +
-                                                       ", pin_hash FROM users WHERE id = ?"));
+        // The profile's columns, then its stored hash.
+        static const std::string sql =
+            "SELECT " + db::select_list<User>() + ", pin_hash FROM users WHERE id = ?";
+        QV_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
         stmt.bind_all(user_id);
         QV_TRY_ASSIGN(bool found, stmt.step());
         if (!found) return Error{kWrongPin};
-        QV_TRY_ASSIGN(stored, stmt.text(6));
+        QV_TRY_ASSIGN(stored, stmt.text(record::field_count<User>()));
         QV_TRY(match_pin(state, {StoredPin{user_id, stored}}, pin));
-        QV_TRY_ASSIGN(user, read_user(stmt));
+        QV_TRY_ASSIGN(user, db::read_row<User>(stmt));
     }
     if (pin_hash::needs_upgrade(stored)) {
         // Older hashes are replaced at the first successful login; if that write fails the old

@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 
 namespace commands {
@@ -21,7 +22,7 @@ struct User {
     std::optional<std::string> service_commissions;
     int32_t show_in_agenda = 1;
 };
-void to_json(Json& j, const User& user);
+QV_RECORD(User, id, name, role, avatar_url, service_commissions, show_in_agenda)
 
 Result<std::vector<User>> get_users(const app::AppState& state);
 Result<User> create_user(const app::AppState& state, const std::string& name,

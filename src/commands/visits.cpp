@@ -2,25 +2,10 @@
 
 #include "commands/cash.h"
 #include "db/db.h"
+#include "db/row.h"
 #include "db/transaction.h"
 
 namespace commands {
-
-void to_json(Json& j, const Visit& visit) {
-    j = Json{{"id", visit.id},
-             {"client_id", visit.client_id},
-             {"client_name", nullable(visit.client_name)},
-             {"user_id", visit.user_id},
-             {"barber_name", nullable(visit.barber_name)},
-             {"visit_date", visit.visit_date},
-             {"services", visit.services},
-             {"total_amount", visit.total_amount},
-             {"payment_method", visit.payment_method},
-             {"notes", nullable(visit.notes)},
-             {"tip_amount", visit.tip_amount},
-             {"commission_amount", visit.commission_amount},
-             {"services_detailed", nullable(visit.services_detailed)}};
-}
 
 namespace {
 
@@ -29,24 +14,6 @@ constexpr const char* kNoOpenRegister =
 constexpr const char* kSalePrefix = "Atendimento ID: ";
 constexpr const char* kAppointmentMissing = "Agendamento não encontrado.";
 constexpr const char* kAppointmentCompleted = "Este agendamento já foi concluído.";
-
-Result<Visit> read_visit(db::Statement& s) {
-    Visit visit;
-    QV_TRY_ASSIGN(visit.id, s.text(0));
-    QV_TRY_ASSIGN(visit.client_id, s.text(1));
-    QV_TRY_ASSIGN(visit.client_name, s.text(2));
-    QV_TRY_ASSIGN(visit.user_id, s.text(3));
-    QV_TRY_ASSIGN(visit.barber_name, s.text(4));
-    QV_TRY_ASSIGN(visit.visit_date, s.text(5));
-    QV_TRY_ASSIGN(visit.services, s.text(6));
-    QV_TRY_ASSIGN(visit.total_amount, s.real(7));
-    QV_TRY_ASSIGN(visit.payment_method, s.text(8));
-    QV_TRY_ASSIGN(visit.notes, s.optional_text(9));
-    QV_TRY_ASSIGN(visit.tip_amount, s.real(10));
-    QV_TRY_ASSIGN(visit.commission_amount, s.real(11));
-    QV_TRY_ASSIGN(visit.services_detailed, s.optional_text(12));
-    return visit;
-}
 
 // Inside the visit's transaction: the appointment must be there and still pending, so that no
 // second visit is ever recorded for it.
@@ -71,13 +38,11 @@ Result<std::string> services_list_text(const std::vector<std::string>& services)
 }
 
 Result<std::vector<Visit>> visits_of_client(db::Connection& conn, const std::string& client_id) {
-    return db::query_all<Visit>(
-        conn,
-        "SELECT v.id, v.client_id, c.name, v.user_id, u.name, v.visit_date, v.services, "
-        "v.total_amount, v.payment_method, v.notes, v.tip_amount, v.commission_amount, "
-        "v.services_detailed FROM visits v JOIN clients c ON c.id = v.client_id "
+    static const std::string sql = db::select_sql<Visit>(
+        "FROM visits v JOIN clients c ON c.id = v.client_id "
         "JOIN users u ON u.id = v.user_id WHERE v.client_id = ? ORDER BY v.visit_date DESC",
-        read_visit, client_id);
+        {.table = "v", .from = {{"client_name", "c.name"}, {"barber_name", "u.name"}}});
+    return db::query_all<Visit>(conn, sql, db::read_row<Visit>, client_id);
 }
 
 Result<Visit> create_visit(const app::AppState& state, const std::string& client_id,

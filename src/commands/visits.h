@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "common/json.h"
+#include "common/record.h"
 #include "common/result.h"
 #include "db/sqlite.h"
 
@@ -27,7 +28,8 @@ struct Visit {
     double commission_amount = 0.0;
     std::optional<std::string> services_detailed;
 };
-void to_json(Json& j, const Visit& visit);
+QV_RECORD(Visit, id, client_id, client_name, user_id, barber_name, visit_date, services,
+          total_amount, payment_method, notes, tip_amount, commission_amount, services_detailed)
 
 // With an appointment, the visit, its sale and the appointment's completion are one transaction,
 // refused for an appointment already completed: a retry after any failure records one sale.

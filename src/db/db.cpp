@@ -18,66 +18,18 @@
 
 #include "common/os.h"
 #include "common/text.h"
-#include "db/schema_sql.h"
+#include "db/migration_scripts.h"
 
 namespace db {
 
 const std::vector<Migration>& migrations() {
-    static const std::vector<Migration> table = {
-        {schema_sql(), 1},
-        {"CREATE TABLE IF NOT EXISTS services ("
-         " id TEXT PRIMARY KEY,"
-         " name TEXT NOT NULL,"
-         " price REAL NOT NULL,"
-         " created_at DATETIME DEFAULT CURRENT_TIMESTAMP"
-         ");"
-         "INSERT OR IGNORE INTO services (id, name, price) VALUES"
-         " ('s1', 'Corte Premium', 50.0),"
-         " ('s2', 'Barba Terapia', 35.0),"
-         " ('s3', 'Sobrancelha', 15.0),"
-         " ('s4', 'Combo (Corte + Barba)', 75.0),"
-         " ('s5', 'Selante/Progressiva', 100.0);",
-         2},
-        {"ALTER TABLE users ADD COLUMN service_commissions TEXT;"
-         "ALTER TABLE services ADD COLUMN commission_rate REAL NOT NULL DEFAULT 50.0;"
-         "ALTER TABLE visits ADD COLUMN tip_amount REAL NOT NULL DEFAULT 0.0;"
-         "ALTER TABLE visits ADD COLUMN commission_amount REAL NOT NULL DEFAULT 0.0;"
-         "ALTER TABLE visits ADD COLUMN services_detailed TEXT;",
-         3},
-        {"ALTER TABLE cash_transactions ADD COLUMN user_id TEXT REFERENCES users(id);", 4},
-        {"CREATE TABLE IF NOT EXISTS cash_debits ("
-         " id TEXT PRIMARY KEY,"
-         " user_id TEXT NOT NULL REFERENCES users(id),"
-         " user_name TEXT NOT NULL,"
-         " amount REAL NOT NULL,"
-         " description TEXT NOT NULL,"
-         " status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'settled')),"
-         " settled_at DATETIME,"
-         " settled_by TEXT,"
-         " created_at DATETIME DEFAULT CURRENT_TIMESTAMP"
-         ");",
-         5},
-        {"ALTER TABLE services ADD COLUMN duration INTEGER NOT NULL DEFAULT 30;"
-         "ALTER TABLE users ADD COLUMN show_in_agenda INTEGER NOT NULL DEFAULT 1;"
-         "CREATE TABLE IF NOT EXISTS settings ("
-         " key TEXT PRIMARY KEY,"
-         " value TEXT NOT NULL"
-         ");"
-         "INSERT OR IGNORE INTO settings (key, value) VALUES"
-         " ('opening_time', '08:00'), ('closing_time', '19:00');"
-         "CREATE TABLE IF NOT EXISTS appointments ("
-         " id TEXT PRIMARY KEY,"
-         " client_id TEXT NOT NULL REFERENCES clients(id) ON DELETE CASCADE,"
-         " user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
-         " service_id TEXT NOT NULL REFERENCES services(id) ON DELETE CASCADE,"
-         " start_time DATETIME NOT NULL,"
-         " duration INTEGER NOT NULL,"
-         " notes TEXT,"
-         " created_at DATETIME DEFAULT CURRENT_TIMESTAMP"
-         ");",
-         6},
-        {"ALTER TABLE appointments ADD COLUMN status TEXT NOT NULL DEFAULT 'pending';", 7},
-    };
+    static const std::vector<Migration> table = [] {
+        std::vector<Migration> numbered;
+        for (const std::string_view script : migration_scripts()) {
+            numbered.push_back({script, static_cast<int>(numbered.size()) + 1});
+        }
+        return numbered;
+    }();
     return table;
 }
 
@@ -147,13 +99,7 @@ namespace {
 Status apply_migration(Connection& conn, const Migration& migration) {
     QV_TRY(conn.execute("BEGIN DEFERRED"));
     auto body = [&]() -> Status {
-        std::string_view rest = migration.sql;
-        while (!rest.empty()) {
-            const size_t cut = rest.find(';');
-            const std::string_view piece = text::trim_unicode(rest.substr(0, cut));
-            rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-            if (!piece.empty()) QV_TRY(conn.execute(piece));
-        }
+        QV_TRY(conn.execute_script(migration.sql));
         QV_TRY(conn.run("INSERT INTO schema_migrations (version) VALUES (?)",
                         static_cast<int64_t>(migration.version)));
         return conn.execute("COMMIT");

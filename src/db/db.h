@@ -13,13 +13,14 @@
 
 namespace db {
 
-// One numbered migration: a run of statements each ended by ";".
+// One numbered migration: its script of statements, run in order in one transaction. A shipped
+// script never changes: the database stores the text of the tables it creates as written.
 struct Migration {
     std::string_view sql;
     int version;
 };
 
-// The ordered table of migrations, versions 1 to 7.
+// Every migration in version order, 1 to the newest, from src/db/migrations/.
 const std::vector<Migration>& migrations();
 
 // The newest migration's version: the schema this program writes.

@@ -26,6 +26,40 @@ const char* storage_class_name(int type) {
     }
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim_start(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// The first statement of `sql` as an error shows it: up to the ";" that SQLite takes as its end,
+// without it and the blanks before it; the whole text when no ";" ends it.
+std::string_view first_statement(std::string_view sql) {
+    size_t end = sql.size();
+    for (size_t semicolon = sql.find(';'); semicolon != std::string_view::npos;
+         semicolon = sql.find(';', semicolon + 1)) {
+        if (sqlite3_complete(std::string(sql.substr(0, semicolon + 1)).c_str())) {
+            end = semicolon;
+            break;
+        }
+    }
+    while (end > 0 && is_blank(sql[end - 1])) --end;
+    return sql.substr(0, end);
+}
+
+// The error of a statement that failed to prepare: SQLite's message and, when SQLite tells where
+// it failed, the statement and that offset in it.
+Error prepare_error(sqlite3* db, std::string_view statement) {
+    if (const int offset = sqlite3_error_offset(db); offset >= 0) {
+        return Error{std::string(sqlite3_errmsg(db)) + " in " + std::string(statement) +
+                     " at offset " + std::to_string(offset)};
+    }
+    return Error{sqlite3_errmsg(db)};
+}
+
 }  // namespace
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -84,18 +118,25 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
     const int rc =
         sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        if (stmt) sqlite3_finalize(stmt);
-        std::string text = sqlite3_errmsg(db_);
-        const int offset = sqlite3_error_offset(db_);
-        if (offset >= 0) {
-            text += " in ";
-            text += sql;
-            text += " at offset " + std::to_string(offset);
-        }
-        return Error{text};
-    }
+    if (rc != SQLITE_OK) return prepare_error(db_, sql);
     return Statement(db_, stmt);
+}
+
+Status Connection::execute_script(std::string_view script) {
+    std::string_view rest = trim_start(script);
+    while (!rest.empty()) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc =
+            sqlite3_prepare_v2(db_, rest.data(), static_cast<int>(rest.size()), &raw, &tail);
+        if (rc != SQLITE_OK) return prepare_error(db_, first_statement(rest));
+        // Only blanks and comments were left before `tail`: nothing to run.
+        if (raw != nullptr) QV_TRY(Statement(db_, raw).finish());
+        const size_t used = static_cast<size_t>(tail - rest.data());
+        if (used == 0) break;
+        rest = trim_start(rest.substr(used));
+    }
+    return ok_status();
 }
 
 int64_t Connection::changes() const {

@@ -39,6 +39,10 @@ class Connection {
 
     // Runs one statement that has no parameters (and discards any rows).
     Status execute(std::string_view sql);
+    // Runs every statement of a script in order, each prepared from where the one before ended
+    // (SQLite's own reading of statement ends, quotes and comments included); stops at the first
+    // failure.
+    Status execute_script(std::string_view script);
     Result<Statement> prepare(std::string_view sql);
 
     // Prepares, binds `args` in order, and steps to completion; returns the rows changed.

@@ -1,5 +1,6 @@
 // The command table: one entry per command, naming its argument keys and kinds in decoding
-// order, whether it runs on the UI thread or as a task, and its body.
+// order, whether it runs on the UI thread or as a task, what becomes of the memory it freed, and
+// its body.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,16 @@ namespace host {
 
 enum class Runs { ui, task };
 
+// What becomes of the memory that a command freed, once it has run.
+enum class Memory {
+    // The allocator keeps it for the calls that follow.
+    kept,
+    // Handed back to the system: the command held megabytes for a moment (a photo's pixels, a
+    // backup's files), much of it in blocks under the mapping threshold spread over the image
+    // library's and the compressor's threads, whose heaps would otherwise keep them.
+    handed_back,
+};
+
 // One argument as the command decodes it: its key and its kind's name.
 struct ParamInfo {
     std::string_view key;
@@ -28,6 +39,7 @@ struct ParamInfo {
 struct CommandEntry {
     std::string_view name;
     Runs runs;
+    Memory memory;
     // The arguments in decoding order, so that the page's declarations can be checked against them.
     std::vector<ParamInfo> params;
     // Decodes the arguments, runs the body and answers through the responder with its outcome:
@@ -47,27 +59,19 @@ struct Param {
     std::string_view key;
 };
 
-constexpr Param<TextKind> text(std::string_view key) {
-    return {key};
-}
-constexpr Param<OptionalTextKind> optional_text(std::string_view key) {
-    return {key};
-}
-constexpr Param<NumberKind> number(std::string_view key) {
-    return {key};
-}
-constexpr Param<IntegerKind> integer(std::string_view key) {
-    return {key};
-}
-constexpr Param<OptionalIntegerKind> optional_integer(std::string_view key) {
-    return {key};
-}
-constexpr Param<TextListKind> text_list(std::string_view key) {
-    return {key};
-}
-constexpr Param<BytesKind> bytes(std::string_view key) {
-    return {key};
-}
+// Declares an argument of one kind by its key: text("name"), integer("duration"), ...
+template <class Kind>
+struct ParamMaker {
+    constexpr Param<Kind> operator()(std::string_view key) const { return {key}; }
+};
+
+inline constexpr ParamMaker<TextKind> text;
+inline constexpr ParamMaker<OptionalTextKind> optional_text;
+inline constexpr ParamMaker<NumberKind> number;
+inline constexpr ParamMaker<IntegerKind> integer;
+inline constexpr ParamMaker<OptionalIntegerKind> optional_integer;
+inline constexpr ParamMaker<TextListKind> text_list;
+inline constexpr ParamMaker<BytesKind> bytes;
 
 // ---- replies ---------------------------------------------------------------------------------
 
@@ -106,7 +110,7 @@ Json to_answer(const std::vector<T>& list) {
     for (const T& item : list) out.push_back(to_answer(item));
     return out;
 }
-// Records: each provides `void to_json(Json&, const Record&)` beside its definition.
+// Records: QV_RECORD (common/record.h) gives each its `to_json` beside its definition.
 template <class T>
 Json to_answer(const T& record) {
     Json out;
@@ -160,18 +164,26 @@ void decode_and_run(const app::AppState& state, const CallArgs& args, std::strin
 
 }  // namespace detail
 
-// Declares one command: command("create_user", Runs::ui, create_user, text("name"), ...).
-// A body returns Result<T>, or Deferred<T> when it finishes later.
+// Declares one command: command("create_user", Runs::ui, create_user, text("name"), ...), or
+// with the fate of its memory after `runs`. A body returns Result<T>, or Deferred<T> when it
+// finishes later.
 template <class Body, class... Kinds>
-CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>... params) {
+CommandEntry command(std::string_view name, Runs runs, Memory memory, Body body,
+                     Param<Kinds>... params) {
     return CommandEntry{name,
                         runs,
+                        memory,
                         {ParamInfo{params.key, Kinds::name}...},
                         [name, body, params...](const app::AppState& state, const CallArgs& args,
                                                 const Responder& respond) {
                             detail::decode_and_run(state, args, name, body, respond, std::tuple<>{},
                                                    params...);
                         }};
+}
+
+template <class Body, class... Kinds>
+CommandEntry command(std::string_view name, Runs runs, Body body, Param<Kinds>... params) {
+    return command(name, runs, Memory::kept, std::move(body), params...);
 }
 
 }  // namespace host

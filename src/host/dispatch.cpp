@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,13 +26,6 @@ const CommandEntry* match(const CommandTable& table, std::string_view name) {
     return nullptr;
 }
 
-// Commands that hold megabytes for a moment (a photo's pixels, a backup's files), much of it in
-// blocks under the mapping threshold, spread over the image library's and the compressor's
-// threads. Freed, those blocks stay in each thread's heap unless the free pages are handed back.
-constexpr std::array<std::string_view, 5> kLargeWork = {
-    "process_and_save_photo", "export_backup_to_path", "import_backup_from_path", "perform_backup",
-    "run_automatic_backup"};
-
 void run_entry(const CommandEntry& entry, const CallArgs& args, const app::StateRegistry& states,
                const Responder& responder) {
     const app::AppState* state = states.get<app::AppState>();
@@ -43,9 +35,7 @@ void run_entry(const CommandEntry& entry, const CallArgs& args, const app::State
                                        "`. You must call `.manage()` before using this command"));
     }
     entry.run(*state, args, responder);
-    if (std::find(kLargeWork.begin(), kLargeWork.end(), entry.name) != kLargeWork.end()) {
-        malloc_trim(0);
-    }
+    if (entry.memory == Memory::handed_back) malloc_trim(0);
 }
 
 // How many tasks handed to the runtime have not ended yet.

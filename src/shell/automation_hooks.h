@@ -21,10 +21,14 @@ using FileDialogAnswerer =
 struct AutomationHooks {
     // Called once with the window's web view, before the page loads, to connect extra handlers.
     std::function<void(WebKitWebView*)> web_view_created;
-    // Receives the web addresses that new-window requests would hand to the system's browser.
-    std::function<void(const std::string&)> open_external_uri;
+    // Receives the web addresses that new-window requests would hand to the system's browser;
+    // false when it could not take one (the page then hears that nothing opened).
+    std::function<bool(const std::string&)> open_external_uri;
     // When set, the open and save dialogs are answered by it instead of being shown.
     FileDialogAnswerer answer_file_dialog;
+    // The page's alert and confirm show the program's own dialog even under a WebDriver session,
+    // which then neither sees nor answers them: the test's keys do.
+    bool program_script_dialogs = false;
 };
 
 }  // namespace shell

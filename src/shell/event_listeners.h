@@ -11,6 +11,8 @@ namespace shell {
 
 inline constexpr std::string_view kFocusEvent = "window://focus";
 inline constexpr std::string_view kBlurEvent = "window://blur";
+// A web address the page opened could not be handed to the system (its payload: the address).
+inline constexpr std::string_view kOpenFailedEvent = "window://open-failed";
 
 class EventListeners {
   public:

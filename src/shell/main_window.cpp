@@ -43,7 +43,6 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const config::WindowConfi
 
 MainWindow::MainWindow(GObjectPtr<GtkWidget> window, std::string label)
     : window_(std::move(window)), label_(std::move(label)) {
-    g_signal_connect(window_.get(), "notify::is-active", G_CALLBACK(handle_active), this);
     g_signal_connect(window_.get(), "destroy", G_CALLBACK(handle_destroy), this);
 }
 
@@ -67,10 +66,6 @@ void MainWindow::maximize() {
 
 void MainWindow::close() {
     if (!destroyed_) gtk_window_close(GTK_WINDOW(window_.get()));
-}
-
-void MainWindow::on_focus_changed(std::function<void(bool)> handler) {
-    focus_handler_ = std::move(handler);
 }
 
 void MainWindow::on_destroyed(std::function<void()> handler) {
@@ -103,13 +98,6 @@ void MainWindow::handle_failure_response(GtkDialog* dialog, gint response, gpoin
         if (auto retry = std::move(window->retry_handler_)) retry();
     } else {
         window->close();
-    }
-}
-
-void MainWindow::handle_active(GObject*, GParamSpec*, gpointer self) {
-    auto* window = static_cast<MainWindow*>(self);
-    if (window->focus_handler_) {
-        window->focus_handler_(gtk_window_is_active(GTK_WINDOW(window->window_.get())));
     }
 }
 

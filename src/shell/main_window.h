@@ -28,8 +28,6 @@ class MainWindow {
     void maximize();
     void close();
 
-    // `active` is true when the window gains focus, false when it loses it.
-    void on_focus_changed(std::function<void(bool active)> handler);
     // Called once when the window has been destroyed.
     void on_destroyed(std::function<void()> handler);
 
@@ -39,13 +37,11 @@ class MainWindow {
 
   private:
     MainWindow(GObjectPtr<GtkWidget> window, std::string label);
-    static void handle_active(GObject*, GParamSpec*, gpointer self);
     static void handle_destroy(GtkWidget*, gpointer self);
     static void handle_failure_response(GtkDialog* dialog, gint response, gpointer self);
 
     GObjectPtr<GtkWidget> window_;
     std::string label_;
-    std::function<void(bool)> focus_handler_;
     std::function<void()> destroyed_handler_;
     std::function<void()> retry_handler_;
     GtkWidget* failure_dialog_ = nullptr;  // destroyed with the window

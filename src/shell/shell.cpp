@@ -12,12 +12,14 @@
 #include "host/command_table.h"
 #include "shell/bridge_script.h"
 #include "shell/call_router.h"
+#include "shell/dark_theme.h"
 #include "shell/event_listeners.h"
 #include "shell/file_dialogs.h"
 #include "shell/gobject.h"
 #include "shell/ipc_bridge.h"
 #include "shell/main_window.h"
 #include "shell/photo_requests.h"
+#include "shell/program_focus.h"
 #include "shell/reload_budget.h"
 #include "shell/web_view.h"
 
@@ -123,6 +125,8 @@ class GtkShell final : public Shell, public app::AppHandle {
             .bridge_script = bridge_script(embedded_bridge_source(), key_),
             .page_origin = page_origin(),
             .automation = automation_,
+            // An automation session answers the page's dialogs itself and must find them WebKit's.
+            .program_script_dialogs = !automation_ || hooks_.program_script_dialogs,
             .open_external_uri = hooks_.open_external_uri,
         });
         if (!view) fail_start("Failed to setup app: " + view.error());
@@ -130,13 +134,16 @@ class GtkShell final : public Shell, public app::AppHandle {
         if (hooks_.web_view_created) hooks_.web_view_created(view_->web_view());
         window_->set_child(view_->widget());
         window_->on_destroyed([] { gtk_main_quit(); });
-        window_->on_focus_changed(
-            [this](bool active) { emit(active ? kFocusEvent : kBlurEvent, "null"); });
+        focus_ = std::make_unique<ProgramFocus>(
+            [this](bool focused) { emit(focused ? kFocusEvent : kBlurEvent, "null"); });
         view_->on_document_committed([this] {
             listeners_.clear();
             if (ipc_) ipc_->forget_document();
         });
         view_->on_close_requested([this] { window_->close(); });
+        view_->on_open_failed([this](const std::string& uri) {
+            emit(kOpenFailedEvent, nlohmann::json(uri).dump());
+        });
         view_->on_web_process_terminated(
             [this](WebKitWebProcessTerminationReason reason) { recover_page(reason); });
         add_operations();
@@ -232,6 +239,7 @@ class GtkShell final : public Shell, public app::AppHandle {
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<WebView> view_;
     std::unique_ptr<IpcBridge> ipc_;
+    std::unique_ptr<ProgramFocus> focus_;
     std::unique_ptr<PhotoRequests> photos_;
     ReloadBudget reload_budget_{kReloadsInARow, kReloadWindow};
 };
@@ -266,6 +274,7 @@ Result<std::unique_ptr<Shell>> ShellBuilder::build(config::AppContext context) {
         return Error{std::string("não foi possível abrir a tela") +
                      (display != nullptr ? std::string(" ") + display : std::string())};
     }
+    use_dark_toolkit_theme();
     return std::unique_ptr<Shell>(new GtkShell(std::move(context), std::move(facilities_),
                                                std::move(setup_), std::move(commands_),
                                                automation_, std::move(hooks_)));

@@ -4,7 +4,9 @@
 
 #include "config/version.h"
 #include "shell/bridge_script.h"
+#include "shell/context_menu.h"
 #include "shell/navigation_policy.h"
+#include "shell/script_dialog.h"
 
 namespace shell {
 namespace {
@@ -152,6 +154,11 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
     g_signal_connect(self->view_.get(), "create", G_CALLBACK(handle_create), self.get());
     g_signal_connect(self->view_.get(), "run-file-chooser", G_CALLBACK(handle_run_file_chooser),
                      self.get());
+    g_signal_connect(self->view_.get(), "context-menu", G_CALLBACK(limit_context_menu), nullptr);
+    if (options.program_script_dialogs) {
+        g_signal_connect(self->view_.get(), "script-dialog", G_CALLBACK(handle_script_dialog),
+                         nullptr);
+    }
     return self;
 }
 
@@ -199,6 +206,10 @@ void WebView::on_document_committed(std::function<void()> handler) {
 
 void WebView::on_close_requested(std::function<void()> handler) {
     close_handler_ = std::move(handler);
+}
+
+void WebView::on_open_failed(std::function<void(const std::string&)> handler) {
+    open_failed_handler_ = std::move(handler);
 }
 
 void WebView::on_web_process_terminated(
@@ -267,12 +278,39 @@ GtkWidget* WebView::handle_create(WebKitWebView*, WebKitNavigationAction* action
     return nullptr;
 }
 
+// A failure reaches the page too: the user pressed a button and must learn that nothing opened.
 void WebView::open_in_browser(const char* uri) const {
-    if (open_external_uri_) return open_external_uri_(uri);
-    GErrorHolder error;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, error.out())) {
-        g_printerr("cannot open %s: %s\n", uri, error.message().c_str());
+    bool opened = false;
+    if (open_external_uri_) {
+        opened = open_external_uri_(uri);
+    } else {
+        GErrorHolder error;
+        opened = g_app_info_launch_default_for_uri(uri, nullptr, error.out()) != FALSE;
+        if (!opened) g_printerr("cannot open %s: %s\n", uri, error.message().c_str());
     }
+    if (!opened && open_failed_handler_) open_failed_handler_(uri);
+}
+
+// The page's alert and confirm as the program's own dialog; WebKit waits for its answer (the page's
+// script stays blocked meanwhile, as the browser's own dialog keeps it). A prompt or a leave-page
+// question, which the page never asks, keeps WebKit's default.
+gboolean WebView::handle_script_dialog(WebKitWebView* web_view, WebKitScriptDialog* dialog,
+                                       gpointer) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+    webkit_script_dialog_ref(dialog);
+    show_script_dialog(
+        GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+        type == WEBKIT_SCRIPT_DIALOG_CONFIRM ? ScriptDialogKind::confirm : ScriptDialogKind::alert,
+        webkit_script_dialog_get_message(dialog), [dialog, type](bool confirmed) {
+            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
+            }
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+        });
+    return TRUE;
 }
 
 // A file field asks for files (<input type=file>): the platform's own chooser, modal to the

@@ -24,9 +24,12 @@ struct WebViewOptions {
     std::string bridge_script;  // injected at document start into pages of `page_origin`
     std::string page_origin;
     bool automation = false;
+    // The page's alert and confirm as the program's own dialog; else WebKit's, which an automation
+    // session answers itself.
+    bool program_script_dialogs = true;
     // Where the web addresses the user opens go instead of the system's browser (test builds
-    // only); unset, the system's browser opens them.
-    std::function<void(const std::string&)> open_external_uri;
+    // only); unset, the system's browser opens them. False when the address could not be handed on.
+    std::function<bool(const std::string&)> open_external_uri;
 };
 
 class WebView {
@@ -58,6 +61,8 @@ class WebView {
     void on_document_committed(std::function<void()> handler);
     // The page (or an automation session) asked to close the view.
     void on_close_requested(std::function<void()> handler);
+    // A web address the user opened could not be handed to the system's browser.
+    void on_open_failed(std::function<void(const std::string& uri)> handler);
     // The web process ended (crashed, over its memory limit, or on request); the view stays
     // blank until a page is loaded again.
     void on_web_process_terminated(std::function<void(WebKitWebProcessTerminationReason)> handler);
@@ -74,6 +79,7 @@ class WebView {
                                          WebKitPolicyDecisionType, gpointer self);
     static GtkWidget* handle_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     void open_in_browser(const char* uri) const;
+    static gboolean handle_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
     static gboolean handle_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*,
                                             gpointer self);
     static void handle_automation_started(WebKitWebContext*, WebKitAutomationSession*,
@@ -85,7 +91,8 @@ class WebView {
     GObjectPtr<WebKitWebView> view_;
     PageScheme scheme_;
     std::string page_origin_;
-    std::function<void(const std::string&)> open_external_uri_;
+    std::function<bool(const std::string&)> open_external_uri_;
+    std::function<void(const std::string&)> open_failed_handler_;
     MessageHandler message_handler_;
     std::function<void()> committed_handler_;
     std::function<void()> close_handler_;

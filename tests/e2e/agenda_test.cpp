@@ -1,8 +1,13 @@
 // The team view and the agenda in the real window: an owner adds a professional with a commission
 // override, books an appointment, and finishes it with a second service and a typed total. The
-// visit recorded must carry the scaled commission and the per-service detail to the cent.
+// visit recorded must carry the scaled commission and the per-service detail to the cent. And the
+// agenda of a shop with eight professionals on a laptop's screen: the grid scrolled sideways, a
+// free quarter hour booked by a click, a client found by typing.
+#include <string>
+
 #include "fixture.h"
 #include "page_steps.h"
+#include "x11.h"
 
 namespace e2e {
 namespace {
@@ -11,6 +16,8 @@ constexpr const char* kOwner = "Lumo Varest";
 constexpr const char* kOwnerPin = "2468";
 constexpr const char* kBarber = "Brisel Quental";
 constexpr const char* kClient = "Vusco Dantas";
+constexpr int kLaptopWidth = 1366;
+constexpr int kLaptopHeight = 768;
 
 class AgendaTest : public AppTest {
   protected:
@@ -158,6 +165,143 @@ TEST_F(AgendaTest, HiddenProfessionalHasNoColumnAndCancelLeavesTheFinishFormClos
     EXPECT_EQ(dialog_count(*web_), 0u);
     web_->wait_until("return document.querySelectorAll('[data-appointment]').length === 0;");
     EXPECT_EQ(must(*web_, "get_appointments").size(), 0u);
+}
+
+// Where the grid's parts lie once it is scrolled to its right end: the columns must end where the
+// box ends, with the head row's background and the row lines reaching the last one, and the hours
+// still at the left.
+constexpr const char* kGridScrolledRight = R"JS(
+    const grid = document.querySelector('[data-testid=agenda-grid]');
+    const box = grid.getBoundingClientRect();
+    const columns = [...grid.querySelectorAll('[data-column]')];
+    const last = columns[columns.length - 1].getBoundingClientRect();
+    const head = grid.querySelector('[data-professional]').parentElement.getBoundingClientRect();
+    const lines = grid.querySelector('[data-testid=row-lines]');
+    const times = grid.querySelector('[data-testid=time-column]').getBoundingClientRect();
+    const hoursHead = [...grid.querySelectorAll('div')].find((d) => d.textContent.trim() === 'Horários');
+    // What the user sees at the middle of a label in view: the label, in front of the columns.
+    const label = [...grid.querySelectorAll('[data-testid=time-column] text')]
+      .map((text) => text.getBoundingClientRect())
+      .find((r) => r.top >= head.bottom && r.bottom <= box.bottom - 16);
+    const seen = label && document.elementFromPoint(label.x + label.width / 2, label.y + label.height / 2);
+    return {
+      scrolled: grid.scrollLeft > 0 && grid.scrollLeft + grid.clientWidth >= grid.scrollWidth - 1,
+      columns: columns.length,
+      last_column_ends_at_box: Math.abs(last.right - (box.left + grid.clientLeft + grid.clientWidth)) <= 1,
+      head_reaches_last: head.right >= last.right - 1,
+      lines_reach_last: lines.getBoundingClientRect().right >= last.right - 1,
+      row_lines: lines.querySelectorAll('line').length,
+      hours_at_left: Math.abs(times.left - (box.left + grid.clientLeft)) <= 1,
+      hours_head_at_left: Math.abs(hoursHead.getBoundingClientRect().left - (box.left + grid.clientLeft)) <= 1,
+      label_in_front: Boolean(seen && seen.closest('[data-testid=time-column]')),
+    };
+)JS";
+
+// Whether the row the grid opened on (the current time's quarter, or the day's first appointment
+// at `arguments[0]` when earlier, within the business hours of 06:00 to 22:00) shows below the
+// head row.
+constexpr const char* kOpeningRowInView = R"JS(
+    const [first] = arguments;
+    const now = new Date();
+    const minutes = (text) => Number(text.slice(0, 2)) * 60 + Number(text.slice(3, 5));
+    let target = Math.min(now.getHours() * 60 + now.getMinutes(), minutes(first));
+    target = Math.max(6 * 60, Math.min(21 * 60 + 45, target - (target % 15)));
+    const slot = `${String(Math.floor(target / 60)).padStart(2, '0')}:${String(target % 60).padStart(2, '0')}`;
+    const grid = document.querySelector('[data-testid=agenda-grid]');
+    const headBottom = grid.querySelector('[data-professional]').getBoundingClientRect().bottom;
+    const row = grid.querySelector(`[data-testid=time-column] text[data-slot="${slot}"]`).getBoundingClientRect();
+    return row.top >= headBottom - 1 && row.bottom <= grid.getBoundingClientRect().bottom + 1 ? slot : null;
+)JS";
+
+// A shop of eight professionals and a few hundred clients, open from 06:00 to 22:00 (so that at
+// most times of the day the grid opens scrolled), on a laptop's screen, with mouse and keyboard.
+TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
+    ASSERT_TRUE(activate_window(shared_display(), kWindowTitle));
+    web_->set_window_size(kLaptopWidth, kLaptopHeight);
+    web_->wait_until("return innerWidth === arguments[0] && innerHeight === arguments[1];", 10s,
+                     Json::array({kLaptopWidth, kLaptopHeight}));
+    Json calls = Json::array();
+    for (int i = 1; i <= 7; ++i) {
+        calls.push_back({"create_user",
+                         {{"name", "Barbeiro " + std::to_string(i)}, {"pin", "1357"}, {"role", "barber"}}});
+    }
+    for (int i = 1; i <= 300; ++i) {
+        calls.push_back({"create_client",
+                         {{"name", "Cliente " + std::to_string(1000 + i)},
+                          {"phone", "(11) 9" + std::to_string(1000 + i) + "-0000"}}});
+    }
+    calls.push_back({"create_client", {{"name", "Joaquim Araújo"}, {"phone", "(21) 3333-5678"}}});
+    calls.push_back({"save_business_hours", {{"opening", "06:00"}, {"closing", "22:00"}}});
+    const Json replies = invoke_in_order(*web_, calls);
+    const std::string last_professional = replies[6]["id"];
+    const std::string regular = replies[replies.size() - 2]["id"];
+    const std::string today = e2e::today(*web_);
+    must(*web_, "create_appointment", {{"clientId", regular},
+                                       {"userId", owner_id_},
+                                       {"serviceId", "s3"},
+                                       {"startTime", today + " 15:00"},
+                                       {"duration", 30},
+                                       {"notes", nullptr}});
+
+    open_view(*web_, "Agenda", "agenda");
+    web_->wait_for("[data-column='" + last_professional + "']");
+    EXPECT_FALSE(web_->execute(kOpeningRowInView, Json::array({"15:00"})).is_null())
+        << "the grid did not open on the current time or the day's first appointment";
+
+    web_->execute(
+        "const grid = document.querySelector('[data-testid=agenda-grid]');"
+        "grid.scrollLeft = grid.scrollWidth; return null;");
+    const Json grid = web_->wait_until(
+        std::string("const r = (() => {") + kGridScrolledRight + "})(); return r.scrolled ? r : null;");
+    EXPECT_EQ(grid["columns"], 8);
+    EXPECT_EQ(grid["row_lines"], 16 * 4 + 1);
+    for (const char* check : {"last_column_ends_at_box", "head_reaches_last", "lines_reach_last",
+                              "hours_at_left", "hours_head_at_left", "label_in_front"}) {
+        EXPECT_EQ(grid[check], true) << check << " in " << grid.dump();
+    }
+    shot("-scrolled-right");
+
+    // A free quarter hour of the last column, pointed at and clicked with the mouse (its row
+    // brought to the middle of the grid first).
+    const std::string column = "[data-column='" + last_professional + "']";
+    const Json point = web_->execute(
+        "const grid = document.querySelector('[data-testid=agenda-grid]');"
+        "grid.scrollTop = arguments[1] * 64 - grid.clientHeight / 2;"
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [Math.round(r.x + r.width / 2), Math.round(r.y + arguments[1] * 64 + 32)];",
+        Json::array({column, (16 - 6) * 4}));
+    ASSERT_TRUE(move_in_window(shared_display(), kWindowTitle, point[0], point[1]));
+    web_->wait_for(column + " [data-free-slot='16:00']");
+    shot("-pointed");
+    ASSERT_TRUE(button_in_window(shared_display(), kWindowTitle, point[0], point[1], MouseButton::left));
+    wait_for_text(*web_, "[role=dialog] h2", "Novo Agendamento");
+    const std::string day = today.substr(8, 2) + "/" + today.substr(5, 2) + "/" + today.substr(0, 4);
+    const std::string subtitle =
+        web_->execute("return document.querySelector('[data-testid=form-subtitle]').textContent;");
+    EXPECT_TRUE(subtitle.starts_with("Para ") && subtitle.ends_with(", " + day)) << subtitle;
+    EXPECT_EQ(web_->execute("return document.querySelector('#booking-professional').value;"),
+              last_professional);
+    EXPECT_EQ(web_->execute("return document.querySelector('#booking-slot').value;"), "16:00");
+
+    // The client, found by typing without accents on the keyboard and chosen with Return.
+    click_element(*web_, web_->find("#booking-client-search"));
+    web_->wait_until("return document.activeElement.id === 'booking-client-search';");
+    ASSERT_TRUE(type_text(shared_display(), "araujo"));
+    ASSERT_TRUE(press_key(shared_display(), "Return"));
+    web_->wait_until("return document.querySelector('#booking-client').value === arguments[0];", 5s,
+                     Json::array({regular}));
+    EXPECT_EQ(dialog_count(*web_), 1u);
+    choose(*web_, "#booking-service", "s1");
+    shot("-booking-form");
+    click_button(*web_, "Confirmar Agendamento");
+    wait_for_toast(*web_, "Agendamento criado com sucesso!");
+    // 16:00 is 40 quarter hours after the opening at 06:00: 40 x 64 px.
+    EXPECT_EQ(web_->wait_until("const b = document.querySelector(arguments[0]);"
+                               "return b && b.style.top;",
+                               10s,
+                               Json::array({column + " [data-appointment]"})),
+              "2560px");
+    shot("-booked-by-slot");
 }
 
 }  // namespace

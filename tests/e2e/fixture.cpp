@@ -174,7 +174,7 @@ void AppTest::SetUp() {
     const int port = free_port();
     driver_ = std::make_unique<Process>(ProcessOptions{
         .argv = {"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port), "--host=127.0.0.1"},
-        .env = home_.env(),
+        .env = program_environment(),
         .stdout_file = home_.root() / "driver.out",
         .stderr_file = home_.root() / "driver.err",
     });

@@ -87,6 +87,9 @@ class AppTest : public ::testing::Test {
     void shot(const std::string& suffix);
     // Replaces the session that the end of the page's web process ended (see attach_to_program).
     void reattach();
+    // The environment that the WebDriver server, and so the program, runs in: the home's, with
+    // every test-build hook on. A fixture that needs the desktop's own part takes its hook off.
+    virtual std::map<std::string, std::string> program_environment() const { return home_.env(); }
 
     TestHome home_;
     std::unique_ptr<Process> driver_;

@@ -52,22 +52,6 @@ class FormsOnScreenTest : public AppTest {
         log_in(*web_, kOwner, kOwnerPin);
     }
 
-    // Runs the commands one after another inside the page, in one WebDriver call; their replies.
-    Json invoke_in_order(const Json& calls) {
-        const Json outcome = web_->execute_async(
-            "const [calls, done] = [arguments[0], arguments[arguments.length - 1]];"
-            "(async () => {"
-            "  const replies = [];"
-            "  for (const [cmd, args] of calls) replies.push(await "
-            "window.__QUIROVANA_IPC__.invoke(cmd, args));"
-            "  return replies;"
-            "})().then((replies) => done({ ok: true, replies }),"
-            "          (error) => done({ ok: false, error: String(error) }));",
-            Json::array({calls}), 120s);
-        if (!outcome.at("ok").get<bool>()) throw WebDriverError("seeding: " + outcome.dump());
-        return outcome.at("replies");
-    }
-
     void seed_shop() {
         const Json owner =
             must(*web_, "create_user", {{"name", kOwner}, {"pin", kOwnerPin}, {"role", "admin"}});
@@ -92,7 +76,7 @@ class FormsOnScreenTest : public AppTest {
         }
         calls.push_back({"create_client", {{"name", kRegular}, {"phone", "(11) 98888-1234"}}});
         calls.push_back({"open_cash_register", {{"openedBy", owner_id_}, {"initialAmount", 100}}});
-        const Json replies = invoke_in_order(calls);
+        const Json replies = invoke_in_order(*web_, calls);
         regular_id_ = replies[replies.size() - 2]["id"];
 
         Json visits = Json::array();
@@ -108,7 +92,7 @@ class FormsOnScreenTest : public AppTest {
                                {"commissionAmount", 25},
                                {"servicesDetailed", "[]"}}});
         }
-        invoke_in_order(visits);
+        invoke_in_order(*web_, visits);
     }
 
     // Scrolls an element to its end, as far down (and right) as it goes (nowhere when it all fits).

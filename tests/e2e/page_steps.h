@@ -53,6 +53,23 @@ inline Json must(WebDriver& web, const std::string& command, const Json& args = 
     return outcome.value;
 }
 
+// Runs the commands one after another inside the page, in one WebDriver call; their replies. For
+// seeding a shop of hundreds of records without a WebDriver round trip per record.
+inline Json invoke_in_order(WebDriver& web, const Json& calls) {
+    const Json outcome = web.execute_async(
+        "const [calls, done] = [arguments[0], arguments[arguments.length - 1]];"
+        "(async () => {"
+        "  const replies = [];"
+        "  for (const [cmd, args] of calls) replies.push(await "
+        "window.__QUIROVANA_IPC__.invoke(cmd, args));"
+        "  return replies;"
+        "})().then((replies) => done({ ok: true, replies }),"
+        "          (error) => done({ ok: false, error: String(error) }));",
+        Json::array({calls}), 120s);
+    if (!outcome.at("ok").get<bool>()) throw WebDriverError("seeding: " + outcome.dump());
+    return outcome.at("replies");
+}
+
 // ---- what the page shows
 
 // The XPath of a button whose text contains `label` (labels carry icons beside the text).
@@ -102,9 +119,12 @@ inline std::string today(WebDriver& web) {
 
 // ---- fields
 
-// Picks an option of a select by its value, with a real click on the option.
+// Picks an option of a select by its value, with a real click on the option. The select takes the
+// focus first, as a user's click on it does: a long list fills in only then.
 inline void choose(WebDriver& web, const std::string& select_css, const std::string& value) {
-    web.click(web.find(select_css + " option[value=\"" + value + "\"]"));
+    web.execute("document.querySelector(arguments[0]).focus(); return null;",
+                Json::array({select_css}));
+    web.click(web.wait_for(select_css + " option[value=\"" + value + "\"]"));
     web.wait_until("return document.querySelector(arguments[0]).value === arguments[1];", 5s,
                    Json::array({select_css, value}));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "process.h"
@@ -448,6 +449,76 @@ bool has_focus(const std::string& name, const std::string& title) {
     with_window(name, title,
                 [&](Display* display, Window window) { focused = focus_within(display, window); });
     return focused;
+}
+
+namespace {
+
+// The client window holding the focus: the first of the focus window and its ancestors that the
+// window manager marked as managed (WM_STATE), or 0.
+Window focused_client(Display* display) {
+    const Atom wm_state = XInternAtom(display, "WM_STATE", True);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (Window at = focus; at != 0 && at != PointerRoot && wm_state != None;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, at, wm_state, 0, 0, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        if (data != nullptr) XFree(data);
+        if (type != None) return at;
+        Window root, parent, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display, at, &root, &parent, &children, &n)) return 0;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return 0;
+        at = parent;
+    }
+    return 0;
+}
+
+// Runs `look` with an open connection and the client window holding the focus.
+template <typename Look>
+auto with_focused_client(const std::string& name, Look look) {
+    XSetErrorHandler(ignore_errors);
+    DisplayPtr display = open(name);
+    const Window client = display ? focused_client(display.get()) : 0;
+    return look(display.get(), client);
+}
+
+}  // namespace
+
+unsigned long focused_window(const std::string& name) {
+    return with_focused_client(name, [](Display*, Window client) { return client; });
+}
+
+std::string focused_window_title(const std::string& name) {
+    return with_focused_client(name, [](Display* display, Window client) {
+        return client != 0 ? caption(display, client) : std::string();
+    });
+}
+
+bool focused_window_drawn(const std::string& name, size_t colours) {
+    return with_focused_client(name, [&](Display* display, Window client) {
+        XWindowAttributes attributes{};
+        if (client == 0 || XGetWindowAttributes(display, client, &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            return false;
+        }
+        XImage* image = XGetImage(display, client, 0, 0, attributes.width, attributes.height,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        std::set<unsigned long> seen;
+        for (int y = 0; y < image->height && seen.size() < colours; ++y) {
+            for (int x = 0; x < image->width && seen.size() < colours; ++x) {
+                seen.insert(XGetPixel(image, x, y));
+            }
+        }
+        XDestroyImage(image);
+        return seen.size() >= colours;
+    });
 }
 
 bool activate_other_application(const std::string& name, std::chrono::milliseconds timeout) {

@@ -130,6 +130,19 @@ std::optional<Rect> window_rect(const std::string& display, const std::string& t
 // Whether the window with this caption (or a dialog of its own) holds the keyboard focus.
 bool has_focus(const std::string& display, const std::string& title);
 
+// The window that holds the keyboard focus, as the program made it (the window manager's frame
+// and the toolkit's inner windows aside): an X window id, 0 when none holds it. Tells apart two
+// dialogs of one caption shown one after the other.
+unsigned long focused_window(const std::string& display);
+
+// The caption of that window ("" when it has none, or no window holds the focus).
+std::string focused_window_title(const std::string& display);
+
+// Whether that window shows more than a plain background and a border: at least `colours`
+// different colours (antialiased text, buttons). A window is mapped, and may get the focus,
+// before its program has drawn it.
+bool focused_window_drawn(const std::string& display, size_t colours = 16);
+
 // Another application's window ("Outra Janela", a plain window of the test process's own) is
 // brought to the front and given the focus through the window manager, as a click on a taskbar
 // does; waits until it holds the focus (false when it did not within `timeout`).

@@ -46,6 +46,9 @@ program="$root/usr/bin/quirovana"
 ! ldd "$program" | grep -q 'not found' || { ldd "$program"; fail "unresolved libraries"; }
 grep -qx 'Exec=quirovana' "$root/usr/share/applications/quirovana.desktop" ||
   fail "the launcher entry does not start the installed program"
+grep -qx 'Comment=Gestão de barbearia: agenda, clientes, caixa e comissões' \
+  "$root/usr/share/applications/quirovana.desktop" ||
+  fail "the launcher entry does not say in Portuguese what the program is for"
 
 # Its own display and home, as a user on a fresh machine.
 home="$work/home"

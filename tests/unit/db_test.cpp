@@ -162,6 +162,54 @@ TEST(NormalizedSql, KeepsOnlyWhatChangesTheSchema) {
     for (const auto& c : cases) EXPECT_EQ(db::normalized_sql(c.sql), c.normalized) << c.sql;
 }
 
+// A script's statements end where SQLite says: a ";" in a literal, a comment or a trigger's body
+// does not cut one short, and blanks, comments and empty statements between them run nothing.
+TEST(Script, RunsEachStatementWhole) {
+    db::Connection conn = expect_ok(db::Connection::open(":memory:"));
+    expect_ok(conn.execute_script(
+        "-- a note; not a statement\r\n"
+        "CREATE TABLE t (v TEXT);\r\n\r\n"
+        "INSERT INTO t VALUES ('a;b'); /* c; d */ ;;\n"
+        "CREATE TRIGGER copy AFTER INSERT ON t WHEN NEW.v = 'x' BEGIN\n"
+        "  INSERT INTO t VALUES ('copy;');\n"
+        "END;\n"
+        "INSERT INTO t VALUES ('x')\n"
+        "-- the end, with no last ';'\n"));
+    EXPECT_EQ(expect_ok(db::query_all<std::string>(conn, "SELECT v FROM t ORDER BY rowid",
+                                                   [](db::Statement& s) { return s.text(0); })),
+              (std::vector<std::string>{"a;b", "x", "copy;"}));
+    for (const char* blank : {"", " \r\n\t", "-- only a note", ";"}) {
+        expect_ok(conn.execute_script(blank));
+    }
+}
+
+// A failing statement stops the script: the ones before it have run, none after it. The error
+// names the statement (without what follows) and where in it SQLite stopped.
+TEST(Script, StopsAtTheFirstFailure) {
+    const struct {
+        const char* script;
+        const char* error;
+        int64_t rows;
+    } cases[] = {
+        {"INSERT INTO t VALUES (1);\n  SELECT nope FROM t;\nINSERT INTO t VALUES (2);",
+         "no such column: nope in SELECT nope FROM t at offset 7", 1},
+        {"INSERT INTO t VALUES (1); SELEC 2; INSERT INTO t VALUES (2);",
+         "near \"SELEC\": syntax error in SELEC 2 at offset 0", 1},
+        {"INSERT INTO t VALUES ('a;b', 3)  ", "table t has 1 columns but 2 values were supplied", 0},
+        {"INSERT INTO t VALUES (1); INSERT INTO t VALUES (NULL); INSERT INTO t VALUES (2);",
+         "NOT NULL constraint failed: t.v", 1},
+    };
+    for (const auto& c : cases) {
+        db::Connection conn = expect_ok(db::Connection::open(":memory:"));
+        expect_ok(conn.execute("CREATE TABLE t (v NOT NULL)"));
+        EXPECT_EQ(expect_error(conn.execute_script(c.script)), c.error) << c.script;
+        EXPECT_EQ(expect_ok(db::query_one<int64_t>(conn, "SELECT COUNT(*) FROM t",
+                                                   [](db::Statement& s) { return s.int64(0); })),
+                  c.rows)
+            << c.script;
+    }
+}
+
 TEST(DbErrors, EveryFormHasItsText) {
     TempDir dir;
     const std::string path = (dir.path() / "quirovana.db").string();

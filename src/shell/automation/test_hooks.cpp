@@ -15,6 +15,8 @@ namespace {
 // Names the file that receives, one a line, the addresses the page asked to open in the system's
 // browser; the end-to-end tests read it instead of a browser starting.
 constexpr const char* kExternalUriLog = "QUIROVANA_E2E_EXTERNAL_URI_LOG";
+// Set (to anything), the page's alert and confirm show the program's own dialog under a session.
+constexpr const char* kProgramScriptDialogs = "QUIROVANA_E2E_PROGRAM_SCRIPT_DIALOGS";
 
 }  // namespace
 
@@ -30,10 +32,14 @@ AutomationHooks test_hooks() {
         hooks.open_external_uri = [path = std::string(log)](const std::string& uri) {
             std::ofstream out(path, std::ios::app);
             out << uri << '\n';
+            out.flush();
             if (!out) g_printerr("cannot record %s in %s\n", uri.c_str(), path.c_str());
+            return static_cast<bool>(out);
         };
     }
     hooks.answer_file_dialog = dialog_queue_from_environment();
+    const char* script_dialogs = std::getenv(kProgramScriptDialogs);
+    hooks.program_script_dialogs = script_dialogs != nullptr && *script_dialogs != '\0';
     return hooks;
 }
 

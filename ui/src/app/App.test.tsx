@@ -6,8 +6,6 @@ import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fa
 import { testClient as client, testUser } from "../test/records";
 import { ToastProvider } from "../common/toast/ToastProvider";
 import App from "./App";
-import { markPageDialogOpened } from "../common/pageDialogs";
-import { forgetPageDialogs } from "../test/pageDialogs";
 
 // Each view records the properties it was given and shows only a marker.
 const seen = vi.hoisted(() => ({ props: {} as Record<string, Record<string, unknown>>, agendaFails: false }));
@@ -105,7 +103,6 @@ beforeEach(() => {
   cashOpen = false;
   seen.props = {};
   seen.agendaFails = false;
-  forgetPageDialogs();
   startBridge();
 });
 afterEach(() => {
@@ -582,10 +579,9 @@ describe("return to the foreground", () => {
     expect(screen.getByTestId("view-dashboard")).toBeInTheDocument();
   });
 
-  it("focus that comes back from the page's own dialog leaves the user where they were", async () => {
+  it("leaving for another application changes nothing until the user comes back", async () => {
     await onClientProfile();
-    markPageDialogOpened();
-    act(() => bridge.emit("window://focus"));
+    act(() => bridge.emit("window://blur"));
     expect(screen.getByTestId("view-client-profile")).toBeInTheDocument();
   });
 

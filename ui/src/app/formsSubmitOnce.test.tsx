@@ -222,6 +222,8 @@ const FORMS: FormCase[] = [
       show(<AgendaView />);
       await screen.findByTestId("agenda-grid");
       await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+      // The client list fills in once the user reaches it.
+      await userEvent.click(screen.getByLabelText("Cliente *"));
       type("Cliente *", "c1");
       type("Barbeiro / Colaborador *", "u-owner");
       type("Serviço *", "s1");

@@ -1,9 +1,9 @@
 import { useEffect, useLayoutEffect, useRef } from "react";
-import { consumeReturnFromPageDialog } from "../common/pageDialogs";
 
 /**
- * Calls `onReturn` when the page becomes visible again or the shell reports that the window gained
- * focus, except when the focus comes back from a dialog that the page itself opened.
+ * Calls `onReturn` when the page becomes visible again or the shell reports that the program got
+ * the focus back from another application (the shell says nothing when it comes back from the
+ * program's own lists, menus and dialogs).
  */
 export function useForegroundReturn(onReturn: () => void): void {
   // Listeners are registered once; they call whichever handler the latest render gave.
@@ -13,10 +13,7 @@ export function useForegroundReturn(onReturn: () => void): void {
   }, [onReturn]);
 
   useEffect(() => {
-    const returned = () => {
-      if (consumeReturnFromPageDialog()) return;
-      handler.current();
-    };
+    const returned = () => handler.current();
     const onVisibility = () => {
       if (document.visibilityState === "visible") returned();
     };

@@ -1,5 +1,6 @@
 // The page's form fields, their captions and the submit button: one look, so that the forms of every
 // view match, with the few variants some forms use.
+import { forwardRef } from "react";
 import type { ButtonHTMLAttributes, InputHTMLAttributes, LabelHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
 import { ChevronDown } from "lucide-react";
 
@@ -37,10 +38,14 @@ interface SelectProps extends SelectHTMLAttributes<HTMLSelectElement>, FieldLook
   arrow?: "webView" | "drawn";
 }
 
-export function Select({ density, spinButtons, className, arrow = "webView", children, ...props }: SelectProps) {
+// The ref reaches the select itself, for a list whose options are kept outside React.
+export const Select = forwardRef<HTMLSelectElement, SelectProps>(function Select(
+  { density, spinButtons, className, arrow = "webView", children, ...props },
+  ref,
+) {
   const arrowRoom = arrow === "webView" ? "appearance-none pr-9 [color-scheme:dark]" : "appearance-none pr-10";
   const select = (
-    <select {...props} className={fieldClass({ density, spinButtons, className: className ? `${className} ${arrowRoom}` : arrowRoom })}>
+    <select {...props} ref={ref} className={fieldClass({ density, spinButtons, className: className ? `${className} ${arrowRoom}` : arrowRoom })}>
       {children}
     </select>
   );
@@ -51,7 +56,7 @@ export function Select({ density, spinButtons, className, arrow = "webView", chi
       <ChevronDown size={16} className="pointer-events-none absolute right-3 top-1/2 -translate-y-1/2 text-muted" />
     </div>
   );
-}
+});
 
 /** "caps": in capitals, as the cash, services and settings forms show it; "withIcon": an icon before the text. */
 export type CaptionLook = "plain" | "caps" | "withIcon";

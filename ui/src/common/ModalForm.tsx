@@ -1,7 +1,8 @@
-import type { FormEvent, ReactNode } from "react";
+import { useRef, type FormEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
 import { Form } from "./Form";
+import { useDialogFocus } from "./dialogFocus";
 
 /**
  * Puts a modal's layer straight in the document body, so its fixed backdrop covers the window.
@@ -12,22 +13,39 @@ export function inWindow(layer: ReactNode) {
   return createPortal(layer, document.body);
 }
 
+type BackdropTint = "bg-black/85" | "bg-black/80" | "bg-black/75";
+
 interface ModalFormProps {
   /** Accessible name of the dialog; leave out when `labelledBy` or nothing names it. */
   label?: string;
   labelledBy?: string;
   /** Backdrop tint class; the agenda and team forms dim a little less. */
-  dim?: "bg-black/80" | "bg-black/75";
+  dim?: BackdropTint;
   /** Width, padding and layout classes of the panel, added to its card look. */
   className: string;
   onSubmit: (event: FormEvent<HTMLFormElement>) => void;
   children: ReactNode;
 }
 
-/** The page's modal layer: a dimmed, blurred backdrop holding one form panel announced as a dialog. */
-export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
+/**
+ * The dimmed, blurred backdrop over the whole window that holds one dialog panel, with the keyboard
+ * kept inside the panel (see useDialogFocus). A click on the backdrop does nothing: a stray click
+ * must not throw away what was typed.
+ */
+export function ModalLayer({ dim = "bg-black/80", children }: { dim?: BackdropTint; children: ReactNode }) {
+  const layer = useRef<HTMLDivElement>(null);
+  useDialogFocus(layer);
   return inWindow(
-    <div className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 modal-backdrop animate-fade-in`}>
+    <div ref={layer} className={`fixed inset-0 z-50 flex items-center justify-center ${dim} p-4 modal-backdrop animate-fade-in`}>
+      {children}
+    </div>
+  );
+}
+
+/** The page's modal form: a ModalLayer holding one form panel announced as a dialog. */
+export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
+  return (
+    <ModalLayer dim={dim}>
       <Form
         onSubmit={onSubmit}
         role="dialog"
@@ -38,7 +56,7 @@ export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, o
       >
         {children}
       </Form>
-    </div>
+    </ModalLayer>
   );
 }
 

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, Key, Lock, Scissors, Shield, User as UserIcon, UserPlus, X } from "lucide-react";
 import { Label } from "../common/Field";
-import { inWindow } from "../common/ModalForm";
+import { ModalLayer } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { createUserAtLogin, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
@@ -53,8 +53,8 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
   const fieldClass =
     "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 
-  return inWindow(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/85 p-4 modal-backdrop animate-fade-in">
+  return (
+    <ModalLayer dim="bg-black/85">
       <div
         role="dialog"
         aria-modal="true"
@@ -174,6 +174,6 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
           </button>
         </Form>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

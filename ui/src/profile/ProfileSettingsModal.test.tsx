@@ -5,9 +5,7 @@ import type { User } from "../common/api";
 import { AVATAR_PRESETS } from "../common/avatar/avatars";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { ToastProvider } from "../common/toast/ToastProvider";
-import { consumeReturnFromPageDialog } from "../common/pageDialogs";
 import ProfileSettingsModal from "./ProfileSettingsModal";
-import { forgetPageDialogs } from "../test/pageDialogs";
 
 const crop = vi.hoisted(() => ({ result: Promise.resolve("data:image/jpeg;base64,CROP") as Promise<string> }));
 vi.mock("../common/avatar/crop", async (importOriginal) => ({
@@ -173,13 +171,11 @@ describe("ProfileSettingsModal", () => {
     expect(screen.getByAltText("Preview")).toHaveAttribute("src", "https://x.test/a.jpg");
   });
 
-  it("an uploaded photo becomes the avatar once cropped; the chooser counts as a page dialog", async () => {
-    forgetPageDialogs();
+  it("an uploaded photo becomes the avatar once cropped", async () => {
     const input = screen.getByTestId("avatar-file") as HTMLInputElement;
     const click = vi.spyOn(input, "click").mockImplementation(() => {});
     await userEvent.click(screen.getByTitle("Alterar Foto"));
     expect(click).toHaveBeenCalled();
-    expect(consumeReturnFromPageDialog()).toBe(true);
 
     crop.result = Promise.resolve("data:image/jpeg;base64,CROP");
     fireEvent.change(input, { target: { files: [new File(["x"], "p.png", { type: "image/png" })] } });

@@ -1,11 +1,10 @@
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { Camera, Check, Key, Link, Upload, User as UserIcon, X } from "lucide-react";
 import { GroupCaption, Label, TextInput } from "../common/Field";
-import { openFileChooser } from "../common/pageDialogs";
 import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
-import { inWindow } from "../common/ModalForm";
+import { ModalLayer } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import { loginByPin, updateUser, type User } from "../common/api";
@@ -41,7 +40,7 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const fileInput = useRef<HTMLInputElement>(null);
 
   function chooseFile() {
-    if (fileInput.current) openFileChooser(fileInput.current);
+    fileInput.current?.click();
   }
 
   async function fileChosen(event: ChangeEvent<HTMLInputElement>) {
@@ -100,8 +99,8 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const pinLook = "text-center font-mono tracking-[0.4em]";
   const changingPin = pin !== "" || confirmation !== "";
 
-  return inWindow(
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 modal-backdrop animate-fade-in">
+  return (
+    <ModalLayer>
       <Form
         onSubmit={save}
         role="dialog"
@@ -318,6 +317,6 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
           </button>
         </footer>
       </Form>
-    </div>
+    </ModalLayer>
   );
 }

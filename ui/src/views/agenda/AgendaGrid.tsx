@@ -1,10 +1,15 @@
-import { memo } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { X } from "lucide-react";
 import type { Appointment, User } from "../../common/api";
+import { formatMinutes } from "../../common/timeSlots";
+import { todayLocal } from "./agendaDate";
+import { freeRowFrom, rowAt, takenSlots, type BusyTimes } from "./freeSlots";
 import {
+  firstDrawnStart,
+  gridMinWidth,
   initials,
   MIN_COLUMN_PX,
-  MIN_GRID_PX,
+  openingScrollTop,
   placeBlock,
   ROW_HEIGHT_PX,
   rowLine,
@@ -12,13 +17,21 @@ import {
   type RowLine,
 } from "./gridLayout";
 
+/** Opens the booking form for this professional at this start time of the shown day. */
+export type BookSlot = (userId: string, slot: string) => void;
+
 interface AgendaGridProps {
   professionals: User[];
   slots: string[];
   opening: string;
   closing: string;
+  /** The shown day. */
+  date: string;
   /** The shown day's appointments by professional id. */
   dayAppointments: Map<string, Appointment[]>;
+  /** Every loaded appointment as busy time, by professional id. */
+  busyTimes: BusyTimes;
+  onBookSlot: BookSlot;
   onFinish: (appointment: Appointment) => void;
   onCancel: (appointment: Appointment) => void;
 }
@@ -152,20 +165,163 @@ function AppointmentBlock({
   );
 }
 
-/** The day: a time column and one column per professional, blocks placed by their start and duration. */
+interface ColumnProps {
+  professional: User;
+  slots: string[];
+  opening: string;
+  closing: string;
+  date: string;
+  appointments: Appointment[] | undefined;
+  busyTimes: BusyTimes;
+  onBook: BookSlot;
+  onFinish: (appointment: Appointment) => void;
+  onCancel: (appointment: Appointment) => void;
+}
+
+/** The row of a column under the pointer, or null over a block or outside the rows. */
+function rowUnder(event: ReactMouseEvent<HTMLElement>, rowCount: number): number | null {
+  if (event.target instanceof Element && event.target.closest("[data-appointment]")) return null;
+  return rowAt(event.clientY - event.currentTarget.getBoundingClientRect().top, rowCount);
+}
+
+/** The first row of a column that shows whole below the grid's head row, which stays over it. */
+function firstRowInView(column: HTMLElement, rowCount: number): number {
+  const head = column.parentElement?.previousElementSibling;
+  const hidden = head ? head.getBoundingClientRect().bottom - column.getBoundingClientRect().top : 0;
+  return Math.min(rowCount - 1, Math.max(0, Math.ceil(hidden / ROW_HEIGHT_PX)));
+}
+
+/**
+ * One professional's day: its blocks, and its free quarter hours to book. A free row is marked
+ * under the pointer and booked by a click. The column takes the keyboard's focus as a whole (one
+ * stop, not one per row): the arrows then move a mark through its free rows and Return books the
+ * marked one. No element per row: a busy day's grid would hold hundreds, each laid out again with
+ * every change of the day.
+ */
+const ProfessionalColumn = memo(function ProfessionalColumn(props: ColumnProps) {
+  const { professional, slots, opening, closing, date, appointments, busyTimes, onBook, onFinish, onCancel } = props;
+  const [pointed, setPointed] = useState<number | null>(null);
+  const [cursor, setCursor] = useState<number | null>(null);
+  const pressing = useRef(false);
+  const mark = useRef<HTMLDivElement>(null);
+  // Worked out when the pointer or the keyboard first needs it, not with every change of the day.
+  const takenRows = useMemo(() => {
+    let taken: Set<string> | null = null;
+    return () => (taken ??= takenSlots(slots, date, busyTimes.of(professional.id)));
+  }, [slots, date, busyTimes, professional.id]);
+  const free = (row: number | null): row is number => row !== null && !takenRows().has(slots[row]);
+
+  useLayoutEffect(() => {
+    if (cursor !== null) mark.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [cursor]);
+
+  function moveCursor(event: KeyboardEvent<HTMLDivElement>) {
+    if (event.target !== event.currentTarget) return;
+    const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
+    if (step !== 0) {
+      event.preventDefault();
+      const next = cursor === null ? null : freeRowFrom(slots, takenRows(), cursor + step, step);
+      if (next !== null) setCursor(next);
+    } else if ((event.key === "Enter" || event.key === " ") && free(cursor)) {
+      event.preventDefault();
+      onBook(professional.id, slots[cursor]);
+    }
+  }
+
+  const marked = free(cursor) ? cursor : free(pointed) ? pointed : null;
+  return (
+    <div
+      className="relative border-l border-border focus:outline-none focus-visible:ring-1 focus-visible:ring-inset focus-visible:ring-primary/30"
+      data-column={professional.id}
+      tabIndex={0}
+      aria-label={free(cursor) ? `Agendar às ${slots[cursor]} com ${professional.name}` : `Horários de ${professional.name}`}
+      onMouseMove={(event) => setPointed(rowUnder(event, slots.length))}
+      onMouseLeave={() => setPointed(null)}
+      onMouseDown={() => (pressing.current = true)}
+      onClick={(event) => {
+        const row = rowUnder(event, slots.length);
+        if (free(row)) onBook(professional.id, slots[row]);
+      }}
+      onFocus={(event) => {
+        // Only a focus from the keyboard shows the mark: a click books where it lands.
+        const byPointer = pressing.current;
+        pressing.current = false;
+        if (event.target !== event.currentTarget || byPointer) return;
+        setCursor(freeRowFrom(slots, takenRows(), firstRowInView(event.currentTarget, slots.length), 1));
+      }}
+      onBlur={(event) => {
+        if (event.target === event.currentTarget) setCursor(null);
+      }}
+      onKeyDown={moveCursor}
+    >
+      {(appointments ?? []).map((appointment) => {
+        const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
+        if (!place) return null;
+        return (
+          <AppointmentBlock
+            key={appointment.id}
+            appointment={appointment}
+            top={place.top}
+            height={place.height}
+            onFinish={onFinish}
+            onCancel={onCancel}
+          />
+        );
+      })}
+      {marked !== null && (
+        <div
+          ref={mark}
+          className={marked === cursor ? "free-slot free-slot-cursor" : "free-slot"}
+          data-free-slot={slots[marked]}
+          aria-hidden="true"
+          style={{ top: marked * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}
+        />
+      )}
+    </div>
+  );
+});
+
+// Opening on today, the grid starts scrolled to where the day is being worked (only about two
+// hours fit on a laptop's screen); later changes of the day leave the scroll alone.
+function useOpeningScroll({
+  date,
+  dayAppointments,
+  professionals,
+  opening,
+  closing,
+}: Pick<AgendaGridProps, "date" | "dayAppointments" | "professionals" | "opening" | "closing">) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const placed = useRef(false);
+  useLayoutEffect(() => {
+    if (placed.current || !scroller.current) return;
+    placed.current = true;
+    const now = new Date();
+    if (date !== todayLocal(now)) return;
+    const first = firstDrawnStart(dayAppointments, professionals, opening, closing);
+    scroller.current.scrollTop = openingScrollTop(formatMinutes(now.getHours() * 60 + now.getMinutes()), first, opening);
+  }, [date, dayAppointments, professionals, opening, closing]);
+  return scroller;
+}
+
+/**
+ * The day: a time column and one column per professional, blocks placed by their start and
+ * duration. The box is as wide as its columns; the head row stays while the grid scrolls down and
+ * the time column while it scrolls sideways.
+ */
 export default function AgendaGrid(props: AgendaGridProps) {
-  const { professionals, slots, opening, closing, dayAppointments, onFinish, onCancel } = props;
+  const { professionals, slots, opening, closing, date, dayAppointments, busyTimes, onBookSlot, onFinish, onCancel } = props;
   const columns = `${TIME_COLUMN_PX}px repeat(${professionals.length}, minmax(${MIN_COLUMN_PX}px, 1fr))`;
   const bodyHeight = slots.length * ROW_HEIGHT_PX;
+  const scroller = useOpeningScroll(props);
 
   return (
-    <div className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
-      <div style={{ minWidth: MIN_GRID_PX }}>
+    <div ref={scroller} className="relative flex-1 overflow-auto rounded-2xl border border-border bg-card/40" data-testid="agenda-grid">
+      <div style={{ minWidth: gridMinWidth(professionals.length) }}>
         <div
           className="sticky top-0 z-20 grid border-b border-border bg-card"
           style={{ gridTemplateColumns: columns }}
         >
-          <div className="flex items-center justify-center border-r border-border py-3 text-xs font-semibold uppercase tracking-wider text-muted">
+          <div className="sticky left-0 z-[1] flex items-center justify-center border-r border-border bg-card py-3 text-xs font-semibold uppercase tracking-wider text-muted">
             Horários
           </div>
           {professionals.map((professional) => (
@@ -189,26 +345,25 @@ export default function AgendaGrid(props: AgendaGridProps) {
 
         <div className="relative grid" style={{ gridTemplateColumns: columns, height: bodyHeight }}>
           <RowLines slots={slots} />
-          <div className="relative border-r border-border">
+          {/* Opaque, so the columns pass under it; it draws its own row lines for that reason. */}
+          <div className="sticky left-0 z-[2] border-r border-border bg-card" data-testid="time-column">
+            <RowLines slots={slots} />
             <TimeLabels slots={slots} />
           </div>
           {professionals.map((professional) => (
-            <div key={professional.id} className="relative border-l border-border" data-column={professional.id}>
-              {(dayAppointments.get(professional.id) ?? []).map((appointment) => {
-                const place = placeBlock(appointment.start_time, appointment.duration, opening, closing);
-                if (!place) return null;
-                return (
-                  <AppointmentBlock
-                    key={appointment.id}
-                    appointment={appointment}
-                    top={place.top}
-                    height={place.height}
-                    onFinish={onFinish}
-                    onCancel={onCancel}
-                  />
-                );
-              })}
-            </div>
+            <ProfessionalColumn
+              key={professional.id}
+              professional={professional}
+              slots={slots}
+              opening={opening}
+              closing={closing}
+              date={date}
+              appointments={dayAppointments.get(professional.id)}
+              busyTimes={busyTimes}
+              onBook={onBookSlot}
+              onFinish={onFinish}
+              onCancel={onCancel}
+            />
           ))}
         </div>
       </div>

@@ -4,6 +4,8 @@ import { ModalForm, ModalHeader, submitWith } from "../../common/ModalForm";
 
 interface AgendaModalProps {
   title: string;
+  /** A line under the title. */
+  subtitle?: string;
   label: string;
   submitLabel: string;
   busy: boolean;
@@ -13,7 +15,7 @@ interface AgendaModalProps {
 }
 
 /** The frame both agenda forms share: overlay, header with a close control, body, submit button. */
-export default function AgendaModal({ title, label, submitLabel, busy, onSubmit, onClose, children }: AgendaModalProps) {
+export default function AgendaModal({ title, subtitle, label, submitLabel, busy, onSubmit, onClose, children }: AgendaModalProps) {
   return (
     <ModalForm
       label={label}
@@ -22,7 +24,18 @@ export default function AgendaModal({ title, label, submitLabel, busy, onSubmit,
       className="flex max-h-[92vh] max-w-lg flex-col overflow-hidden"
     >
       <ModalHeader
-        title={title}
+        title={
+          subtitle ? (
+            <>
+              {title}
+              <span className="mt-0.5 block truncate text-xs font-medium text-primary-light/80" data-testid="form-subtitle">
+                {subtitle}
+              </span>
+            </>
+          ) : (
+            title
+          )
+        }
         onClose={onClose}
         className="flex items-center justify-between gap-3 border-b border-border px-6 py-4"
         titleClassName="truncate text-base font-bold text-white"

@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Appointment, Client, Service, User } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
-import { stepDate, todayLocal } from "./agendaDate";
+import { bookingDayText, stepDate, todayLocal } from "./agendaDate";
 import AgendaView from "./AgendaView";
 
 const TODAY = todayLocal();
@@ -84,6 +84,13 @@ async function renderAgenda() {
 }
 
 const args = (cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+const texts = (label: string) => within(screen.getByLabelText(label)).getAllByRole("option").map((o) => o.textContent);
+
+// The client list fills in when the user reaches it, as a click on it does.
+async function chooseClient(clientId: string) {
+  await userEvent.click(screen.getByLabelText("Cliente *"));
+  await userEvent.selectOptions(screen.getByLabelText("Cliente *"), clientId);
+}
 const block = (id: string) => document.querySelector<HTMLElement>(`[data-appointment="${id}"]`);
 const dialog = () => screen.getByRole("dialog");
 
@@ -176,7 +183,7 @@ describe("AgendaView grid", () => {
 describe("AgendaView booking", () => {
   async function fillBooking(slot: string, duration?: string) {
     await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
-    await userEvent.selectOptions(screen.getByLabelText("Cliente *"), "c1");
+    await chooseClient("c1");
     await userEvent.selectOptions(screen.getByLabelText("Barbeiro / Colaborador *"), "u-brisel");
     await userEvent.selectOptions(screen.getByLabelText("Serviço *"), "s2");
     await userEvent.selectOptions(screen.getByLabelText("Horário de Início *"), slot);
@@ -190,7 +197,7 @@ describe("AgendaView booking", () => {
   it("lists clients with phones, visible professionals, and services with price and duration", async () => {
     await renderAgenda();
     await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
-    const texts = (label: string) => within(screen.getByLabelText(label)).getAllByRole("option").map((o) => o.textContent);
+    await userEvent.click(screen.getByLabelText("Cliente *"));
     expect(texts("Cliente *")).toEqual(["Selecione o Cliente", "Vusco Dantas (11 99999-0000)", "Sem Telefone "]);
     expect(texts("Barbeiro / Colaborador *")).toEqual(["Selecione o Barbeiro", "Lumo Varest", "Brisel Quental"]);
     expect(texts("Serviço *")).toEqual(["Selecione o Serviço", "Barba Terapia - R$ 35.00 (30 min)", "Corte Premium - R$ 50.00 (45 min)"]);
@@ -252,6 +259,160 @@ describe("AgendaView booking", () => {
     await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
     await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
     expect(screen.getByLabelText("Horário de Início *")).toHaveValue("11:00");
+  });
+});
+
+describe("AgendaView free quarter hours", () => {
+  const column = (userId: string) => document.querySelector<HTMLElement>(`[data-column="${userId}"]`)!;
+  const mark = () => document.querySelector<HTMLElement>("[data-free-slot]");
+  // A point of a column's row (the column's top is at 0 in the test document).
+  const inRow = (row: number) => ({ clientY: row * 64 + 20 });
+
+  it("marks the free row under the pointer, and none over a covered one", async () => {
+    await renderAgenda();
+    fireEvent.mouseMove(column("u-brisel"), inRow(12));
+    expect(mark()).toHaveAttribute("data-free-slot", "11:00");
+    // 09:30 for 45 min covers 09:45; 07:45 for 30 min covers 08:00.
+    fireEvent.mouseMove(column("u-brisel"), inRow(7));
+    expect(mark()).toBeNull();
+    fireEvent.mouseMove(column("u-brisel"), inRow(0));
+    expect(mark()).toBeNull();
+    fireEvent.mouseMove(column("u-owner"), inRow(0));
+    expect(mark()).toHaveAttribute("data-free-slot", "08:00");
+    fireEvent.mouseLeave(column("u-owner"));
+    expect(mark()).toBeNull();
+  });
+
+  it("a click books that professional at that time of the shown day, the other fields as the form last held them", async () => {
+    await renderAgenda();
+    await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+    await chooseClient("c1");
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
+
+    await userEvent.click(screen.getByTitle("Próximo dia"));
+    fireEvent.click(column("u-brisel"), inRow(12));
+    expect(screen.getByTestId("form-subtitle")).toHaveTextContent(bookingDayText(TOMORROW));
+    expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-brisel");
+    expect(screen.getByLabelText("Horário de Início *")).toHaveValue("11:00");
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("c1");
+    await userEvent.selectOptions(screen.getByLabelText("Serviço *"), "s2");
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Confirmar Agendamento" }));
+    expect(await screen.findByText("Agendamento criado com sucesso!")).toBeInTheDocument();
+    expect(args("create_appointment")).toEqual([
+      { clientId: "c1", userId: "u-brisel", serviceId: "s2", startTime: `${TOMORROW} 11:00`, duration: 30, notes: null },
+    ]);
+  });
+
+  it("a click on a covered row, on a block or below the last row books nothing", async () => {
+    await renderAgenda();
+    fireEvent.click(column("u-brisel"), inRow(7));
+    fireEvent.click(column("u-brisel"), inRow(44));
+    await userEvent.click(block("a-done")!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("from the keyboard, the arrows move through the free rows, each brought into view, and Return books the marked one", async () => {
+    // The test document has no scrolling of its own.
+    const scrolled = vi.fn(function (this: Element) {
+      return this.getAttribute("data-free-slot");
+    });
+    Element.prototype.scrollIntoView = scrolled;
+    await renderAgenda();
+    act(() => column("u-brisel").focus());
+    expect(mark()).toHaveAttribute("data-free-slot", "08:15");
+    expect(column("u-brisel")).toHaveAccessibleName("Agendar às 08:15 com Brisel Quental");
+    await userEvent.keyboard("{ArrowUp}{ArrowDown}{ArrowDown}{ArrowDown}{ArrowDown}");
+    expect(mark()).toHaveAttribute("data-free-slot", "09:15");
+    // 09:30 to 10:00 are taken.
+    await userEvent.keyboard("{ArrowDown}");
+    expect(mark()).toHaveAttribute("data-free-slot", "10:15");
+    expect(scrolled).toHaveLastReturnedWith("10:15");
+    await userEvent.keyboard("{Enter}");
+    expect(screen.getByLabelText("Barbeiro / Colaborador *")).toHaveValue("u-brisel");
+    expect(screen.getByLabelText("Horário de Início *")).toHaveValue("10:15");
+  });
+});
+
+describe("AgendaView booking form", () => {
+  const CLIENT_LIST: Client[] = [
+    { id: "c3", name: "João Araújo", phone: "(21) 3333-5678", birthday: null, notes: null, created_at: null },
+    ...CLIENTS,
+  ];
+  const search = () => screen.getByLabelText("Buscar cliente");
+  async function openForm() {
+    bridge.handle("get_clients", () => CLIENT_LIST);
+    await renderAgenda();
+    await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+  }
+  // The clients the list shows once the user reaches it.
+  async function listedClients() {
+    await userEvent.click(screen.getByLabelText("Cliente *"));
+    return texts("Cliente *");
+  }
+
+  it("says the day it books for", async () => {
+    await openForm();
+    expect(screen.getByTestId("form-subtitle")).toHaveTextContent(bookingDayText(TODAY));
+  });
+
+  it.each([
+    { typed: "ARAUJO", listed: ["João Araújo ((21) 3333-5678)"] },
+    { typed: "joão", listed: ["João Araújo ((21) 3333-5678)"] },
+    { typed: "99999", listed: ["Vusco Dantas (11 99999-0000)"] },
+    { typed: "O", listed: ["João Araújo ((21) 3333-5678)", "Vusco Dantas (11 99999-0000)", "Sem Telefone "] },
+    { typed: "ninguém", listed: [] },
+  ])("a search for $typed lists $listed after the first choice", async ({ typed, listed }) => {
+    await openForm();
+    await userEvent.type(search(), typed);
+    expect(await listedClients()).toEqual(["Selecione o Cliente", ...listed]);
+  });
+
+  it("Return in the search chooses the first match and sends nothing; with nothing typed it chooses nothing", async () => {
+    await openForm();
+    await userEvent.type(search(), "{Enter}");
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("");
+    await userEvent.type(search(), "dantas{Enter}");
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("c1");
+    expect(dialog()).toBeInTheDocument();
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(args("create_appointment")).toEqual([]);
+  });
+
+  it("keeps the chosen client in the list when a search leaves it out", async () => {
+    await openForm();
+    await chooseClient("c2");
+    await userEvent.type(search(), "joao");
+    expect(await listedClients()).toEqual(["Selecione o Cliente", "João Araújo ((21) 3333-5678)", "Sem Telefone "]);
+    expect(screen.getByLabelText("Cliente *")).toHaveValue("c2");
+  });
+
+  it("makes the client options once for the loaded list, not at every opening", async () => {
+    await openForm();
+    await userEvent.click(screen.getByLabelText("Cliente *"));
+    const first = screen.getByRole("option", { name: "Vusco Dantas (11 99999-0000)" });
+    await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
+    await userEvent.click(screen.getByRole("button", { name: /Novo Agendamento/ }));
+    await userEvent.click(screen.getByLabelText("Cliente *"));
+    expect(screen.getByRole("option", { name: "Vusco Dantas (11 99999-0000)" })).toBe(first);
+  });
+
+  it("marks the start times at which the chosen professional is busy as taken", async () => {
+    await openForm();
+    const slot = (time: string) => within(screen.getByLabelText("Horário de Início *")).getByRole("option", { name: new RegExp(`^${time}`) });
+    expect(slot("09:30")).toBeEnabled();
+    await userEvent.selectOptions(screen.getByLabelText("Barbeiro / Colaborador *"), "u-brisel");
+    expect(["09:15", "09:30", "09:45", "10:00", "10:15"].map((time) => [slot(time).textContent, (slot(time) as HTMLOptionElement).disabled])).toEqual([
+      ["09:15", false],
+      ["09:30 — ocupado", true],
+      ["09:45 — ocupado", true],
+      ["10:00 — ocupado", true],
+      ["10:15", false],
+    ]);
+    // The completed appointment still takes its time.
+    await userEvent.selectOptions(screen.getByLabelText("Barbeiro / Colaborador *"), "u-owner");
+    expect(slot("09:30")).toBeEnabled();
+    expect(slot("10:00")).toHaveTextContent("10:00 — ocupado");
+    expect(slot("10:15")).toBeDisabled();
   });
 });
 

@@ -24,6 +24,8 @@ import { buildTimeSlots } from "../../common/timeSlots";
 import { appointmentsOfDay, DEFAULT_CLOSING, DEFAULT_OPENING } from "./gridLayout";
 import { checkBooking, EMPTY_BOOKING, type BookingFields } from "./booking";
 import BookingModal from "./BookingModal";
+import { useClientOptions } from "./ClientSelect";
+import { BusyTimes } from "./freeSlots";
 import FinishModal from "./FinishModal";
 import {
   checkFinishAmounts,
@@ -100,6 +102,15 @@ export default function AgendaView() {
 
   const slots = useMemo(() => buildTimeSlots(opening, closing), [opening, closing]);
   const dayAppointments = useMemo(() => appointmentsOfDay(appointments, selectedDate), [appointments, selectedDate]);
+  const busyTimes = useMemo(() => new BusyTimes(appointments), [appointments]);
+  const clientOptions = useClientOptions(clients);
+
+  // A free quarter hour clicked in a professional's column: the form with them and that start time,
+  // the other fields as the form last held them.
+  const bookSlot = useCallback((userId: string, slot: string) => {
+    setBooking((fields) => ({ ...fields, userId, slot }));
+    setBookingOpen(true);
+  }, []);
 
   function submitBooking() {
     const check = checkBooking(booking, selectedDate, appointments);
@@ -242,7 +253,10 @@ export default function AgendaView() {
           slots={slots}
           opening={opening}
           closing={closing}
+          date={selectedDate}
           dayAppointments={dayAppointments}
+          busyTimes={busyTimes}
+          onBookSlot={bookSlot}
           onFinish={openFinish}
           onCancel={onCancel}
         />
@@ -251,10 +265,12 @@ export default function AgendaView() {
       {bookingOpen && (
         <BookingModal
           fields={booking}
-          clients={clients}
+          date={selectedDate}
+          clients={clientOptions}
           professionals={professionals}
           catalogue={catalogue}
           slots={slots}
+          busyTimes={busyTimes}
           onChange={setBooking}
           busy={savingBooking.busy}
           onSubmit={submitBooking}

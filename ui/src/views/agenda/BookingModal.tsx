@@ -1,22 +1,46 @@
-import type { Client, Service, User } from "../../common/api";
+import { useMemo, useState, type KeyboardEvent } from "react";
+import { Search } from "lucide-react";
+import type { Service, User } from "../../common/api";
 import { Label, Select, TextArea, TextInput } from "../../common/Field";
+import { bookingDayText } from "./agendaDate";
 import AgendaModal from "./AgendaModal";
 import type { BookingFields } from "./booking";
+import { firstMatch } from "./clientSearch";
+import ClientSelect, { type ClientOptions } from "./ClientSelect";
+import { takenSlots, type BusyTimes } from "./freeSlots";
 
 interface BookingModalProps {
   fields: BookingFields;
-  clients: Client[];
+  /** The agenda's shown day, which the booking is for. */
+  date: string;
+  clients: ClientOptions;
   professionals: User[];
   catalogue: Service[];
   slots: string[];
+  /** Every loaded appointment as busy time, by professional id. */
+  busyTimes: BusyTimes;
   busy: boolean;
   onChange: (fields: BookingFields) => void;
   onSubmit: () => void;
   onClose: () => void;
 }
 
-export default function BookingModal({ fields, clients, professionals, catalogue, slots, busy, onChange, onSubmit, onClose }: BookingModalProps) {
+/** "Novo Agendamento": the form that books a client with a professional on the agenda's shown day. */
+export default function BookingModal(props: BookingModalProps) {
+  const { fields, date, clients, professionals, catalogue, slots, busyTimes, busy, onChange, onSubmit, onClose } = props;
   const set = (patch: Partial<BookingFields>) => onChange({ ...fields, ...patch });
+  const [search, setSearch] = useState("");
+  // Start times at which the chosen professional is already busy are offered, but marked and
+  // disabled.
+  const taken = useMemo(() => takenSlots(slots, date, busyTimes.of(fields.userId)), [slots, date, busyTimes, fields.userId]);
+
+  // Return in the search chooses the first client it finds, and never sends the form.
+  function chooseFirstMatch(event: KeyboardEvent<HTMLInputElement>) {
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    const index = firstMatch(clients.keys, search);
+    if (index !== null) set({ clientId: clients.clients[index].id });
+  }
 
   function chooseService(serviceId: string) {
     const service = catalogue.find((s) => s.id === serviceId);
@@ -26,6 +50,7 @@ export default function BookingModal({ fields, clients, professionals, catalogue
   return (
     <AgendaModal
       title="Novo Agendamento"
+      subtitle={bookingDayText(date)}
       label="Novo Agendamento"
       submitLabel="Confirmar Agendamento"
       busy={busy}
@@ -36,14 +61,20 @@ export default function BookingModal({ fields, clients, professionals, catalogue
         <Label htmlFor="booking-client">
           Cliente *
         </Label>
-        <Select density="compact" spinButtons={false} id="booking-client" required value={fields.clientId} onChange={(e) => set({ clientId: e.target.value })}>
-          <option value="">Selecione o Cliente</option>
-          {clients.map((client) => (
-            <option key={client.id} value={client.id}>
-              {client.name} {client.phone ? `(${client.phone})` : ""}
-            </option>
-          ))}
-        </Select>
+        <div className="relative mb-2">
+          <Search size={14} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
+          <input
+            id="booking-client-search"
+            aria-label="Buscar cliente"
+            placeholder="Buscar cliente..."
+            autoComplete="off"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            onKeyDown={chooseFirstMatch}
+            className="w-full rounded-lg border border-border bg-background/40 py-1.5 pl-8 pr-3 text-xs text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary"
+          />
+        </div>
+        <ClientSelect id="booking-client" options={clients} search={search} value={fields.clientId} onChange={(clientId) => set({ clientId })} />
       </div>
       <div>
         <Label htmlFor="booking-professional">
@@ -79,8 +110,8 @@ export default function BookingModal({ fields, clients, professionals, catalogue
           <Select density="compact" spinButtons={false} id="booking-slot" required value={fields.slot} onChange={(e) => set({ slot: e.target.value })}>
             <option value="">Selecione</option>
             {slots.map((slot) => (
-              <option key={slot} value={slot}>
-                {slot}
+              <option key={slot} value={slot} disabled={taken.has(slot)}>
+                {taken.has(slot) ? `${slot} — ocupado` : slot}
               </option>
             ))}
           </Select>

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { stepDate, todayLocal } from "./agendaDate";
+import { bookingDayText, stepDate, todayLocal } from "./agendaDate";
 
 afterEach(() => {
   vi.unstubAllEnvs();
@@ -31,5 +31,20 @@ describe.each(ZONES)("in %s", (zone) => {
     const lateEvening = new Date(2024, 2, 30, 23, 50); // local 23:50 on 30 March
     expect(todayLocal(lateEvening)).toBe("2024-03-30");
     expect(todayLocal(new Date(2024, 0, 1, 0, 5))).toBe("2024-01-01");
+  });
+});
+
+describe("the day the booking form books for", () => {
+  it.each([
+    ["2026-12-18", "Para sexta-feira, 18/12/2026"],
+    ["2026-12-20", "Para domingo, 20/12/2026"],
+    ["2026-12-22", "Para terça-feira, 22/12/2026"],
+    ["2024-02-29", "Para quinta-feira, 29/02/2024"],
+    ["2027-01-02", "Para sábado, 02/01/2027"],
+  ])("%s reads %j in every zone", (date, text) => {
+    for (const zone of ZONES) {
+      vi.stubEnv("TZ", zone);
+      expect(bookingDayText(date)).toBe(text);
+    }
   });
 });

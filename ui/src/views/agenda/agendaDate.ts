@@ -17,3 +17,12 @@ export function stepDate(date: string, days: number): string {
   const stepped = new Date(Date.UTC(year, month - 1, day + days));
   return formatDate(stepped.getUTCFullYear(), stepped.getUTCMonth() + 1, stepped.getUTCDate());
 }
+
+const WEEKDAYS = ["domingo", "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado"];
+
+/** The day a booking is made for, as the booking form names it: "Para sexta-feira, 18/12/2026". */
+export function bookingDayText(date: string): string {
+  const [year, month, day] = date.split("-").map(Number);
+  const weekday = WEEKDAYS[new Date(Date.UTC(year, month - 1, day)).getUTCDay()];
+  return `Para ${weekday}, ${String(day).padStart(2, "0")}/${String(month).padStart(2, "0")}/${String(year).padStart(4, "0")}`;
+}

@@ -1,7 +1,7 @@
 // The day grid's layout: row heights and lines, and where each appointment's block sits. Kept
 // apart from the component so the pixel figures can be checked alone.
 import type { Appointment } from "../../common/api";
-import { SLOT_MINUTES, toMinutes } from "../../common/timeSlots";
+import { formatMinutes, SLOT_MINUTES, toMinutes } from "../../common/timeSlots";
 
 export const ROW_HEIGHT_PX = 64;
 export const TIME_COLUMN_PX = 100;
@@ -36,6 +36,47 @@ export function placeBlock(startTime: string, duration: number, opening: string,
     top: ((start - open) / SLOT_MINUTES) * ROW_HEIGHT_PX,
     height: (duration / SLOT_MINUTES) * ROW_HEIGHT_PX - 2,
   };
+}
+
+/**
+ * The grid's width: every professional's column at its minimum beside the time column, and never
+ * less than the grid's own minimum. Narrower, the columns would spill out of the box that carries
+ * the header's background and the row lines.
+ */
+export function gridMinWidth(professionals: number): number {
+  return Math.max(MIN_GRID_PX, TIME_COLUMN_PX + professionals * MIN_COLUMN_PX);
+}
+
+/** Room left above the first row in view, so that its label, centred on its line, shows whole. */
+const LABEL_ROOM_PX = 16;
+
+/**
+ * Where the grid opens scrolled on today: one row above the current time or the day's first
+ * appointment, whichever is earlier, so the user starts where the day is being worked. A time
+ * before the opening gives the top; one past the closing the end (the scroller stops there).
+ */
+export function openingScrollTop(now: string, firstStart: string | null, opening: string): number {
+  const target = firstStart !== null ? Math.min(toMinutes(now), toMinutes(firstStart)) : toMinutes(now);
+  const rows = Math.floor((target - toMinutes(opening)) / SLOT_MINUTES) - 1;
+  return Number.isFinite(rows) ? Math.max(0, rows * ROW_HEIGHT_PX - LABEL_ROOM_PX) : 0;
+}
+
+/** The start time ("HH:MM") of the earliest block the grid draws for these professionals, or null. */
+export function firstDrawnStart(
+  dayAppointments: Map<string, Appointment[]>,
+  professionals: readonly { id: string }[],
+  opening: string,
+  closing: string,
+): string | null {
+  let first: number | null = null;
+  for (const professional of professionals) {
+    for (const appointment of dayAppointments.get(professional.id) ?? []) {
+      if (!placeBlock(appointment.start_time, appointment.duration, opening, closing)) continue;
+      const start = toMinutes(appointment.start_time.slice(appointment.start_time.indexOf(" ") + 1));
+      if (first === null || start < first) first = start;
+    }
+  }
+  return first === null ? null : formatMinutes(first);
 }
 
 /** The shown day's appointments by professional id; the date is the start text's prefix. */

@@ -2,12 +2,10 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CashDebit, CommissionSummary, CustomReport, User } from "../../common/api";
-import { consumeReturnFromPageDialog } from "../../common/pageDialogs";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import CashFlowView, { type CashFlowViewProps } from "./CashFlowView";
 import { PRINT_DELAY_MS } from "./report/useCashReport";
-import { forgetPageDialogs } from "../../test/pageDialogs";
 
 const ADMIN: User = { id: "u-admin", name: "Lumo Varest", role: "admin", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
 const BARBER: User = { id: "u-rui", name: "Rui Lima", role: "barber", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
@@ -105,7 +103,6 @@ afterEach(() => {
   removeFakeBridge();
   vi.useRealTimers();
   vi.restoreAllMocks();
-  forgetPageDialogs();
 });
 
 describe("roles", () => {
@@ -338,11 +335,7 @@ describe("report", () => {
   });
 
   it("prints all professionals into the body beside the root, 500 ms after the reply", async () => {
-    // The print dialog is the page's own: the window's focus coming back from it is no return.
-    let markedAsPageDialog: boolean | null = null;
-    const print = vi.spyOn(window, "print").mockImplementation(() => {
-      markedAsPageDialog = consumeReturnFromPageDialog();
-    });
+    const print = vi.spyOn(window, "print").mockImplementation(() => {});
     renderView();
     await userEvent.click(button("Imprimir Relatório (PDF)"));
     await userEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Todos" }));
@@ -368,7 +361,6 @@ describe("report", () => {
     expect(print).not.toHaveBeenCalled();
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(print).toHaveBeenCalledTimes(1);
-    expect(markedAsPageDialog).toBe(true);
   });
 
   it("on failure keeps the form, does not print and keeps the previous printout", async () => {

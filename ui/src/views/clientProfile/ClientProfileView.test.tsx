@@ -268,6 +268,14 @@ describe("ClientProfileView", () => {
     expect(open).toHaveBeenCalledWith(whatsappUrl({ name: "Ana Souza", phone: "(11) 98888-7777" }), "_blank");
     expect(String(open.mock.calls[0][0])).toContain("phone=5511988887777&");
   });
+
+  it("tells the user when the system could not open the conversation", async () => {
+    show();
+    await loaded();
+    await waitFor(() => expect(bridge.listening("window://open-failed")).toBe(true));
+    act(() => bridge.emit("window://open-failed", "https://web.whatsapp.com/send?phone=55119"));
+    expect(await screen.findByText("O sistema não conseguiu abrir a conversa do WhatsApp.")).toBeInTheDocument();
+  });
 });
 
 /** Chooses a file in the open modal, sends it and checks the visit it went to and the reload. */

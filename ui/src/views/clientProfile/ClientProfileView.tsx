@@ -2,6 +2,8 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { Calendar, CalendarDays, FileText, Image as ImageIcon, Loader2, MessageSquare, Phone, Plus } from "lucide-react";
 import { formatDateBR, formatTimeBR } from "../../common/dates";
 import { errorText } from "../../common/errors";
+import { onExternalOpenFailed } from "../../common/externalOpen";
+import { useToast } from "../../common/toast/ToastProvider";
 import { formatMoney } from "../../common/money";
 import { createVisit, getClientProfile, type ClientProfile, type User, type Visit, type VisitPhoto } from "../../common/api";
 import { serviceNames } from "../../common/visitServices";
@@ -92,6 +94,8 @@ function VisitPanel({ visit, onAttach }: { visit: Visit; onAttach: () => void })
   );
 }
 
+export const WHATSAPP_OPEN_FAILED = "O sistema não conseguiu abrir a conversa do WhatsApp.";
+
 /** One client's card, style gallery and visit history, with the photo upload and the WhatsApp invitation. */
 export default function ClientProfileView({ clientId, currentUser, onBack }: ClientProfileViewProps) {
   const [profile, setProfile] = useState<ClientProfile | null>(null);
@@ -104,6 +108,27 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   const [earlyTiles, setEarlyTiles] = useState<EarlyTiles>(() => new Map());
   // Only the latest load may set the screen: a reply for a client shown earlier is dropped.
   const latestLoad = useRef(0);
+  const toast = useToast();
+
+  // The conversation opens in the system's browser; when the system cannot open it, the user is told.
+  useEffect(() => {
+    let disposed = false;
+    let unlisten: (() => void) | null = null;
+    onExternalOpenFailed(() => toast.error(WHATSAPP_OPEN_FAILED))
+      .then((off) => {
+        if (disposed) off();
+        else unlisten = off;
+      })
+      .catch((failure) => console.warn("Não foi possível acompanhar a abertura de endereços:", failure));
+    return () => {
+      disposed = true;
+      try {
+        unlisten?.();
+      } catch (failure) {
+        console.warn("Não foi possível acompanhar a abertura de endereços:", failure);
+      }
+    };
+  }, [toast]);
 
   // Reads the profile; the screen changes only once the reply is in.
   const fetchProfile = useCallback(() => {

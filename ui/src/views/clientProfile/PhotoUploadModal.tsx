@@ -2,7 +2,6 @@ import { useRef, useState, type ChangeEvent, type DragEvent, type FormEvent } fr
 import { Check, Loader2, Scissors, SlidersVertical, Sparkles, Upload } from "lucide-react";
 import { processAndSavePhoto } from "../../common/api";
 import { Label, TextInput } from "../../common/Field";
-import { openFileChooser } from "../../common/pageDialogs";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
@@ -97,11 +96,11 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
         role="button"
         tabIndex={0}
         data-testid="photo-drop-zone"
-        onClick={() => fileInput.current && openFileChooser(fileInput.current)}
+        onClick={() => fileInput.current?.click()}
         onKeyDown={(e) => {
           if ((e.key === "Enter" || e.key === " ") && fileInput.current) {
             e.preventDefault();
-            openFileChooser(fileInput.current);
+            fileInput.current.click();
           }
         }}
         onDragOver={(e) => {

@@ -112,7 +112,7 @@ describe("AutomaticBackupPanel", () => {
     bridge.handle("get_automatic_backup", () => ({ ...BACKED_UP, folder: "/media/pendrive novo", folder_count: 0 }));
     await userEvent.click(screen.getByRole("button", { name: "Escolher pasta" }));
     expect(await screen.findByText("/media/pendrive novo")).toBeInTheDocument();
-    expect(argsOf(OPEN_DIALOG)).toEqual([{ options: { defaultPath: "/media/pen", directory: true, multiple: false } }]);
+    expect(argsOf(OPEN_DIALOG)).toEqual([{ options: { title: "Escolher a pasta da segunda cópia", defaultPath: "/media/pen", directory: true, multiple: false } }]);
     expect(argsOf("set_automatic_backup_folder")).toEqual([{ folder: "/media/pendrive novo" }]);
   });
 

@@ -19,6 +19,9 @@ import { IDLE_STATUS, RESTORE_CONFIRM, type BackupStatus } from "./backupStatus"
 import { BackupStatusBox } from "./BackupStatusBox";
 import { restoreArchive } from "./restoreArchive";
 
+/** The folder chooser's caption: without one the window shows the program's file name. */
+const FOLDER_CHOOSER_TITLE = "Escolher a pasta da segunda cópia";
+
 const CAPTION = "mb-2 text-xs font-semibold uppercase tracking-wider text-muted";
 const OUTLINED =
   "flex items-center gap-2 rounded-xl border border-primary/60 px-4 py-2 text-sm font-bold text-primary transition-colors hover:bg-primary/10 disabled:cursor-not-allowed disabled:opacity-50";
@@ -59,7 +62,8 @@ export default function AutomaticBackupPanel() {
 
   async function chooseFolder() {
     try {
-      const folder = await chooseFolderDialog(backup?.folder ? { defaultPath: backup.folder } : {});
+      const title = FOLDER_CHOOSER_TITLE;
+      const folder = await chooseFolderDialog(backup?.folder ? { title, defaultPath: backup.folder } : { title });
       if (!folder) return;
       await setAutomaticBackupFolder({ folder });
       await load();

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getCustomReport, type CustomReport, type User } from "../../../common/api";
-import { withPageDialog } from "../../../common/pageDialogs";
 import { useFormSubmit } from "../../../common/useFormSubmit";
 import { localDateText, reportBounds, type ReportPeriod } from "./reportBounds";
 
@@ -9,10 +8,6 @@ export type ReportScope = "individual" | "todos";
 /** The print dialog opens this long after the report arrives, once the printout is in the document. */
 export const PRINT_DELAY_MS = 500;
 
-/** Opens the web view's print dialog; the page counts it as its own dialog for the focus rule. */
-export function printDocument(): Promise<void> {
-  return withPageDialog(() => window.print());
-}
 
 /**
  * The report form's choices, the last report and its printing, kept by the cash view so the choices
@@ -58,7 +53,7 @@ export function useCashReport(currentUser: User) {
           if (printTimer.current) clearTimeout(printTimer.current);
           printTimer.current = setTimeout(() => {
             printTimer.current = null;
-            void printDocument();
+            window.print();
           }, PRINT_DELAY_MS);
         },
       ),

@@ -1,0 +1,2 @@
+-- A professional's debts from withdrawals, and their settling.
+CREATE TABLE IF NOT EXISTS cash_debits ( id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES users(id), user_name TEXT NOT NULL, amount REAL NOT NULL, description TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'settled')), settled_at DATETIME, settled_by TEXT, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);
