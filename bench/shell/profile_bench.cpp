@@ -164,7 +164,6 @@ class ProfileBench {
                                         kTimeout);
         web_.wait_until("return window.benchOpened !== null;", kTimeout);
         const Json page = web_.execute("return window.benchOpened;");
-        std::cerr << "DIAG page " << web_.execute("const d = window.__diag; window.__diag = undefined; const t0 = performance.now(); for (let i = 0; i < 60; ++i) new Date('2024-0' + (i % 9 + 1) + '-10T10:00:00-03:00').toLocaleDateString('pt-BR'); const t1 = performance.now(); const f = new Intl.DateTimeFormat('pt-BR'); for (let i = 0; i < 60; ++i) f.format(new Date('2024-0' + (i % 9 + 1) + '-10T10:00:00-03:00')); const t2 = performance.now(); return {origin: performance.timeOrigin, click: window.benchClick, d, locale: t1 - t0, fmt: t2 - t1};").dump() << "\n";
         opening.loaded_ms = page["ms"].get<double>();
         opening.longest_task_ms = page["longest"].get<double>();
         opening.tiles_on_screen = page["onScreen"].get<int>();

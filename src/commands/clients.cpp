@@ -90,10 +90,7 @@ Result<PhotoFile> open_photo_file(const std::filesystem::path& media_dir,
     if (!fd) return Error{kPhotoNotFound};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{kPhotoNotFound};
-    const PhotoStamp stamp{static_cast<uint64_t>(info.st_size),
-                           static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                               info.st_mtim.tv_nsec};
-    return PhotoFile{std::move(fd), static_cast<size_t>(info.st_size), stamp};
+    return PhotoFile{std::move(fd), static_cast<size_t>(info.st_size), stamp_of(info)};
 }
 
 // What a profile sends for a stored photo name: the photo's address when `stored_name` is a bare

@@ -11,6 +11,7 @@
 #include "commands/restore_journal.h"
 #include "db/db.h"
 #include "host/automatic_backups.h"
+#include "host/stored_photos.h"
 
 namespace host {
 namespace {
@@ -76,6 +77,7 @@ Status setup_app(app::AppHandle& app) {
     }
     QV_TRY(init_app_state(*paths, app.states()));
     start_automatic_backup_if_due(*app.states().get<app::AppState>());
+    start_tile_sweep(*app.states().get<app::AppState>());
     app.maximize_window("main");
     std::cout << "Backend Quirovana pronto." << std::endl;
     return ok_status();

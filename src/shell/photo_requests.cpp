@@ -3,8 +3,6 @@
 #include <libsoup/soup.h>
 
 #include <memory>
-#include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,7 +64,6 @@ void finish_on_ui_thread(std::shared_ptr<PendingPhoto> pending,
         g_main_context_default(), G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto* job = static_cast<Job*>(data);
-            { static FILE* f = std::fopen("/tmp/i32-diag-host.log", "a"); std::fprintf(f, "DIAG answer at %.1f\n", std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count()); std::fflush(f); }
             if (job->photo.ok()) {
                 job->pending->answer(200, kPhotoType, owned_bytes(std::move(*job->photo)));
             } else {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Calendar, CalendarDays, FileText, Image as ImageIcon, Loader2, MessageSquare, Phone, Plus } from "lucide-react";
 import { formatDateBR, formatTimeBR } from "../../common/dates";
 import { errorText } from "../../common/errors";
@@ -133,16 +133,14 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   // Reads the profile; the screen changes only once the reply is in.
   const fetchProfile = useCallback(() => {
     const ticket = ++latestLoad.current;
-    ((window as any).__diag ??= { tiles: [] }).call = performance.now();
     return getClientProfile({ clientId }).then(
       async (reply) => {
         if (ticket !== latestLoad.current) return;
         // The first screen's tiles are asked for at once, and the view waits for them a moment.
         const early = await loadFirstTiles(
-          reply.photos.map((photo) => photo.file_path),
+          (reply?.photos ?? []).map((photo) => photo.file_path),
           FIRST_TILES_WAIT_MS,
         );
-        (window as any).__diag.reply = performance.now();
         if (ticket !== latestLoad.current) return;
         setEarlyTiles(early);
         setProfile(reply);
@@ -167,9 +165,6 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   useEffect(() => {
     void fetchProfile();
   }, [fetchProfile]);
-  { const w = (window as any).__diag; if (profile && w && !w.render) w.render = performance.now(); } // DIAGX
-  useLayoutEffect(() => { const w = (window as any).__diag; if (profile && w && !w.layout) { w.layout = performance.now(); requestAnimationFrame(() => { w.raf = performance.now(); setTimeout(() => { w.painted = performance.now(); }, 0); }); } }, [profile]); // DIAGX
-  useEffect(() => { if (profile) { const w = (window as any).__diag; if (w && !w.commit) w.commit = performance.now(); } }, [profile]);
 
   const load = useCallback(async () => {
     setLoading(true);

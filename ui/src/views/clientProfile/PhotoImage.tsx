@@ -31,7 +31,6 @@ export default function PhotoImage({ filePath, alt, className, tile, early }: Ph
       alt={alt}
       loading={loading}
       decoding="async"
-      onLoad={() => { const t = ((window as any).__diag?.tiles ?? []).find((x: any) => x.addr === filePath); if (t) t.load = performance.now(); }} // DIAGX
       className={photo === null ? `${className} invisible` : className}
     />
   );

@@ -59,7 +59,6 @@ export async function loadFirstTiles(filePaths: readonly string[], waitMs: numbe
     const tile: EarlyTile = { load: loadStoredPhoto(path, true) };
     // A tile that is never drawn (the profile left at once) fails unheard; a drawn one hears it.
     tile.load.then((blob) => (tile.blob = blob), () => {});
-    { const d: Record<string, any> = { req: performance.now(), addr: path, early: 1 }; ((window as any).__diag ??= { tiles: [] }).tiles.push(d); tile.load.then(() => { d.blob = performance.now(); }); } // DIAGX
     tiles.set(path, tile);
   }
   let timer: ReturnType<typeof setTimeout> | undefined;
@@ -95,10 +94,8 @@ export function useStoredPhoto(
       setState({ address, url: made });
     };
     const load = () => {
-      const d: Record<string, any> = { req: performance.now(), addr: address }; ((window as any).__diag ??= { tiles: [] }).tiles.push(d); // DIAGX
       (early?.load ?? loadStoredPhoto(address, tile)).then(
         (blob) => {
-          d.blob = performance.now(); d.size = blob.size; // DIAGX
           if (live) show(blob);
         },
         () => {
