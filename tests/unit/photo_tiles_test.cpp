@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <utime.h>
+#include <webp/decode.h>
 
 #include <fstream>
 #include <iterator>
@@ -98,7 +99,9 @@ TEST_F(PhotoTilesTest, TileIsMadeOnceAndReadBack) {
     const Bytes photo = stored_photo(40);
     store_photo("p.webp", photo);
     const Bytes first = tile_of("p.webp");
-    EXPECT_LT(first.size(), photo.size());
+    int width = 0, height = 0;
+    ASSERT_TRUE(WebPGetInfo(first.data(), first.size(), &width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(kTileSide, kTileSide));
     ASSERT_TRUE(fs::is_regular_file(kept("p.webp")));
     EXPECT_EQ(read_file(kept("p.webp")), first);
     EXPECT_EQ(files_in_tile_dir(), 1u);  // no staging file left behind
