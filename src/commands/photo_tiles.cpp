@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <charconv>
 #include <ctime>
 #include <string>
@@ -69,16 +68,6 @@ bool older_than(const std::filesystem::path& path, std::chrono::seconds age) {
     return std::time(nullptr) - info.st_mtim.tv_sec > age.count();
 }
 
-std::string hex(std::span<const uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0xf];
-    }
-    return text;
-}
-
 }  // namespace
 
 PhotoStamp stamp_of(const struct stat& info) {
@@ -117,10 +106,10 @@ void keep_tile(const std::filesystem::path& tile_dir, std::string_view stored_na
     std::filesystem::create_directories(tile_dir, ignored);
     const std::filesystem::path path = tile_path(tile_dir, stored_name, stamp);
     // Two loads of the same tile may make it at once: each writes its own staging file.
-    std::array<uint8_t, 8> nonce{};
-    os::random_bytes(nonce);
+    uint64_t nonce = 0;
+    os::random_bytes(std::span(reinterpret_cast<uint8_t*>(&nonce), sizeof nonce));
     const std::filesystem::path staging =
-        std::filesystem::path(path).concat(".part-" + hex(nonce));
+        std::filesystem::path(path).concat(".part-" + std::to_string(nonce));
     os::UniqueFd fd(::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            0600));
     if (!fd) return;
