@@ -38,12 +38,12 @@ constexpr WebViewConfig kWebView{
     .zoom_hotkeys_enabled = false,
     .persistent_data = true,
     .dev_server_url = "http://localhost:1420/",
-    // The page's own files and calls; images also as data URLs (photos, an uploaded avatar) and
-    // from any web address a user sets as an avatar; inline styles as React writes them. No frame,
-    // plugin or script of another origin.
+    // The page's own files and calls; images also as data URLs (an uploaded avatar), object URLs
+    // (the stored photos the page has loaded) and from any web address a user sets as an avatar;
+    // inline styles as React writes them. No frame, plugin or script of another origin.
     .content_security_policy =
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-        "img-src 'self' data: http: https:; font-src 'self' data:; connect-src 'self'; "
+        "img-src 'self' data: blob: http: https:; font-src 'self' data:; connect-src 'self'; "
         "frame-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'",
 };
 

@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
         BenchWindow window(program);
         WebDriver& web = window.web;
         ScreenWatch screen(shared_display(), kWindowTitle);
+        // The window opens maximized: WebDriver gives it its size back first.
+        web.set_window_size(kWidth, kHeight);
         screen.resize(kWidth, kHeight);
         screen.focus();
         web.wait_until("return innerWidth === arguments[0] && innerHeight === arguments[1];", 10s,

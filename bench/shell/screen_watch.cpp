@@ -24,6 +24,9 @@ namespace {
 // handful of pixels is the text caret.
 constexpr int kLevelStep = 3;
 constexpr size_t kMinChangedPixels = 24;
+// Longer than the window manager takes to pass a press on (the page missed clicks at 0 ms, not at
+// 15 ms), and shorter than any first frame the benches time.
+constexpr auto kPressPassedOn = std::chrono::milliseconds(15);
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -183,6 +186,10 @@ Clock::time_point ScreenWatch::click() {
     XTestFakeButtonEvent(state_->display, 1, True, CurrentTime);
     XTestFakeButtonEvent(state_->display, 1, False, CurrentTime);
     XSync(state_->display, False);
+    // The window manager holds the press while it focuses and raises the window, then lets it on
+    // to the program: a pointer moved away at once would release the button elsewhere, and the
+    // page would see no click.
+    std::this_thread::sleep_for(kPressPassedOn);
     return down;
 }
 

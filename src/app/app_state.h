@@ -1,4 +1,4 @@
-// The one state shared by every command: three fixed paths, the running-backup flag and the count
+// The one state shared by every command: its fixed paths, the running-backup flag and the count
 // of wrong PINs.
 #pragma once
 
@@ -38,6 +38,9 @@ struct AppState {
     std::filesystem::path db_path;
     std::filesystem::path media_dir;
     std::filesystem::path backup_dir;
+    // The gallery tiles made from the stored photos (see commands/photo_tiles.h); none kept when
+    // empty.
+    std::filesystem::path tile_dir;
     GuardedFlag backup_running;
     // Lives as long as the program: reloading the page does not reset it, a restart does.
     PinAttempts pin_attempts{};

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "commands/photo_tiles.h"
 #include "common/os.h"
 #include "common/text.h"
 #include "db/db.h"
@@ -72,10 +73,11 @@ Result<ClientProfile> read_profile_rows(const app::AppState& state, const std::s
     return profile;
 }
 
-// A stored photo's file, open for reading, and its size when opened.
+// A stored photo's file, open for reading, and its size and time when opened.
 struct PhotoFile {
     os::UniqueFd fd;
     size_t size = 0;
+    PhotoStamp stamp;
 };
 
 // Opens a stored photo for reading: only a bare name, a regular file in the media folder, never
@@ -88,7 +90,7 @@ Result<PhotoFile> open_photo_file(const std::filesystem::path& media_dir,
     if (!fd) return Error{kPhotoNotFound};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Error{kPhotoNotFound};
-    return PhotoFile{std::move(fd), static_cast<size_t>(info.st_size)};
+    return PhotoFile{std::move(fd), static_cast<size_t>(info.st_size), stamp_of(info)};
 }
 
 // What a profile sends for a stored photo name: the photo's address when `stored_name` is a bare
@@ -128,6 +130,9 @@ Result<std::vector<uint8_t>> read_stored_photo(const app::AppState& state,
         if (!stored) return Error{kPhotoNotFound};
     }
     QV_TRY_ASSIGN(const PhotoFile file, open_photo_file(state.media_dir, stored_name));
+    if (size == PhotoSize::tile) {
+        if (auto kept = read_kept_tile(state.tile_dir, stored_name, file.stamp)) return *kept;
+    }
     // Read in one go at the size it had when opened, and on in pieces if it has grown since.
     std::vector<uint8_t> bytes(file.size + 1);
     for (size_t at = 0;;) {
@@ -142,7 +147,10 @@ Result<std::vector<uint8_t>> read_stored_photo(const app::AppState& state,
     }
     if (size == PhotoSize::tile) {
         auto tile = imaging::webp_tile(bytes, kTileSide);
-        if (tile.ok() && tile->has_value()) return std::move(**tile);
+        if (tile.ok() && tile->has_value()) {
+            keep_tile(state.tile_dir, stored_name, file.stamp, **tile);
+            return std::move(**tile);
+        }
     }
     return bytes;
 }

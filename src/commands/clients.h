@@ -66,7 +66,8 @@ inline constexpr int kTileSide = 400;
 
 // The bytes of the photo stored under `stored_name`: a bare file name that a photo row holds, of a
 // regular file in the media folder. Anything else is "Foto não encontrada.". A tile is the stored
-// bytes themselves when no smaller copy can be made of them.
+// bytes themselves when no smaller copy can be made of them; one made is kept in the state's
+// tile folder and read from there while the photo is unchanged.
 Result<std::vector<uint8_t>> read_stored_photo(const app::AppState& state,
                                                const std::string& stored_name, PhotoSize size);
 

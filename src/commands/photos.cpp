@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/clients.h"
 #include "common/buffered_file_writer.h"
 #include "db/db.h"
 #include "imaging/photo_codec.h"
@@ -79,6 +80,9 @@ Result<std::string> process_and_save_photo(const app::AppState& state, const std
         photo_id, visit_id, client_id, file_name, style_name, tools_used, products_used,
         created_at);
     if (!inserted) return Error{"Erro ao salvar registro de foto no banco: " + inserted.error()};
+    // The gallery shows the new photo at once: its tile is made now rather than at that first
+    // look. A tile that cannot be made is made when it is first asked for.
+    (void)read_stored_photo(state, file_name, PhotoSize::tile);
     return photo_id;
 }
 

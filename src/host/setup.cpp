@@ -11,6 +11,7 @@
 #include "commands/restore_journal.h"
 #include "db/db.h"
 #include "host/automatic_backups.h"
+#include "host/stored_photos.h"
 
 namespace host {
 namespace {
@@ -36,7 +37,8 @@ Status create_folder(const std::filesystem::path& folder, std::string_view failu
 }  // namespace
 
 Result<DataPaths> prepare_data_folder(const std::filesystem::path& data_dir) {
-    DataPaths paths{data_dir / "quirovana.db", data_dir / "medias", data_dir / "backups"};
+    DataPaths paths{data_dir / "quirovana.db", data_dir / "medias", data_dir / "backups",
+                    data_dir / "tiles"};
     QV_TRY(create_folder(data_dir, "Falha ao criar diretório AppData"));
     QV_TRY(create_folder(paths.media_dir, "Falha ao criar diretório de mídias"));
     QV_TRY(create_folder(paths.backup_dir, "Falha ao criar diretório de backups"));
@@ -55,6 +57,7 @@ Status init_app_state(const DataPaths& paths, app::StateRegistry& states) {
     state->db_path = paths.db_path;
     state->media_dir = paths.media_dir;
     state->backup_dir = paths.backup_dir;
+    state->tile_dir = paths.tile_dir;
     states.manage(std::move(state));
     return ok_status();
 }
@@ -74,6 +77,7 @@ Status setup_app(app::AppHandle& app) {
     }
     QV_TRY(init_app_state(*paths, app.states()));
     start_automatic_backup_if_due(*app.states().get<app::AppState>());
+    start_tile_sweep(*app.states().get<app::AppState>());
     app.maximize_window("main");
     std::cout << "Backend Quirovana pronto." << std::endl;
     return ok_status();

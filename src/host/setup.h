@@ -14,6 +14,8 @@ struct DataPaths {
     std::filesystem::path db_path;
     std::filesystem::path media_dir;
     std::filesystem::path backup_dir;
+    // Made when the first tile is kept: nothing at start depends on it.
+    std::filesystem::path tile_dir;
 };
 
 // Creates `data_dir`, `medias` and `backups` (existing folders are fine). The error is the whole

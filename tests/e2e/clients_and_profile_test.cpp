@@ -67,7 +67,7 @@ TEST_F(ClientsAndProfileTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp
     EXPECT_TRUE(
         web_->wait_until("const img = document.querySelector('[data-testid=gallery-tile] img');"
                          "return img.complete && img.naturalWidth === 400 && "
-                         "img.src.startsWith('data:image/webp;base64,') && img.alt === 'Mid Fade';")
+                         "img.src.startsWith('blob:') && img.alt === 'Mid Fade';")
             .get<bool>());
     wait_for_text(*web_, "[data-view=client-profile]", "Galeria de Cortes (1)");
 
@@ -77,6 +77,13 @@ TEST_F(ClientsAndProfileTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp
     }
     ASSERT_EQ(webps.size(), 1u);
     EXPECT_EQ(webp_lossless_size(read_text(webps[0])), std::make_pair(800, 800));
+    // Its tile was made with it, and is kept beside the media folder, not in it.
+    std::vector<std::string> tiles;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.app_data() / "tiles")) {
+        tiles.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_TRUE(tiles[0].starts_with(webps[0].filename().string() + ".")) << tiles[0];
     shot("-gallery");
 
     // Hovering is not needed for the full-size view: a click opens it, the backdrop closes it.
@@ -107,7 +114,9 @@ TEST_F(ClientsAndProfileTest, RegisterAClientThenAttachAPhotoAndInviteByWhatsApp
                                   "done(r.status + ' ' + t)), (e) => done(String(e)));",
                                   Json::array({address})),
               "400 \"IPC call refused: the call carries no key\"");
-    for (const char* other : {"quirovana.db", "..%2Fquirovana.db", "medias"}) {
+    const std::string kept_tile = "..%2Ftiles%2F" + tiles[0];
+    for (const std::string& other : {std::string("quirovana.db"), std::string("..%2Fquirovana.db"),
+                                    std::string("medias"), std::string("tiles"), kept_tile}) {
         EXPECT_EQ(web_->execute_async("const done = arguments[arguments.length - 1];"
                                       "window.__QUIROVANA_IPC__.photo(arguments[0], false)"
                                       ".then((b) => done('served ' + b.size), (e) => done(e));",

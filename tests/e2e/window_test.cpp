@@ -93,7 +93,7 @@ TEST_F(WindowTest, AssetSchemeServesTheDocumentForUnknownPaths) {
         // The document keeps frames and scripts of other origins out, and lets avatar addresses in.
         const std::string csp = result[i]["csp"].is_string() ? result[i]["csp"] : "";
         for (const char* directive :
-             {"frame-src 'self'", "script-src 'self'", "img-src 'self' data: http: https:"}) {
+             {"frame-src 'self'", "script-src 'self'", "img-src 'self' data: blob: http: https:"}) {
             EXPECT_NE(csp.find(directive), std::string::npos) << i << ": " << csp;
         }
     }

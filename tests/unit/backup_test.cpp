@@ -285,7 +285,8 @@ class BackupTest : public testing_support::DataFolderTest {
         app::StateRegistry registry;
         ::testing::internal::CaptureStdout();
         const Status started =
-            host::init_app_state({state_.db_path, state_.media_dir, state_.backup_dir}, registry);
+            host::init_app_state(
+                {state_.db_path, state_.media_dir, state_.backup_dir, state_.tile_dir}, registry);
         ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(started.ok()) << started.error();
     }
@@ -363,7 +364,8 @@ TEST_F(BackupTest, MissingDatabaseOrMediaFolderLeavesTheirEntriesOut) {
 
     const fs::path other = data() / "other";
     fs::create_directories(other);
-    const app::AppState no_media{other / "quirovana.db", other / "medias", other / "backups", {}};
+    const app::AppState no_media{other / "quirovana.db", other / "medias", other / "backups", {},
+                                 {}};
     ::testing::internal::CaptureStdout();
     const Status migrated = db::init_db((other / "quirovana.db").string());
     ::testing::internal::GetCapturedStdout();

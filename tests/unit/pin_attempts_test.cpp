@@ -126,7 +126,7 @@ class LoginWaits : public DataFolderTest {
 
     FakeClock clock_;
     // The paths are the data folder's, set once it exists.
-    app::AppState state_with_clock_{{}, {}, {}, {}, app::PinAttempts(clock_.source())};
+    app::AppState state_with_clock_{{}, {}, {}, {}, {}, app::PinAttempts(clock_.source())};
 };
 
 TEST_F(LoginWaits, AProfileThatMustWaitIsRefusedEvenItsRightPin) {

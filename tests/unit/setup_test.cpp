@@ -31,6 +31,7 @@ TEST(StartupStep, FirstAndLaterRunsPrepareTheSameFolder) {
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->media_dir, data / "medias");
         EXPECT_EQ(state->backup_dir, data / "backups");
+        EXPECT_EQ(state->tile_dir, data / "tiles");
         EXPECT_FALSE(state->backup_running.get());
     }
     EXPECT_TRUE(fs::is_regular_file(data / "quirovana.db"));

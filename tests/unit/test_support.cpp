@@ -71,6 +71,7 @@ void manage_copy(app::StateRegistry& registry, const app::AppState& state) {
     copy->db_path = state.db_path;
     copy->media_dir = state.media_dir;
     copy->backup_dir = state.backup_dir;
+    copy->tile_dir = state.tile_dir;
     registry.manage(std::move(copy));
 }
 

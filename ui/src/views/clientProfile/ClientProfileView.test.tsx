@@ -87,20 +87,38 @@ describe("profile rules", () => {
 let bridge: FakeBridge;
 let onBack: ReturnType<typeof vi.fn>;
 let reply: ClientProfile;
+// jsdom makes no object URLs: these stand in, each holding its Blob until it is revoked.
+const objectUrls = new Map<string, Blob>();
 
 beforeEach(() => {
   reply = profile();
   bridge = installFakeBridge({ get_client_profile: () => reply });
   onBack = vi.fn();
+  objectUrls.clear();
+  let made = 0;
+  URL.createObjectURL = (blob: Blob) => {
+    const url = `blob:quirovana://localhost/${++made}`;
+    objectUrls.set(url, blob);
+    return url;
+  };
+  URL.revokeObjectURL = (url: string) => void objectUrls.delete(url);
 });
+
+/** The type and text of the picture an image shows through an object URL. */
+async function shownPicture(image: HTMLElement): Promise<{ type: string; text: string }> {
+  const blob = objectUrls.get(image.getAttribute("src") ?? "");
+  if (blob === undefined) return { type: "", text: "" };
+  return { type: blob.type, text: new TextDecoder().decode(await blob.arrayBuffer()) };
+}
 afterEach(() => {
   removeFakeBridge();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   vi.useRealTimers();
 });
 
 function show() {
-  render(
+  return render(
     <ToastProvider>
       <ClientProfileView clientId="c1" currentUser={USER} onBack={onBack} />
     </ToastProvider>,
@@ -229,18 +247,38 @@ describe("ClientProfileView", () => {
     reply = profile({
       photos: [photo("p2", { file_path: address("p%202.webp"), style_name: "Mid Fade" }), photo("p1", { file_path: address("p1.webp") })],
     });
-    show();
+    const { unmount } = show();
     await loaded();
     const [served, failed] = screen.getAllByTestId("gallery-tile").map((tile) => tile.querySelector("img")!);
-    await waitFor(() => expect(served).toHaveAttribute("src", `data:image/webp;base64,${btoa("tile:P2")}`));
+    await waitFor(() => expect(served).toHaveAttribute("src"));
+    expect(await shownPicture(served)).toEqual({ type: "image/webp", text: "tile:P2" });
     expect(served).not.toHaveClass("invisible");
     await waitFor(() => expect(failed).not.toHaveClass("invisible"));
     expect(failed).not.toHaveAttribute("src");
     expect(bridge.photoLoads).toEqual(["p%202.webp?tile", "p1.webp?tile"]);
     await userEvent.click(screen.getAllByTestId("gallery-tile")[0]);
     const box = screen.getByRole("dialog", { name: "Mid Fade" });
-    await waitFor(() => expect(within(box).getByRole("img")).toHaveAttribute("src", `data:image/webp;base64,${btoa("P2")}`));
+    await waitFor(() => expect(within(box).getByRole("img")).toHaveAttribute("src"));
+    expect(await shownPicture(within(box).getByRole("img"))).toEqual({ type: "image/webp", text: "P2" });
     expect(bridge.photoLoads).toEqual(["p%202.webp?tile", "p1.webp?tile", "p%202.webp"]);
+    // A profile left keeps none of its pictures.
+    unmount();
+    expect(objectUrls.size).toBe(0);
+  });
+
+  it("asks for the first screen's tiles with the profile, and the others only as they come on screen", async () => {
+    // Nothing comes on screen in this test.
+    vi.stubGlobal("IntersectionObserver", class { observe() {} disconnect() {} });
+    const names = Array.from({ length: 14 }, (_, i) => `p${i}.webp`);
+    for (const name of names) bridge.photos.set(name, name);
+    reply = profile({ photos: names.map((name) => photo(name, { file_path: `quirovana://localhost/photo/${name}` })) });
+    show();
+    await loaded();
+    const images = screen.getAllByTestId("gallery-tile").map((tile) => tile.querySelector("img")!);
+    // The first twelve come with the profile, drawn at once.
+    for (const image of images.slice(0, 12)) expect(image).toHaveAttribute("src");
+    expect(bridge.photoLoads).toEqual(names.slice(0, 12).map((name) => `${name}?tile`));
+    expect(images[12]).not.toHaveAttribute("src");
   });
 
   it("the full-size view closes on the backdrop only", async () => {

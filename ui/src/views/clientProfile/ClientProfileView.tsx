@@ -10,6 +10,7 @@ import { serviceNames } from "../../common/visitServices";
 import PhotoImage from "./PhotoImage";
 import PhotoUploadModal from "./PhotoUploadModal";
 import PhotoViewer from "./PhotoViewer";
+import { loadFirstTiles, type EarlyTile, type EarlyTiles } from "./storedPhoto";
 import {
   AUTOMATIC_VISIT_FAILURE,
   automaticVisitArgs,
@@ -25,7 +26,14 @@ export interface ClientProfileViewProps {
 
 type Tab = "gallery" | "history";
 
-function GalleryTile({ photo, onOpen }: { photo: VisitPhoto; onOpen: () => void }) {
+/**
+ * How long a profile waits for its gallery's first pictures before it is drawn without them: tiles
+ * kept on disk come in a few milliseconds; one made now from its photo may take longer, and then
+ * shows once it is in.
+ */
+const FIRST_TILES_WAIT_MS = 100;
+
+function GalleryTile({ photo, early, onOpen }: { photo: VisitPhoto; early?: EarlyTile; onOpen: () => void }) {
   return (
     <button
       type="button"
@@ -33,7 +41,7 @@ function GalleryTile({ photo, onOpen }: { photo: VisitPhoto; onOpen: () => void 
       data-testid="gallery-tile"
       className="group relative aspect-square overflow-hidden rounded-xl border border-border bg-black/40"
     >
-      <PhotoImage filePath={photo.file_path} alt={photo.style_name || "Corte"} tile className="h-full w-full object-cover" />
+      <PhotoImage filePath={photo.file_path} alt={photo.style_name || "Corte"} tile early={early} className="h-full w-full object-cover" />
       <div className="absolute inset-0 flex flex-col justify-end bg-gradient-to-t from-black/90 via-black/50 to-transparent p-3 text-left opacity-0 transition-opacity group-hover:opacity-100">
         {photo.style_name && <p className="truncate text-sm font-bold text-white">{photo.style_name}</p>}
         {photo.tools_used && <p className="truncate text-xs text-primary-light">🛠️ {photo.tools_used}</p>}
@@ -97,6 +105,7 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   const [photoModalOpen, setPhotoModalOpen] = useState(false);
   const [photoVisitId, setPhotoVisitId] = useState("");
   const [viewedPhoto, setViewedPhoto] = useState<VisitPhoto | null>(null);
+  const [earlyTiles, setEarlyTiles] = useState<EarlyTiles>(() => new Map());
   // Only the latest load may set the screen: a reply for a client shown earlier is dropped.
   const latestLoad = useRef(0);
   const toast = useToast();
@@ -125,8 +134,15 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
   const fetchProfile = useCallback(() => {
     const ticket = ++latestLoad.current;
     return getClientProfile({ clientId }).then(
-      (reply) => {
+      async (reply) => {
         if (ticket !== latestLoad.current) return;
+        // The first screen's tiles are asked for at once, and the view waits for them a moment.
+        const early = await loadFirstTiles(
+          (reply?.photos ?? []).map((photo) => photo.file_path),
+          FIRST_TILES_WAIT_MS,
+        );
+        if (ticket !== latestLoad.current) return;
+        setEarlyTiles(early);
         setProfile(reply);
         setError(null);
         setLoading(false);
@@ -285,7 +301,7 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
         ) : (
           <div className="grid grid-cols-2 gap-4 sm:grid-cols-3 md:grid-cols-4" data-testid="gallery">
             {photos.map((photo) => (
-              <GalleryTile key={photo.id} photo={photo} onOpen={() => setViewedPhoto(photo)} />
+              <GalleryTile key={photo.id} photo={photo} early={earlyTiles.get(photo.file_path)} onOpen={() => setViewedPhoto(photo)} />
             ))}
           </div>
         ))}

@@ -1,24 +1,25 @@
 import { useRef } from "react";
 import { isStoredPhotoAddress } from "../../common/api";
 import { resolvePhotoUrl } from "./profile";
-import { useStoredPhoto } from "./storedPhoto";
+import { useStoredPhoto, type EarlyTile } from "./storedPhoto";
 
 interface PhotoImageProps {
   filePath: string;
   alt: string;
   className: string;
-  /** A gallery tile: its smaller copy, loaded only once it nears the screen. */
+  /** A gallery tile: its smaller copy, loaded only once it nears the screen (or already loading: `early`). */
   tile: boolean;
+  early?: EarlyTile;
 }
 
 /**
  * A visit photo. A stored photo's picture is loaded through the bridge and decoded away from the
  * page's script, hidden until it is there; any other `file_path` goes to the image as it resolves.
  */
-export default function PhotoImage({ filePath, alt, className, tile }: PhotoImageProps) {
+export default function PhotoImage({ filePath, alt, className, tile, early }: PhotoImageProps) {
   const element = useRef<HTMLImageElement>(null);
   const stored = isStoredPhotoAddress(filePath);
-  const photo = useStoredPhoto(stored ? filePath : null, element, tile);
+  const photo = useStoredPhoto(stored ? filePath : null, element, tile, early);
   const loading = tile ? "lazy" : undefined;
   if (!stored) return <img src={resolvePhotoUrl(filePath)} alt={alt} loading={loading} className={className} />;
   // Before its picture arrives the image stays invisible, so neither its text nor a broken frame
