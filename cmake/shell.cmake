@@ -11,8 +11,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/generated/window_icon.cpp
   "WindowIcon default_window_icon() {\n    static_assert(sizeof kIcon == 16 * 16 * 4);\n    return {16, 16, kIcon};\n}\n}\n")
 
 add_library(quirovana_shell_core STATIC
-  config/app_config.cpp
-  config/app_context.cpp
+  src/config/app_config.cpp
+  src/config/app_context.cpp
   src/assets/assets.cpp
   src/shell/bridge_script.cpp
   src/shell/call_router.cpp
