@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a layer above its own.
 
-The program's layers, one folder each under src/, from the top: main -> shell (GTK/WebKit only) -> host (start-up step, command
-table, decoding) -> config (what the shell is built from, and the settings the host hands to the
-commands) -> commands -> app (state and handle shared by the layers above) -> db, imaging,
-archive, assets -> runtime -> common. A file may include its own folder and any folder of a lower
-rank; folders of one rank stay apart, and a third-party library's headers stay in the one layer
+The program's layers, one folder each under src/, from the top: main -> shell (GTK/WebKit only) ->
+shell_core (the shell's platform-free checks and routing of the page's calls) -> host (start-up
+step, command table, decoding) -> config (what the shell is built from, and the settings the host
+hands to the commands) -> commands -> app (state and handle shared by the layers above) -> db,
+imaging, archive, assets -> runtime -> common. A file may include its own folder and any folder of
+a lower rank; folders of one rank stay apart, and a third-party library's headers stay in the one layer
 that wraps it. Tests, benchmarks and tools may include anything. A folder missing from the table
 fails the check, so that a new one gets its place here before code lands in it.
 
@@ -23,8 +24,9 @@ RANKS = {
     "commands": 4,
     "config": 5,
     "host": 6,
-    "shell": 7,
-    "main": 8,
+    "shell_core": 7,
+    "shell": 8,
+    "main": 9,
 }
 
 # Each third-party library is used in one layer, which wraps it for the layers above: only the

@@ -12,8 +12,8 @@
 #include "config/app_context.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
-#include "shell/web_process_environment.h"
 #include "shell/shell.h"
+#include "shell_core/web_process_environment.h"
 #ifdef QUIROVANA_AUTOMATION
 #include "shell/automation/test_hooks.h"
 #endif

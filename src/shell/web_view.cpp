@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "config/version.h"
-#include "shell/bridge_script.h"
 #include "shell/context_menu.h"
-#include "shell/navigation_policy.h"
 #include "shell/script_dialog.h"
+#include "shell_core/bridge_script.h"
+#include "shell_core/navigation_policy.h"
 
 namespace shell {
 namespace {

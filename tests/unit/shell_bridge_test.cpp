@@ -13,11 +13,11 @@
 
 #include "config/app_config.h"
 #include "host/dispatch.h"
-#include "shell/bridge_script.h"
-#include "shell/call_router.h"
-#include "shell/event_listeners.h"
-#include "shell/navigation_policy.h"
-#include "shell/scheme_call.h"
+#include "shell_core/bridge_script.h"
+#include "shell_core/call_router.h"
+#include "shell_core/event_listeners.h"
+#include "shell_core/navigation_policy.h"
+#include "shell_core/scheme_call.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/web_process_environment.h"
+#include "shell_core/web_process_environment.h"
 
 #include <algorithm>
 #include <cstdlib>
