@@ -52,8 +52,9 @@ ui-test: ui command-replies
 e2e-test: build
 	cd $(BUILD) && ctest --output-on-failure
 
-# Includes follow the layer order (main -> shell -> host -> config -> commands -> app -> db, imaging,
-# archive, assets -> runtime -> common); checked before anything is built.
+# Includes follow the layer order, one folder of src/ each (main -> shell -> shell_core -> host ->
+# config -> commands -> app -> db, imaging, archive, assets -> runtime -> common); checked before
+# anything is built.
 layers:
 	python3 scripts/check-layers.py .
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/automatic_backup.h"
+#include "commands/backup/automatic_backup.h"
 #include "commands/clients.h"
 #include "db/db.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/backup.h"
+#include "commands/backup/backup.h"
 #include "db/db.h"
 
 using namespace commands;  // the commands under test

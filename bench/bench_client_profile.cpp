@@ -13,9 +13,9 @@
 
 #include "commands/clients.h"
 #include "commands/photos.h"
-#include "imaging/photo_codec.h"
 #include "db/db.h"
 #include "host/command_table.h"
+#include "imaging/photo_codec.h"
 
 using namespace commands;  // the commands under test
 

@@ -24,7 +24,7 @@
 #include "host/call.h"
 #include "imaging/photo_codec.h"
 #include "runtime/runtime.h"
-#include "shell/scheme_call.h"
+#include "shell_core/scheme_call.h"
 #include "tests/support/png_chunks.h"
 
 using namespace commands;  // the commands under test

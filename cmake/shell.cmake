@@ -1,5 +1,6 @@
-# The desktop shell. Everything that touches GTK or WebKit lives in quirovana_shell; the rest
-# (configuration, asset lookup, call checks, bridge script) is platform-free and unit-tested.
+# The desktop shell. Everything that touches GTK or WebKit lives in quirovana_shell (src/shell/);
+# the rest (src/shell_core/: call checks and routing, bridge script; with src/config/ and the asset
+# lookup) is platform-free and unit-tested.
 pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 
 # The 16 x 16 RGBA window icon (1 KiB, small enough for a hex array).
@@ -11,18 +12,18 @@ file(WRITE ${CMAKE_BINARY_DIR}/generated/window_icon.cpp
   "WindowIcon default_window_icon() {\n    static_assert(sizeof kIcon == 16 * 16 * 4);\n    return {16, 16, kIcon};\n}\n}\n")
 
 add_library(quirovana_shell_core STATIC
-  config/app_config.cpp
-  config/app_context.cpp
+  src/config/app_config.cpp
+  src/config/app_context.cpp
   src/assets/assets.cpp
-  src/shell/bridge_script.cpp
-  src/shell/call_router.cpp
-  src/shell/web_process_environment.cpp
-  src/shell/dialog_choice.cpp
-  src/shell/event_listeners.cpp
-  src/shell/navigation_policy.cpp
-  src/shell/photo_address.cpp
-  src/shell/reload_budget.cpp
-  src/shell/scheme_call.cpp
+  src/shell_core/bridge_script.cpp
+  src/shell_core/call_router.cpp
+  src/shell_core/web_process_environment.cpp
+  src/shell_core/dialog_choice.cpp
+  src/shell_core/event_listeners.cpp
+  src/shell_core/navigation_policy.cpp
+  src/shell_core/photo_address.cpp
+  src/shell_core/reload_budget.cpp
+  src/shell_core/scheme_call.cpp
   ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
 target_link_libraries(quirovana_shell_core PUBLIC quirovana_core PkgConfig::BROTLIDEC)
 if(QUIROVANA_DEV_SERVER)
@@ -63,7 +64,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${UI_BRIDGE})
 file(READ ${UI_BRIDGE} BRIDGE_HEX HEX)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," BRIDGE_BYTES "${BRIDGE_HEX}")
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/bridge_source.cpp CONTENT
-  "#include \"shell/bridge_script.h\"\nnamespace shell {\nnamespace { const char kBytes[] = {${BRIDGE_BYTES}}; }\nstd::string_view embedded_bridge_source() { return {kBytes, sizeof kBytes}; }\n}\n")
+  "#include \"shell_core/bridge_script.h\"\nnamespace shell {\nnamespace { const char kBytes[] = {${BRIDGE_BYTES}}; }\nstd::string_view embedded_bridge_source() { return {kBytes, sizeof kBytes}; }\n}\n")
 
 add_library(quirovana_shell STATIC
   src/shell/asset_scheme.cpp

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a layer above its own.
 
-The program's layers, from the top: main -> shell (GTK/WebKit only) -> host (start-up step, command
-table, decoding) -> config (what the shell is built from, and the settings the host hands to the
-commands) -> commands -> app (state and handle shared by the layers above) -> db, imaging,
-archive, assets -> runtime -> common. A file may include its own folder and any folder of a lower
-rank; folders of one rank stay apart, and a third-party library's headers stay in the one layer
+The program's layers, one folder each under src/, from the top: main -> shell (GTK/WebKit only) ->
+shell_core (the shell's platform-free checks and routing of the page's calls) -> host (start-up
+step, command table, decoding) -> config (what the shell is built from, and the settings the host
+hands to the commands) -> commands -> app (state and handle shared by the layers above) -> db,
+imaging, archive, assets -> runtime -> common. A file may include its own folder and any folder of
+a lower rank; folders of one rank stay apart, and a third-party library's headers stay in the one layer
 that wraps it. Tests, benchmarks and tools may include anything. A folder missing from the table
 fails the check, so that a new one gets its place here before code lands in it.
 
@@ -23,8 +24,9 @@ RANKS = {
     "commands": 4,
     "config": 5,
     "host": 6,
-    "shell": 7,
-    "main": 8,
+    "shell_core": 7,
+    "shell": 8,
+    "main": 9,
 }
 
 # Each third-party library is used in one layer, which wraps it for the layers above: only the
@@ -53,8 +55,6 @@ SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 
 def layer_of_source(relative: pathlib.PurePosixPath):
     parts = relative.parts
-    if parts[0] == "config":
-        return "config"
     if parts[0] == "src":
         if len(parts) == 2:
             return "main" if parts[1] == "main.cpp" else None
@@ -66,8 +66,7 @@ def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
     problems = []
     used_exceptions = set()
-    files = [p for top in ("src", "config") for p in sorted((root / top).rglob("*"))
-             if p.is_file() and p.suffix in SOURCE_SUFFIXES]
+    files = [p for p in sorted((root / "src").rglob("*")) if p.is_file() and p.suffix in SOURCE_SUFFIXES]
     for path in files:
         relative = pathlib.PurePosixPath(path.relative_to(root).as_posix())
         own = layer_of_source(relative)

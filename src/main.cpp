@@ -12,8 +12,8 @@
 #include "config/app_context.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
-#include "shell/web_process_environment.h"
 #include "shell/shell.h"
+#include "shell_core/web_process_environment.h"
 #ifdef QUIROVANA_AUTOMATION
 #include "shell/automation/test_hooks.h"
 #endif
@@ -62,7 +62,7 @@ int main() {
     // Blocks of 1 MiB or more (a photo's bytes and their Base64 text, decoded pixels, a backup's
     // files) each get a mapping of their own, returned to the system when freed. glibc's default
     // threshold rises to the size of the largest block freed so far, after which such blocks come
-    // from the heaps and stay there, scattered: the program grew with every photo.
+    // from the heaps and stay there, scattered.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The page's own processes get theirs from the environment, so it is set before any thread
     // starts.
@@ -80,6 +80,7 @@ int main() {
 
     std::optional<config::AppContext> context = build_context_on_thread();
     if (!context) {
+        // The fixed line of a start-up that could not build its context.
         std::cerr << "error while running the generated context builder: it failed during creation"
                   << std::endl;
         return kFailureExitCode;

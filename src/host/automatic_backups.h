@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "commands/automatic_backup.h"
+#include "commands/backup/automatic_backup.h"
 
 namespace host {
 

@@ -3,8 +3,8 @@
 #include "host/command_table.h"
 
 #include "commands/agenda.h"
-#include "commands/automatic_backup.h"
-#include "commands/backup.h"
+#include "commands/backup/automatic_backup.h"
+#include "commands/backup/backup.h"
 #include "commands/cash.h"
 #include "commands/clients.h"
 #include "commands/photos.h"

@@ -10,6 +10,10 @@
 
 namespace host {
 
+// Handles one call of the page: dispatch_command, or a stand-in in tests. Returns false when the
+// name is unknown.
+using CommandHandler = std::function<bool(Call, Responder, const app::StateRegistry&)>;
+
 // Finds the command by exact name and answers the call exactly once through `responder`: before
 // returning for a UI command, later from a worker thread for a task. Returns false (and does not
 // answer) when no command has that name; the shell then fails the call with

@@ -7,8 +7,8 @@
 
 #include "app/app_state.h"
 #include "app/exit_code.h"
-#include "commands/backup.h"
-#include "commands/restore_journal.h"
+#include "commands/backup/backup.h"
+#include "commands/backup/restore_journal.h"
 #include "db/db.h"
 #include "host/automatic_backups.h"
 #include "host/stored_photos.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialog_choice.h"
 #include "shell/gobject.h"
+#include "shell_core/dialog_choice.h"
 
 namespace shell {
 namespace {

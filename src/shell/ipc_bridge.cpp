@@ -9,7 +9,7 @@
 
 #include "host/command_table.h"
 #include "shell/asset_scheme.h"
-#include "shell/bridge_script.h"
+#include "shell_core/bridge_script.h"
 
 namespace shell {
 namespace {

@@ -8,10 +8,10 @@
 #include <deque>
 #include <memory>
 
-#include "shell/call_router.h"
 #include "shell/gobject.h"
-#include "shell/scheme_call.h"
 #include "shell/web_view.h"
+#include "shell_core/call_router.h"
+#include "shell_core/scheme_call.h"
 
 namespace shell {
 

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "commands/clients.h"
 #include "config/photo_address.h"
 #include "host/call.h"
 #include "host/command_table.h"
-#include "commands/clients.h"
 #include "host/stored_photos.h"
 #include "shell/asset_scheme.h"
-#include "shell/photo_address.h"
-#include "shell/scheme_call.h"
+#include "shell_core/photo_address.h"
+#include "shell_core/scheme_call.h"
 
 namespace shell {
 namespace {

@@ -8,9 +8,9 @@
 #include <deque>
 
 #include "app/state_registry.h"
-#include "shell/call_router.h"
 #include "shell/gobject.h"
 #include "shell/web_view.h"
+#include "shell_core/call_router.h"
 
 namespace shell {
 

@@ -10,18 +10,18 @@
 
 #include "app/exit_code.h"
 #include "host/command_table.h"
-#include "shell/bridge_script.h"
-#include "shell/call_router.h"
 #include "shell/dark_theme.h"
-#include "shell/event_listeners.h"
 #include "shell/file_dialogs.h"
 #include "shell/gobject.h"
 #include "shell/ipc_bridge.h"
 #include "shell/main_window.h"
 #include "shell/photo_requests.h"
 #include "shell/program_focus.h"
-#include "shell/reload_budget.h"
 #include "shell/web_view.h"
+#include "shell_core/bridge_script.h"
+#include "shell_core/call_router.h"
+#include "shell_core/event_listeners.h"
+#include "shell_core/reload_budget.h"
 
 namespace shell {
 namespace {
@@ -60,7 +60,7 @@ Result<uint32_t> read_u32(const nlohmann::json& args, const char* key, std::stri
 class GtkShell final : public Shell, public app::AppHandle {
   public:
     GtkShell(config::AppContext context, std::vector<Facility> facilities, SetupHook setup,
-             CommandHandler commands, bool automation, AutomationHooks hooks)
+             host::CommandHandler commands, bool automation, AutomationHooks hooks)
         : context_(std::move(context)),
           facilities_(std::move(facilities)),
           setup_(std::move(setup)),
@@ -256,7 +256,7 @@ ShellBuilder& ShellBuilder::setup(SetupHook hook) {
     return *this;
 }
 
-ShellBuilder& ShellBuilder::commands(CommandHandler handler) {
+ShellBuilder& ShellBuilder::commands(host::CommandHandler handler) {
     commands_ = std::move(handler);
     return *this;
 }

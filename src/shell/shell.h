@@ -13,15 +13,13 @@
 #include "common/result.h"
 #include "config/app_context.h"
 #include "host/call.h"
+#include "host/dispatch.h"
 #include "shell/automation_hooks.h"
 
 namespace shell {
 
 // Runs once on the UI thread before the page is served; an error ends the process.
 using SetupHook = std::function<Status(app::AppHandle&)>;
-
-// Handles one application command; returns false when the name is unknown.
-using CommandHandler = std::function<bool(host::Call, host::Responder, const app::StateRegistry&)>;
 
 enum class Facility { link_opening, file_dialogs, file_system };
 
@@ -31,7 +29,7 @@ class ShellBuilder {
   public:
     ShellBuilder& facility(Facility facility);
     ShellBuilder& setup(SetupHook hook);
-    ShellBuilder& commands(CommandHandler handler);
+    ShellBuilder& commands(host::CommandHandler handler);
     // Test builds only: lets a WebDriver session drive the window, with the test hooks.
     ShellBuilder& allow_automation(AutomationHooks hooks = {});
 
@@ -41,7 +39,7 @@ class ShellBuilder {
   private:
     std::vector<Facility> facilities_;
     SetupHook setup_;
-    CommandHandler commands_;
+    host::CommandHandler commands_;
     bool automation_ = false;
     AutomationHooks hooks_;
 };

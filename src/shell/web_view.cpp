@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "config/version.h"
-#include "shell/bridge_script.h"
 #include "shell/context_menu.h"
-#include "shell/navigation_policy.h"
 #include "shell/script_dialog.h"
+#include "shell_core/bridge_script.h"
+#include "shell_core/navigation_policy.h"
 
 namespace shell {
 namespace {
@@ -28,12 +28,10 @@ NavigationVerdict judge_action(WebKitNavigationAction* action, bool new_window,
         page_origin);
 }
 
-// What the page's views leave behind is freed by full collections of its scripts (see
-// web_process_environment.cpp), but the booked agenda, profiles and cash forms still grow the web
-// process by 20-70 MiB per 100 actions, and WebKit's default limit (up to 3 GiB) would let it reach
-// a gigabyte before it released anything. Above 180 MiB it now empties its caches, above 230 MiB it
-// also collects and returns freed memory: in a 30-minute shop day it grew by 15 MiB per 100
-// actions instead of 21. No kill threshold: the process is never ended for its size.
+// A busy day's agenda, profiles and cash forms still grow the web process, and under WebKit's
+// default limit (up to 3 GiB) it would reach a gigabyte before releasing anything. Above 180 MiB it
+// empties its caches, above 230 MiB it also collects and returns freed memory. No kill threshold:
+// the process is never ended for its size.
 MemoryPressureSettingsPtr web_process_memory_pressure() {
     MemoryPressureSettingsPtr settings(webkit_memory_pressure_settings_new());
     webkit_memory_pressure_settings_set_memory_limit(settings.get(), 512);
@@ -93,9 +91,9 @@ Result<std::unique_ptr<WebView>> WebView::create(WebViewOptions options) {
         g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
                      "memory-pressure-settings", memory_pressure.get(), nullptr)));
     if (!self->context_) return Error{"the web view's context could not be created"};
-    // One local page whose files and photos come from our own scheme, read from memory or disk in
-    // a moment: a cache of what it has shown only keeps a second copy of every photo in the web
-    // process (a shop day sat 15-25 MiB lower without it).
+    // The page's files and photos come from our own scheme, read from memory or disk at once: a
+    // cache of what the page has shown would only keep a second copy of each photo in the web
+    // process.
     webkit_web_context_set_cache_model(self->context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     self->scheme_.table = &app.assets;
     self->scheme_.content_security_policy = app.web_view.content_security_policy;

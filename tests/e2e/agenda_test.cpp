@@ -26,6 +26,18 @@ class AgendaTest : public AppTest {
         owner_id_ = log_in_as_new_owner(*web_, kOwner, kOwnerPin);
     }
 
+    // The first and last quarter hour a block covers, read against the grid's row lines as the
+    // eye reads it: the row its top lies on and the row its bottom lies in.
+    Json quarter_hours_covered(const std::string& block) {
+        return web_->execute(
+            "const b = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "const rows = [...document.querySelectorAll('[data-row]')]"
+            "  .map((line) => [line.dataset.row, line.getBoundingClientRect().top]);"
+            "const rowAt = (y) => rows.filter(([, top]) => top <= y + 1).pop()[0];"
+            "return [rowAt(b.top), rowAt(b.bottom)];",
+            Json::array({block}));
+    }
+
     // The block of the one appointment on screen, once it shows `status`.
     std::string wait_for_block(const std::string& status) {
         return web_->wait_for("[data-appointment][data-status=" + status + "]");
@@ -49,8 +61,12 @@ TEST_F(AgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     EXPECT_EQ(web_->execute("return document.querySelector('#team-pin').value;"), "1357");
     web_->wait_for("#override-s2");
     web_->send_keys(web_->find("#override-s2"), "40");
-    EXPECT_EQ(web_->execute("return document.querySelector('[role=dialog]').offsetWidth;"),
-              56 * 16);
+    // With its overrides the form is wide enough to show them beside the fields.
+    EXPECT_EQ(web_->execute("const field = document.querySelector('#team-name');"
+                            "const panel = document.querySelector('[data-testid=overrides-panel]');"
+                            "return panel.getBoundingClientRect().left >"
+                            "  field.getBoundingClientRect().right;"),
+              true);
     save_screenshot("-team-form");
     click_button(*web_, "Salvar Perfil");
     wait_for_toast(*web_, "Novo profissional adicionado com sucesso!");
@@ -73,10 +89,8 @@ TEST_F(AgendaTest, ProfessionalWithOverrideBooksAndFinishesAnAppointment) {
     click_button(*web_, "Confirmar Agendamento");
     wait_for_toast(*web_, "Agendamento criado com sucesso!");
     const std::string pending = wait_for_block("pending");
-    // 10:00 is 8 quarter hours after the opening at 08:00: 8 x 64 px; 30 minutes are 2 x 64 - 2.
-    EXPECT_EQ(web_->execute("const b = document.querySelector('[data-appointment]');"
-                            "return [b.style.top, b.style.height];"),
-              Json::array({"512px", "126px"}));
+    // 30 minutes from 10:00: the 10:00 and 10:15 rows.
+    EXPECT_EQ(quarter_hours_covered("[data-appointment]"), Json::array({"10:00", "10:15"}));
     save_screenshot("-booked");
 
     // Finishing: a second service keeps the total at 50, then the owner types 80 and a tip of 10.
@@ -295,12 +309,8 @@ TEST_F(AgendaTest, EightProfessionalsOnALaptopScreen) {
     shot("-booking-form");
     click_button(*web_, "Confirmar Agendamento");
     wait_for_toast(*web_, "Agendamento criado com sucesso!");
-    // 16:00 is 40 quarter hours after the opening at 06:00: 40 x 64 px.
-    EXPECT_EQ(web_->wait_until("const b = document.querySelector(arguments[0]);"
-                               "return b && b.style.top;",
-                               10s,
-                               Json::array({column + " [data-appointment]"})),
-              "2560px");
+    web_->wait_for(column + " [data-appointment]");
+    EXPECT_EQ(quarter_hours_covered(column + " [data-appointment]")[0], "16:00");
     shot("-booked-by-slot");
 }
 

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <set>
 
-#include "commands/automatic_backup.h"
-#include "commands/backup.h"
-#include "commands/backup_archives.h"
-#include "commands/backup_settings.h"
-#include "commands/backup_thinning.h"
+#include "commands/backup/automatic_backup.h"
+#include "commands/backup/backup.h"
+#include "commands/backup/backup_archives.h"
+#include "commands/backup/backup_settings.h"
+#include "commands/backup/backup_thinning.h"
 #include "host/automatic_backups.h"
 #include "host/dispatch.h"
 #include "shop_test_support.h"

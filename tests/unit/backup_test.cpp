@@ -27,8 +27,8 @@
 #include <thread>
 
 #include "app/state_registry.h"
-#include "commands/backup.h"
-#include "commands/restore_journal.h"
+#include "commands/backup/backup.h"
+#include "commands/backup/restore_journal.h"
 #include "commands/users.h"
 #include "db/database_copy.h"
 #include "host/dispatch.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialog_choice.h"
+#include "shell_core/dialog_choice.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and whether it asks for a gallery tile's copy.
 #include <gtest/gtest.h>
 
-#include "shell/photo_address.h"
+#include "shell_core/photo_address.h"
 
 namespace {
 

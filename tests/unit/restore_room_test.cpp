@@ -1,5 +1,5 @@
 // The restore's checks of declared sizes against the archive and the free disk space.
-#include "commands/restore_room.h"
+#include "commands/backup/restore_room.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app/app_state.h"
-#include "commands/backup_archives.h"
+#include "commands/backup/backup_archives.h"
 #include "host/dispatch.h"
 #include "host/setup.h"
 #include "test_support.h"

@@ -7,15 +7,17 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "config/app_config.h"
 #include "host/dispatch.h"
-#include "shell/bridge_script.h"
-#include "shell/call_router.h"
-#include "shell/event_listeners.h"
-#include "shell/navigation_policy.h"
-#include "shell/scheme_call.h"
+#include "shell_core/bridge_script.h"
+#include "shell_core/call_router.h"
+#include "shell_core/event_listeners.h"
+#include "shell_core/navigation_policy.h"
+#include "shell_core/scheme_call.h"
 #include "test_support.h"
 
 namespace {
@@ -370,9 +372,17 @@ TEST(NavigationPolicy, OnlyThePagesOwnDocumentsLoadAndOnlyTheUserOpensTheBrowser
 
 TEST(Capability, GrantsTheListedOperationsOnly) {
     const auto& ops = config::capability().operations;
-    EXPECT_EQ(ops.size(), 105u);
+    // Only these groups are granted at all: nothing that runs programs, ends the process or
+    // reaches outside the window and its dialogs.
+    const std::set<std::string_view> groups = {"app",       "dialog", "event",   "fs",
+                                               "image",     "menu",   "opener",  "path",
+                                               "resources", "tray",   "webview", "window"};
+    std::set<std::string_view> seen;
     for (std::string_view op : ops) {
-        EXPECT_NE(op.find('|'), std::string_view::npos) << op;  // no empty or malformed entry
+        const size_t bar = op.find('|');
+        ASSERT_NE(bar, std::string_view::npos) << op;  // no empty or malformed entry
+        EXPECT_TRUE(groups.contains(op.substr(0, bar))) << op;
+        EXPECT_TRUE(seen.insert(op).second) << op << " is listed twice";
     }
     for (const char* granted : {"dialog|open", "dialog|save", "event|listen", "event|unlisten",
                                 "opener|open_url", "fs|read_file"}) {

@@ -1,7 +1,7 @@
 // The allocator setting the program hands to the web view's processes.
 #include <gtest/gtest.h>
 
-#include "shell/web_process_environment.h"
+#include "shell_core/web_process_environment.h"
 
 namespace shell {
 namespace {

@@ -1,7 +1,7 @@
 // The shell's budget of page reloads after the web process ended.
 #include <gtest/gtest.h>
 
-#include "shell/reload_budget.h"
+#include "shell_core/reload_budget.h"
 
 namespace shell {
 namespace {

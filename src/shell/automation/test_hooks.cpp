@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "shell/automation/print_to_pdf.h"
 #include "shell/automation/dialog_queue.h"
+#include "shell/automation/print_to_pdf.h"
 
 namespace shell::automation {
 namespace {

@@ -9,12 +9,13 @@ import ProfileGrid from "../login/ProfileGrid";
 import { pinWaitSeconds } from "../login/pinWait";
 import ProfileSettingsModal from "../profile/ProfileSettingsModal";
 import { closeCashRegister } from "./closeCash";
-import MainArea, { type MainAreaActions } from "./MainArea";
+import MainArea from "./MainArea";
 import { functionKeyAction, refreshShared } from "./session";
 import { cashState, INITIAL_SESSION, sessionReducer, waitLeft, type SessionAction } from "./sessionState";
 import Sidebar from "./Sidebar";
 import { useForegroundReturn } from "./useForegroundReturn";
 import ViewErrorBoundary from "./ViewErrorBoundary";
+import type { MainAreaActions } from "./views";
 
 /**
  * The profiles for the login grid (`pending`: a read already under way); a failure keeps the list

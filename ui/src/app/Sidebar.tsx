@@ -1,25 +1,8 @@
-import { Calendar, DollarSign, LogOut, Scissors, Settings, Shield, TrendingUp, Users, type LucideIcon } from "lucide-react";
+import { LogOut, Settings } from "lucide-react";
 import Avatar from "../common/avatar/Avatar";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
-import type { ViewKey } from "../common/types";
-
-interface NavEntry {
-  label: string;
-  icon: LucideIcon;
-  view: ViewKey;
-  adminOnly: boolean;
-}
-
-export const NAV_ENTRIES: readonly NavEntry[] = [
-  { label: "Painel Geral", icon: TrendingUp, view: "dashboard", adminOnly: false },
-  { label: "Agenda", icon: Calendar, view: "agenda", adminOnly: false },
-  { label: "Fluxo de Caixa", icon: DollarSign, view: "cash", adminOnly: true },
-  { label: "Clientes & Galeria", icon: Users, view: "clients", adminOnly: false },
-  { label: "Gerenciar Equipe", icon: Shield, view: "team", adminOnly: true },
-  { label: "Gerenciar Serviços", icon: Scissors, view: "services", adminOnly: true },
-  { label: "Configurações & Backup", icon: Settings, view: "settings", adminOnly: true },
-];
+import { listedViews, type ViewKey } from "./views";
 
 interface SidebarProps {
   currentUser: User;
@@ -39,13 +22,13 @@ export default function Sidebar({ currentUser, viewKey, onNavigate, onOpenProfil
       </div>
 
       <nav className="flex flex-1 flex-col gap-1 overflow-y-auto">
-        {NAV_ENTRIES.filter((entry) => admin || !entry.adminOnly).map(({ label, icon: Icon, view }) => {
-          const active = view === viewKey;
+        {listedViews(currentUser).map(({ key, label, icon: Icon }) => {
+          const active = key === viewKey;
           return (
             <button
-              key={view}
+              key={key}
               type="button"
-              onClick={() => onNavigate(view)}
+              onClick={() => onNavigate(key)}
               aria-current={active ? "page" : undefined}
               className={`flex w-full items-center gap-3 rounded-xl px-4 py-2.5 text-sm font-semibold transition-colors ${
                 active ? "bg-primary text-background shadow-gold-glow" : "text-muted hover:bg-white/5 hover:text-white"

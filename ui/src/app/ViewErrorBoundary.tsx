@@ -1,5 +1,6 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { TrendingUp, TriangleAlert } from "lucide-react";
+import { GoldButton } from "../common/GoldButton";
 
 interface ViewErrorBoundaryProps {
   /** Changes with what the main area shows; a new view gets a fresh start. */
@@ -48,13 +49,14 @@ export default class ViewErrorBoundary extends Component<ViewErrorBoundaryProps,
           <p className="mt-2 text-sm text-muted">
             Ocorreu um erro inesperado ao mostrar esta parte do sistema. Os dados já salvos não foram afetados.
           </p>
-          <button
+          <GoldButton
             type="button"
             onClick={this.backToDashboard}
-            className="mt-6 inline-flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+            glow
+            className="mt-6 inline-flex items-center gap-2 px-5 py-2.5"
           >
             <TrendingUp size={16} /> Voltar ao Painel Geral
-          </button>
+          </GoldButton>
         </section>
       </div>
     );

@@ -6,7 +6,7 @@ import { closeCashRegister } from "./closeCash";
 const admin: User = { id: "u1", name: "Ana", role: "admin", avatar_url: null, service_commissions: null, show_in_agenda: 1 };
 
 /** The dependencies, and the host answering the close with `reply` (a throw is its refusal). */
-function deps(confirmed: boolean, reply: () => unknown) {
+function deps(confirmed: boolean, reply: () => number) {
   const order: string[] = [];
   installFakeBridge({
     close_cash_register: (args) => {

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import NewProfileModal from "../login/NewProfileModal";
 import ProfileSettingsModal from "../profile/ProfileSettingsModal";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../test/fakeBridge";
-import { testClient, testUser } from "../test/records";
+import { testClient, testUser, testVisit } from "../test/records";
 import { ToastProvider } from "../common/toast/ToastProvider";
 import { todayLocal } from "../views/agenda/agendaDate";
 import AgendaView from "../views/agenda/AgendaView";
@@ -17,7 +17,7 @@ import ClientsView from "../views/clients/ClientsView";
 import ServicesView from "../views/services/ServicesView";
 import SettingsView from "../views/settings/SettingsView";
 import TeamView from "../views/team/TeamView";
-import type { Appointment, CashDebit, Service, User } from "../common/api";
+import type { Appointment, CashDebit, CommissionSummary, Service, User } from "../common/api";
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -50,6 +50,25 @@ const DEBIT: CashDebit = {
   settled_by: null,
   created_at: "2024-05-10T12:30:00-03:00",
 };
+/** A month with nothing earned yet. */
+const NO_EARNINGS: CommissionSummary = {
+  today_revenue: 0,
+  today_commission: 0,
+  today_tips: 0,
+  today_shop: 0,
+  today_withdrawals: 0,
+  week_revenue: 0,
+  week_commission: 0,
+  week_tips: 0,
+  week_shop: 0,
+  week_withdrawals: 0,
+  month_revenue: 0,
+  month_commission: 0,
+  month_tips: 0,
+  month_shop: 0,
+  month_withdrawals: 0,
+  barber_breakdown: [],
+};
 
 const userReply = (a: Record<string, unknown>): User => ({ ...BARBER, id: String(a.id ?? "u-new"), name: String(a.name) });
 
@@ -71,9 +90,9 @@ beforeEach(() => {
     get_clients: () => [CLIENT],
     get_appointments: () => [PENDING],
     create_appointment: () => PENDING,
-    create_visit: () => ({ id: "v1" }),
+    create_visit: () => testVisit("v1"),
     complete_appointment: () => null,
-    get_commission_summary: () => null,
+    get_commission_summary: () => NO_EARNINGS,
     get_cash_debits: () => [DEBIT],
     get_cash_status: () => "reg-1",
     open_cash_register: () => "reg-1",

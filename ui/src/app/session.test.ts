@@ -1,20 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, removeFakeBridge } from "../test/fakeBridge";
 import { testClient as client, testUser as user } from "../test/records";
-import { canSeeView, functionKeyAction, refreshShared } from "./session";
-
-
-describe("canSeeView", () => {
-  it("keeps team, services and settings to administrators", () => {
-    for (const view of ["team", "services", "settings"] as const) {
-      expect(canSeeView(view, user("admin"))).toBe(true);
-      expect(canSeeView(view, user("barber"))).toBe(false);
-    }
-    for (const view of ["dashboard", "agenda", "clients", "cash"] as const) {
-      expect(canSeeView(view, user("barber"))).toBe(true);
-    }
-  });
-});
+import { functionKeyAction, refreshShared } from "./session";
 
 describe("functionKeyAction", () => {
   const two = [client("c1"), client("c2")];

@@ -1,13 +1,6 @@
 import { isAdmin } from "../common/roles";
 import { getClients, getDashboardMetrics, type Client, type DashboardMetrics, type User } from "../common/api";
-import type { ViewKey } from "../common/types";
-
-/** The views that only administrators may see; other roles get an empty main area there. */
-export const ADMIN_ONLY_VIEWS: readonly ViewKey[] = ["team", "services", "settings"];
-
-export function canSeeView(view: ViewKey, user: User): boolean {
-  return !ADMIN_ONLY_VIEWS.includes(view) || isAdmin(user);
-}
+import type { ViewKey } from "./views";
 
 export interface KeyContext {
   currentUser: User | null;

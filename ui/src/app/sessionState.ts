@@ -2,7 +2,7 @@
 // data that several views share. Everything the root does to it is one of the actions below, so the
 // transitions can be read and tested without rendering anything.
 import type { Client, DashboardMetrics, TransactionType, User } from "../common/api";
-import type { ViewKey } from "../common/types";
+import type { ViewKey } from "./views";
 import type { KeyAction } from "./session";
 import type { UsersLoad } from "../login/ProfileGrid";
 import { secondsUntil } from "../login/pinWait";

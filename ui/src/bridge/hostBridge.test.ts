@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge, removeFakeBridge } from "../test/fakeBridge";
+import { installFakeTransport, removeFakeBridge } from "../test/fakeBridge";
 import { createBridge, type HostChannels } from "./hostBridge";
 import { BYTES_HEADER, BYTES_MIN, FAILURE_STATUS, KEY_HEADER, LARGE_CALL, LENGTH_HEADER, PHOTO_PATH, SCHEME_ORIGIN } from "./protocol";
 
@@ -9,7 +9,7 @@ const longBytes = (last = 255) => [...new Array<number>(BYTES_MIN - 1).fill(7), 
 
 describe("calls through the fake host", () => {
   it("answer alike whether they travel as a message or on the scheme", async () => {
-    const bridge = installFakeBridge({
+    const bridge = installFakeTransport({
       echo: (args) => args,
       refuse: () => {
         throw "Cliente não encontrado.";
@@ -32,7 +32,7 @@ describe("calls through the fake host", () => {
   });
 
   it("carries long byte arrays as bytes and gives them to the host as the arrays they were", async () => {
-    const bridge = installFakeBridge({ process_and_save_photo: (args) => (args.imageBytes as number[]).length });
+    const bridge = installFakeTransport({ process_and_save_photo: (args) => (args.imageBytes as number[]).length });
     const ipc = window.__QUIROVANA_IPC__!;
     const photo = longBytes();
     await expect(ipc.invoke("process_and_save_photo", { clientId: "c1", imageBytes: photo, styleName: "Degradê" })).resolves.toBe(BYTES_MIN);
@@ -44,14 +44,14 @@ describe("calls through the fake host", () => {
 
   it("fetches a large reply by its ticket and runs the callback the message named", async () => {
     const notes = "Prefere tesoura 🙂 ".repeat(LARGE_CALL / 8);
-    installFakeBridge({ get_clients: () => [{ id: "c1", notes }], fail_large: () => Promise.reject(notes) });
+    installFakeTransport({ get_clients: () => [{ id: "c1", notes }], fail_large: () => Promise.reject(notes) });
     const ipc = window.__QUIROVANA_IPC__!;
     await expect(ipc.invoke("get_clients")).resolves.toEqual([{ id: "c1", notes }]);
     await expect(ipc.invoke("fail_large")).rejects.toBe(notes);
   });
 
   it("rejects with the reason when the arguments cannot be written as JSON", async () => {
-    installFakeBridge({ echo: (args) => args });
+    installFakeTransport({ echo: (args) => args });
     await expect(window.__QUIROVANA_IPC__!.invoke("echo", { amount: 10n })).rejects.toMatch(/BigInt/);
   });
 });

@@ -3,6 +3,7 @@
 import { forwardRef } from "react";
 import type { ButtonHTMLAttributes, InputHTMLAttributes, LabelHTMLAttributes, ReactNode, SelectHTMLAttributes, TextareaHTMLAttributes } from "react";
 import { ChevronDown } from "lucide-react";
+import { GoldButton } from "./GoldButton";
 
 export interface FieldLook {
   /** "compact": a little less side padding, for the denser forms. */
@@ -67,13 +68,11 @@ export function GroupCaption({ look = "plain", children }: { look?: CaptionLook;
   return <span className={CAPTION[look]}>{children}</span>;
 }
 
-/** A form's full-width submit button in the primary colour, dimmed while the form is being sent. */
+/** A form's full-width submit button in the gold look, dimmed while the form is being sent. */
 export function SubmitButton({ busy, className, children, ...props }: ButtonHTMLAttributes<HTMLButtonElement> & { busy: boolean }) {
-  const look =
-    "w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60";
   return (
-    <button {...props} type="submit" disabled={busy} className={className ? `${className} ${look}` : look}>
+    <GoldButton {...props} type="submit" disabled={busy} className={className ? `${className} w-full py-3` : "w-full py-3"}>
       {children}
-    </button>
+    </GoldButton>
   );
 }

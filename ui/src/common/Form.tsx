@@ -2,10 +2,9 @@ import { useLayoutEffect, useRef, type FormHTMLAttributes } from "react";
 
 /**
  * The page's form element. WebKitGTK keeps every form that has been in the page until the page
- * itself goes (its form notifications hold a reference), and with the form everything inside it:
- * each opening of a modal form left its whole content behind, up to a megabyte with the agenda's
- * list of clients. Emptied once React has removed it for good, the form is kept alone, a few
- * hundred bytes.
+ * itself goes (its form notifications hold a reference), and with the form everything inside it,
+ * up to a megabyte for the agenda's list of clients. Emptied once React has removed it for good,
+ * the form is kept alone, a few hundred bytes.
  */
 export function Form(props: FormHTMLAttributes<HTMLFormElement>) {
   const ref = useRef<HTMLFormElement>(null);

@@ -23,6 +23,8 @@ interface ModalFormProps {
   dim?: BackdropTint;
   /** Width, padding and layout classes of the panel, added to its card look. */
   className: string;
+  /** A gold edge instead of the plain one, as the login screen's panels have. */
+  goldEdge?: boolean;
   onSubmit: (event: FormEvent<HTMLFormElement>) => void;
   children: ReactNode;
 }
@@ -43,7 +45,8 @@ export function ModalLayer({ dim = "bg-black/80", children }: { dim?: BackdropTi
 }
 
 /** The page's modal form: a ModalLayer holding one form panel announced as a dialog. */
-export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, onSubmit, children }: ModalFormProps) {
+export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, goldEdge = false, onSubmit, children }: ModalFormProps) {
+  const edge = goldEdge ? "border-primary/30" : "border-border";
   return (
     <ModalLayer dim={dim}>
       <Form
@@ -52,7 +55,7 @@ export function ModalForm({ label, labelledBy, dim = "bg-black/80", className, o
         aria-modal="true"
         aria-label={label}
         aria-labelledby={labelledBy}
-        className={`${className} w-full rounded-2xl border border-border bg-card shadow-premium animate-scale-in`}
+        className={`${className} w-full rounded-2xl border ${edge} bg-card shadow-premium animate-scale-in`}
       >
         {children}
       </Form>

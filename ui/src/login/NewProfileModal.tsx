@@ -1,13 +1,13 @@
 import { useState, type FormEvent } from "react";
-import { Eye, EyeOff, Key, Lock, Scissors, Shield, User as UserIcon, UserPlus, X } from "lucide-react";
+import { Eye, EyeOff, Key, Lock, Scissors, Shield, User as UserIcon, UserPlus } from "lucide-react";
 import { Label } from "../common/Field";
-import { ModalLayer } from "../common/ModalForm";
+import { ModalCloseButton, ModalForm } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { createUserAtLogin, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkNewProfile, newProfileTexts } from "./newProfile";
-import { Form } from "../common/Form";
+import { GoldButton } from "../common/GoldButton";
 
 interface NewProfileModalProps {
   hasOwner: boolean;
@@ -54,126 +54,112 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
     "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 
   return (
-    <ModalLayer dim="bg-black/85">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={texts.heading}
-        className="relative w-full max-w-lg rounded-2xl border border-primary/30 bg-card p-8 shadow-premium animate-scale-in"
-      >
-        <button
-          type="button"
-          aria-label="Fechar"
-          onClick={onClose}
-          className="absolute right-4 top-4 rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
-        >
-          <X size={18} />
-        </button>
+    <ModalForm onSubmit={submit} label={texts.heading} dim="bg-black/85" goldEdge className="relative max-w-lg p-8">
+      <ModalCloseButton onClose={onClose} className="absolute right-4 top-4" />
 
-        <div className="mb-6 flex items-center gap-4">
-          <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-primary/15 text-primary">
-            {hasOwner ? <Scissors size={22} /> : <Key size={22} />}
-          </div>
-          <div>
-            <h2 className="text-lg font-bold text-white">{texts.heading}</h2>
-            <p className="text-xs text-muted">{texts.intro}</p>
-          </div>
+      <div className="mb-6 flex items-center gap-4">
+        <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-primary/15 text-primary">
+          {hasOwner ? <Scissors size={22} /> : <Key size={22} />}
+        </div>
+        <div>
+          <h2 className="text-lg font-bold text-white">{texts.heading}</h2>
+          <p className="text-xs text-muted">{texts.intro}</p>
+        </div>
+      </div>
+
+      <div className="space-y-4">
+        <div>
+          <Label look="withIcon" htmlFor="new-profile-name">
+            <UserIcon size={13} /> {texts.nameLabel}
+          </Label>
+          <input
+            id="new-profile-name"
+            type="text"
+            required
+            value={name}
+            placeholder={texts.namePlaceholder}
+            onChange={(e) => setName(e.target.value)}
+            className={fieldClass}
+          />
         </div>
 
-        <Form onSubmit={submit} className="space-y-4">
+        <div className="grid grid-cols-2 gap-4">
           <div>
-            <Label look="withIcon" htmlFor="new-profile-name">
-              <UserIcon size={13} /> {texts.nameLabel}
+            <Label look="withIcon" htmlFor="new-profile-pin">
+              <Lock size={13} /> PIN (4 a 6 dígitos)
             </Label>
-            <input
-              id="new-profile-name"
-              type="text"
-              required
-              value={name}
-              placeholder={texts.namePlaceholder}
-              onChange={(e) => setName(e.target.value)}
-              className={fieldClass}
-            />
-          </div>
-
-          <div className="grid grid-cols-2 gap-4">
-            <div>
-              <Label look="withIcon" htmlFor="new-profile-pin">
-                <Lock size={13} /> PIN (4 a 6 dígitos)
-              </Label>
-              <div className="relative">
-                <input
-                  id="new-profile-pin"
-                  type={pinType}
-                  inputMode="numeric"
-                  required
-                  maxLength={PIN_MAX_LENGTH}
-                  value={pin}
-                  placeholder="1234"
-                  onChange={(e) => setPin(filterPinInput(e.target.value))}
-                  className={`${fieldClass} pr-10 font-mono tracking-widest`}
-                />
-                <button
-                  type="button"
-                  onClick={() => setShowPins((v) => !v)}
-                  className="absolute right-3 top-1/2 -translate-y-1/2 text-muted hover:text-white"
-                >
-                  {showPins ? <EyeOff size={16} /> : <Eye size={16} />}
-                </button>
-              </div>
-            </div>
-            <div>
-              <Label look="withIcon" htmlFor="new-profile-confirm">
-                <Lock size={13} /> Confirmar PIN
-              </Label>
+            <div className="relative">
               <input
-                id="new-profile-confirm"
+                id="new-profile-pin"
                 type={pinType}
                 inputMode="numeric"
                 required
                 maxLength={PIN_MAX_LENGTH}
-                value={confirmation}
+                value={pin}
                 placeholder="1234"
-                onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
-                className={`${fieldClass} font-mono tracking-widest`}
+                onChange={(e) => setPin(filterPinInput(e.target.value))}
+                className={`${fieldClass} pr-10 font-mono tracking-widest`}
               />
+              <button
+                type="button"
+                onClick={() => setShowPins((v) => !v)}
+                className="absolute right-3 top-1/2 -translate-y-1/2 text-muted hover:text-white"
+              >
+                {showPins ? <EyeOff size={16} /> : <Eye size={16} />}
+              </button>
             </div>
           </div>
+          <div>
+            <Label look="withIcon" htmlFor="new-profile-confirm">
+              <Lock size={13} /> Confirmar PIN
+            </Label>
+            <input
+              id="new-profile-confirm"
+              type={pinType}
+              inputMode="numeric"
+              required
+              maxLength={PIN_MAX_LENGTH}
+              value={confirmation}
+              placeholder="1234"
+              onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
+              className={`${fieldClass} font-mono tracking-widest`}
+            />
+          </div>
+        </div>
 
-          {hasOwner && (
-            <div>
-              <Label look="withIcon" htmlFor="new-profile-admin-pin">
-                <Shield size={13} /> PIN de um administrador
-              </Label>
-              <input
-                id="new-profile-admin-pin"
-                type="password"
-                inputMode="numeric"
-                required
-                maxLength={PIN_MAX_LENGTH}
-                value={adminPin}
-                placeholder="••••"
-                onChange={(e) => setAdminPin(filterPinInput(e.target.value))}
-                className={`${fieldClass} font-mono tracking-widest`}
-              />
-            </div>
+        {hasOwner && (
+          <div>
+            <Label look="withIcon" htmlFor="new-profile-admin-pin">
+              <Shield size={13} /> PIN de um administrador
+            </Label>
+            <input
+              id="new-profile-admin-pin"
+              type="password"
+              inputMode="numeric"
+              required
+              maxLength={PIN_MAX_LENGTH}
+              value={adminPin}
+              placeholder="••••"
+              onChange={(e) => setAdminPin(filterPinInput(e.target.value))}
+              className={`${fieldClass} font-mono tracking-widest`}
+            />
+          </div>
+        )}
+
+        <GoldButton
+          type="submit"
+          disabled={saving.busy}
+          className="mt-2 flex w-full items-center justify-center gap-2 py-3"
+        >
+          {saving.busy ? (
+            "Salvando..."
+          ) : (
+            <>
+              {hasOwner ? <UserPlus size={16} /> : <Key size={16} />} {texts.submitLabel}
+            </>
           )}
-
-          <button
-            type="submit"
-            disabled={saving.busy}
-            className="mt-2 flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
-          >
-            {saving.busy ? (
-              "Salvando..."
-            ) : (
-              <>
-                {hasOwner ? <UserPlus size={16} /> : <Key size={16} />} {texts.submitLabel}
-              </>
-            )}
-          </button>
-        </Form>
+        </GoldButton>
       </div>
-    </ModalLayer>
+    </ModalForm>
   );
 }

@@ -7,6 +7,7 @@ import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
 import { pinWaitText } from "./pinWait";
 import { Form } from "../common/Form";
+import { GoldButton } from "../common/GoldButton";
 
 interface PinFormProps {
   profile: User;
@@ -101,13 +102,14 @@ export default function PinForm(props: PinFormProps) {
         </div>
       </div>
 
-      <button
+      <GoldButton
         type="submit"
         disabled={waiting}
-        className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
+        glow
+        className="flex w-full items-center justify-center gap-2 py-3"
       >
         <Key size={16} /> Validar Acesso
-      </button>
+      </GoldButton>
     </Form>
   );
 }

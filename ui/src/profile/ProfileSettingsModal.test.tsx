@@ -28,7 +28,7 @@ let onUpdateSuccess: ReturnType<typeof vi.fn>;
 
 beforeEach(() => {
   bridge = installFakeBridge({
-    update_user: (a) => ({ ...HIDDEN_BARBER, name: a.name, avatar_url: a.avatarUrl, show_in_agenda: a.showInAgenda }),
+    update_user: (a) => ({ ...HIDDEN_BARBER, name: a.name, avatar_url: a.avatarUrl ?? null, show_in_agenda: a.showInAgenda ?? HIDDEN_BARBER.show_in_agenda }),
     login_by_pin: (a) => {
       if (a.userId !== HIDDEN_BARBER.id || a.pin !== "2468") throw "PIN incorreto. Acesso negado.";
       return HIDDEN_BARBER;

@@ -1,17 +1,17 @@
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
-import { Camera, Check, Key, Link, Upload, User as UserIcon, X } from "lucide-react";
+import { Camera, Check, Key, Link, Upload, User as UserIcon } from "lucide-react";
 import { GroupCaption, Label, TextInput } from "../common/Field";
 import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
-import { ModalLayer } from "../common/ModalForm";
+import { ModalCloseButton, ModalForm } from "../common/ModalForm";
 import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
 import { isAdmin } from "../common/roles";
 import { loginByPin, updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
 import { checkProfileSettings, profileUpdateArgs } from "./profileSettings";
-import { Form } from "../common/Form";
+import { GoldButton } from "../common/GoldButton";
 
 type AvatarTab = "presets" | "upload" | "url";
 
@@ -100,223 +100,209 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
   const changingPin = pin !== "" || confirmation !== "";
 
   return (
-    <ModalLayer>
-      <Form
-        onSubmit={save}
-        role="dialog"
-        aria-modal="true"
-        aria-label="Configurações do Perfil"
-        className="flex max-h-[92vh] w-full max-w-xl flex-col overflow-hidden rounded-2xl border border-border bg-card shadow-premium animate-scale-in"
-      >
-        <header className="flex items-center gap-3 border-b border-border px-6 py-4">
-          <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-primary/15 text-primary">
-            <UserIcon size={18} />
-          </div>
-          <div className="min-w-0 flex-1">
-            <h2 className="text-base font-bold text-white">Configurações do Perfil</h2>
-            <p className="text-xs text-muted">Personalize sua foto de perfil, nome e PIN de acesso.</p>
-          </div>
-          <button
-            type="button"
-            aria-label="Fechar"
-            onClick={onClose}
-            className="rounded-lg p-1.5 text-muted transition-colors hover:bg-white/5 hover:text-white"
-          >
-            <X size={18} />
-          </button>
-        </header>
+    <ModalForm onSubmit={save} label="Configurações do Perfil" className="flex max-h-[92vh] max-w-xl flex-col overflow-hidden">
+      <header className="flex items-center gap-3 border-b border-border px-6 py-4">
+        <div className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-primary/15 text-primary">
+          <UserIcon size={18} />
+        </div>
+        <div className="min-w-0 flex-1">
+          <h2 className="text-base font-bold text-white">Configurações do Perfil</h2>
+          <p className="text-xs text-muted">Personalize sua foto de perfil, nome e PIN de acesso.</p>
+        </div>
+        <ModalCloseButton onClose={onClose} />
+      </header>
 
-        <div className="flex-1 space-y-6 overflow-y-auto px-6 py-5">
-          <section>
-            <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted">Foto de Perfil</h3>
-            <div className="flex gap-4">
-              <div className="relative h-16 w-16 shrink-0">
-                <Avatar value={avatar} alt="Preview" className="h-16 w-16 rounded-full border-2 border-primary/50" />
+      <div className="flex-1 space-y-6 overflow-y-auto px-6 py-5">
+        <section>
+          <h3 className="mb-3 text-xs font-semibold uppercase tracking-wider text-muted">Foto de Perfil</h3>
+          <div className="flex gap-4">
+            <div className="relative h-16 w-16 shrink-0">
+              <Avatar value={avatar} alt="Preview" className="h-16 w-16 rounded-full border-2 border-primary/50" />
+              <button
+                type="button"
+                title="Alterar Foto"
+                onClick={chooseFile}
+                className="absolute -bottom-1 -right-1 flex h-6 w-6 items-center justify-center rounded-full bg-primary text-background hover:bg-primary-dark"
+              >
+                <Camera size={12} />
+              </button>
+            </div>
+            <div className="min-w-0 flex-1">
+              <div className="mb-3 flex gap-1.5">
+                {TABS.map((t) => (
+                  <button
+                    key={t.key}
+                    type="button"
+                    onClick={() => setTab(t.key)}
+                    aria-pressed={tab === t.key}
+                    className={`rounded-lg px-3 py-1.5 text-xs font-semibold transition-colors ${
+                      tab === t.key ? "bg-primary text-background" : "bg-white/5 text-muted hover:text-white"
+                    }`}
+                  >
+                    {t.label}
+                  </button>
+                ))}
+              </div>
+
+              {tab === "presets" && (
+                <div className="flex gap-2 overflow-x-auto pb-1 pt-1">
+                  {AVATAR_PRESETS.map((preset) => {
+                    const chosen = preset.id === avatar;
+                    return (
+                      <button
+                        key={preset.id}
+                        type="button"
+                        title={preset.label}
+                        aria-pressed={chosen}
+                        onClick={() => setAvatar(preset.id)}
+                        className={`relative h-9 w-9 shrink-0 rounded-full border-2 transition-all ${
+                          chosen ? "scale-110 border-primary" : "border-transparent opacity-60 hover:opacity-100"
+                        }`}
+                      >
+                        <Avatar value={preset.id} alt={preset.label} className="h-full w-full rounded-full" />
+                        {chosen && (
+                          <span className="absolute -right-1 -top-1 flex h-4 w-4 items-center justify-center rounded-full bg-primary text-background">
+                            <Check size={10} />
+                          </span>
+                        )}
+                      </button>
+                    );
+                  })}
+                </div>
+              )}
+
+              {tab === "upload" && (
                 <button
                   type="button"
-                  title="Alterar Foto"
                   onClick={chooseFile}
-                  className="absolute -bottom-1 -right-1 flex h-6 w-6 items-center justify-center rounded-full bg-primary text-background hover:bg-primary-dark"
+                  className="flex w-full items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border py-3 text-xs font-semibold text-muted hover:border-primary/50 hover:text-white"
                 >
-                  <Camera size={12} />
+                  <Upload size={14} /> Selecionar foto do computador
                 </button>
-              </div>
-              <div className="min-w-0 flex-1">
-                <div className="mb-3 flex gap-1.5">
-                  {TABS.map((t) => (
-                    <button
-                      key={t.key}
-                      type="button"
-                      onClick={() => setTab(t.key)}
-                      aria-pressed={tab === t.key}
-                      className={`rounded-lg px-3 py-1.5 text-xs font-semibold transition-colors ${
-                        tab === t.key ? "bg-primary text-background" : "bg-white/5 text-muted hover:text-white"
-                      }`}
-                    >
-                      {t.label}
-                    </button>
-                  ))}
-                </div>
+              )}
 
-                {tab === "presets" && (
-                  <div className="flex gap-2 overflow-x-auto pb-1 pt-1">
-                    {AVATAR_PRESETS.map((preset) => {
-                      const chosen = preset.id === avatar;
-                      return (
-                        <button
-                          key={preset.id}
-                          type="button"
-                          title={preset.label}
-                          aria-pressed={chosen}
-                          onClick={() => setAvatar(preset.id)}
-                          className={`relative h-9 w-9 shrink-0 rounded-full border-2 transition-all ${
-                            chosen ? "scale-110 border-primary" : "border-transparent opacity-60 hover:opacity-100"
-                          }`}
-                        >
-                          <Avatar value={preset.id} alt={preset.label} className="h-full w-full rounded-full" />
-                          {chosen && (
-                            <span className="absolute -right-1 -top-1 flex h-4 w-4 items-center justify-center rounded-full bg-primary text-background">
-                              <Check size={10} />
-                            </span>
-                          )}
-                        </button>
-                      );
-                    })}
+              {tab === "url" && (
+                <div className="flex gap-2">
+                  <div className="relative flex-1">
+                    <Link size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
+                    <TextInput
+                      type="text"
+                      inputMode="url"
+                      aria-label="Link URL"
+                      value={link}
+                      placeholder="https://exemplo.com/minha-foto.jpg"
+                      onChange={(e) => setLink(e.target.value)}
+                      className="pl-9"
+                    />
                   </div>
-                )}
-
-                {tab === "upload" && (
-                  <button
+                  <GoldButton
                     type="button"
-                    onClick={chooseFile}
-                    className="flex w-full items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border py-3 text-xs font-semibold text-muted hover:border-primary/50 hover:text-white"
+                    onClick={applyLink}
+                    size="small"
+                    className="px-4"
                   >
-                    <Upload size={14} /> Selecionar foto do computador
-                  </button>
-                )}
-
-                {tab === "url" && (
-                  <div className="flex gap-2">
-                    <div className="relative flex-1">
-                      <Link size={14} className="absolute left-3 top-1/2 -translate-y-1/2 text-muted" />
-                      <TextInput
-                        type="text"
-                        inputMode="url"
-                        aria-label="Link URL"
-                        value={link}
-                        placeholder="https://exemplo.com/minha-foto.jpg"
-                        onChange={(e) => setLink(e.target.value)}
-                        className="pl-9"
-                      />
-                    </div>
-                    <button
-                      type="button"
-                      onClick={applyLink}
-                      className="rounded-xl bg-primary px-4 text-xs font-bold text-background hover:bg-primary-dark"
-                    >
-                      Aplicar
-                    </button>
-                  </div>
-                )}
-              </div>
+                    Aplicar
+                  </GoldButton>
+                </div>
+              )}
             </div>
-            <input ref={fileInput} type="file" accept="image/*" className="hidden" onChange={fileChosen} data-testid="avatar-file" />
-          </section>
+          </div>
+          <input ref={fileInput} type="file" accept="image/*" className="hidden" onChange={fileChosen} data-testid="avatar-file" />
+        </section>
 
-          <section className="grid grid-cols-2 gap-4">
+        <section className="grid grid-cols-2 gap-4">
+          <div>
+            <Label htmlFor="profile-name">
+              Nome de Exibição
+            </Label>
+            <TextInput
+              id="profile-name"
+              type="text"
+              required
+              value={name}
+              placeholder="Seu nome profissional"
+              onChange={(e) => setName(e.target.value)}
+            />
+          </div>
+          <div>
+            <GroupCaption>Nível de Acesso</GroupCaption>
+            <div className="rounded-xl border border-border bg-background/30 px-4 py-2.5 text-sm text-muted">
+              {isAdmin(currentUser) ? "Administrador do Sistema" : "Profissional / Barbeiro"}
+            </div>
+          </div>
+        </section>
+
+        <section>
+          <h3 className="mb-3 flex items-center gap-1.5 text-xs font-semibold uppercase tracking-wider text-muted">
+            <Key size={13} /> Alterar PIN (Opcional)
+          </h3>
+          <div className="grid grid-cols-2 gap-4">
             <div>
-              <Label htmlFor="profile-name">
-                Nome de Exibição
+              <Label htmlFor="profile-current-pin">
+                PIN atual
               </Label>
               <TextInput
-                id="profile-name"
-                type="text"
-                required
-                value={name}
-                placeholder="Seu nome profissional"
-                onChange={(e) => setName(e.target.value)}
+                id="profile-current-pin"
+                type="password"
+                inputMode="numeric"
+                required={changingPin}
+                maxLength={PIN_MAX_LENGTH}
+                value={currentPin}
+                placeholder="••••"
+                onChange={(e) => setCurrentPin(filterPinInput(e.target.value))}
+                className={pinLook}
+              />
+            </div>
+            <div className="col-start-1">
+              <Label htmlFor="profile-pin">
+                Novo PIN (4 a 6 dígitos)
+              </Label>
+              <TextInput
+                id="profile-pin"
+                type="password"
+                inputMode="numeric"
+                maxLength={PIN_MAX_LENGTH}
+                value={pin}
+                placeholder="••••"
+                onChange={(e) => setPin(filterPinInput(e.target.value))}
+                className={pinLook}
               />
             </div>
             <div>
-              <GroupCaption>Nível de Acesso</GroupCaption>
-              <div className="rounded-xl border border-border bg-background/30 px-4 py-2.5 text-sm text-muted">
-                {isAdmin(currentUser) ? "Administrador do Sistema" : "Profissional / Barbeiro"}
-              </div>
+              <Label htmlFor="profile-pin-confirm">
+                Confirmar Novo PIN
+              </Label>
+              <TextInput
+                id="profile-pin-confirm"
+                type="password"
+                inputMode="numeric"
+                maxLength={PIN_MAX_LENGTH}
+                value={confirmation}
+                placeholder="••••"
+                onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
+                className={pinLook}
+              />
             </div>
-          </section>
+          </div>
+        </section>
+      </div>
 
-          <section>
-            <h3 className="mb-3 flex items-center gap-1.5 text-xs font-semibold uppercase tracking-wider text-muted">
-              <Key size={13} /> Alterar PIN (Opcional)
-            </h3>
-            <div className="grid grid-cols-2 gap-4">
-              <div>
-                <Label htmlFor="profile-current-pin">
-                  PIN atual
-                </Label>
-                <TextInput
-                  id="profile-current-pin"
-                  type="password"
-                  inputMode="numeric"
-                  required={changingPin}
-                  maxLength={PIN_MAX_LENGTH}
-                  value={currentPin}
-                  placeholder="••••"
-                  onChange={(e) => setCurrentPin(filterPinInput(e.target.value))}
-                  className={pinLook}
-                />
-              </div>
-              <div className="col-start-1">
-                <Label htmlFor="profile-pin">
-                  Novo PIN (4 a 6 dígitos)
-                </Label>
-                <TextInput
-                  id="profile-pin"
-                  type="password"
-                  inputMode="numeric"
-                  maxLength={PIN_MAX_LENGTH}
-                  value={pin}
-                  placeholder="••••"
-                  onChange={(e) => setPin(filterPinInput(e.target.value))}
-                  className={pinLook}
-                />
-              </div>
-              <div>
-                <Label htmlFor="profile-pin-confirm">
-                  Confirmar Novo PIN
-                </Label>
-                <TextInput
-                  id="profile-pin-confirm"
-                  type="password"
-                  inputMode="numeric"
-                  maxLength={PIN_MAX_LENGTH}
-                  value={confirmation}
-                  placeholder="••••"
-                  onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
-                  className={pinLook}
-                />
-              </div>
-            </div>
-          </section>
-        </div>
-
-        <footer className="flex justify-end gap-3 border-t border-border px-6 py-4">
-          <button
-            type="button"
-            onClick={onClose}
-            className="rounded-xl px-4 py-2.5 text-sm font-semibold text-muted hover:bg-white/5 hover:text-white"
-          >
-            Cancelar
-          </button>
-          <button
-            type="submit"
-            disabled={saving.busy}
-            className="rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
-          >
-            {saving.busy ? "Salvando..." : "Salvar Alterações"}
-          </button>
-        </footer>
-      </Form>
-    </ModalLayer>
+      <footer className="flex justify-end gap-3 border-t border-border px-6 py-4">
+        <button
+          type="button"
+          onClick={onClose}
+          className="rounded-xl px-4 py-2.5 text-sm font-semibold text-muted hover:bg-white/5 hover:text-white"
+        >
+          Cancelar
+        </button>
+        <GoldButton
+          type="submit"
+          disabled={saving.busy}
+          className="px-5 py-2.5"
+        >
+          {saving.busy ? "Salvando..." : "Salvar Alterações"}
+        </GoldButton>
+      </footer>
+    </ModalForm>
   );
 }

@@ -1,14 +1,29 @@
 import { createBridge } from "../bridge/hostBridge";
 import { BYTES_HEADER, CALL_PATH, FAILURE_STATUS, PHOTO_PATH, REPLY_PATH, SCHEME_ORIGIN, TICKET_MARK, TILE_QUERY } from "../bridge/protocol";
+import type * as api from "../common/api/commands";
+import type { ArgsOf } from "../common/api/commands";
+import type { Infer } from "../common/api/schema";
 
-type Handler = (args: Record<string, unknown>) => unknown;
+/** The page's declared commands by the host's name, so that a fake answers only what a host could. */
+type Declared = Extract<(typeof api)[keyof typeof api], { readonly command: string }>;
+type ByName = { [C in Declared as C["command"]]: C };
+export type CommandName = keyof ByName;
+
+/** A command that answers nothing may also return nothing. */
+type Answer<R> = null extends R ? R | void : R;
+export type Handler<N extends CommandName> = (
+  args: ArgsOf<ByName[N]["args"]>,
+) => Answer<Infer<ByName[N]["reply"]>> | Promise<Answer<Infer<ByName[N]["reply"]>>>;
+/** Any name, any answer: the shell's own operations (dialogs, events) and the bridge's own tests. */
+type RawHandler = (args: Record<string, unknown>) => unknown;
+export type Handlers = { [N in CommandName]?: Handler<N> } & { [shell: `shell:${string}`]: RawHandler };
 
 export interface FakeBridge {
   /** Every call as the host receives it (arguments after their JSON trip). */
   calls: { cmd: string; args: Record<string, unknown> }[];
   /** Command names in call order, without the shell's own event plumbing. */
   commands(): string[];
-  handle(cmd: string, handler: Handler): void;
+  handle<N extends CommandName | `shell:${string}`>(cmd: N, handler: N extends CommandName ? Handler<N> : RawHandler): void;
   /**
    * Delivers a shell event (e.g. "window://focus") as the host does: each listener's page callback
    * runs with the bare payload, in the order the listeners were registered.
@@ -39,13 +54,19 @@ interface Message {
   err: number;
 }
 
+/** Installs the page's real bridge over a fake host whose commands answer as the page declares them. */
+export function installFakeBridge(handlers: Handlers = {}): FakeBridge {
+  return installFakeTransport(handlers as Record<string, RawHandler>);
+}
+
 /**
  * Installs the page's real bridge over a fake host. Each command answers through its handler; a
  * handler that throws makes the call reject with the thrown text, as the host does with a command's
  * error text. Arguments and replies cross as the host's wire carries them, so a handler never shares
- * objects with the page, and values JSON cannot carry arrive as the host sees them.
+ * objects with the page, and values JSON cannot carry arrive as the host sees them. Any name and any
+ * answer go: the bridge's own tests carry commands no host has.
  */
-export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeBridge {
+export function installFakeTransport(handlers: Record<string, RawHandler> = {}): FakeBridge {
   const table = new Map(Object.entries(handlers));
   const listeners: { event: string; id: number; handler: number }[] = [];
   const tickets = new Map<string, string>();
@@ -154,7 +175,7 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
   return {
     calls,
     commands: () => calls.map((c) => c.cmd).filter((c) => !c.startsWith("shell:")),
-    handle: (cmd, handler) => table.set(cmd, handler),
+    handle: (cmd, handler) => void table.set(cmd, handler as RawHandler),
     emit(event, payload = null) {
       for (const { handler } of registered(event)) ipc.__runCallback(KEY, handler, JSON.parse(JSON.stringify(payload)));
     },

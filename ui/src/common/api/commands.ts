@@ -27,16 +27,16 @@ export type ArgsOf<F extends Fields> = { [K in Exclude<keyof F, OptionalKeys<F>>
 };
 
 /** A command's function, carrying its name and declarations for the contract test. */
-export type Command<F extends Fields, R> = (keyof F extends never ? () => Promise<R> : (args: ArgsOf<F>) => Promise<R>) & {
-  readonly command: string;
+export type Command<N extends string, F extends Fields, R> = (keyof F extends never ? () => Promise<R> : (args: ArgsOf<F>) => Promise<R>) & {
+  readonly command: N;
   readonly args: F;
   readonly reply: Schema<R>;
 };
 
 /** Resolves with the command's reply; rejects with its error text. The arguments cross as given. */
-function command<F extends Fields, R>(name: string, args: F, reply: Schema<R>): Command<F, R> {
+function command<N extends string, F extends Fields, R>(name: N, args: F, reply: Schema<R>): Command<N, F, R> {
   const call = (values?: ArgsOf<F>) => invoke<R>(name, values);
-  return Object.assign(call, { command: name, args, reply }) as Command<F, R>;
+  return Object.assign(call, { command: name, args, reply }) as Command<N, F, R>;
 }
 
 /** The arguments of a command's function, e.g. `Args<typeof createVisit>`. */
@@ -115,7 +115,7 @@ export const createVisit = command(
   visitSchema,
 );
 
-/** Replies with the saved photo's file path. */
+/** Replies with the saved photo's id. */
 export const processAndSavePhoto = command(
   "process_and_save_photo",
   {

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Appointment, Client, Service, User } from "../../common/api";
+import { testVisit } from "../../test/records";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import { bookingDayText, stepDate, todayLocal } from "./agendaDate";
@@ -66,7 +67,7 @@ beforeEach(() => {
     get_appointments: () => appointments,
     create_appointment: (a) => appointment("a-new", String(a.userId), String(a.startTime), Number(a.duration)),
     delete_appointment: () => null,
-    create_visit: () => ({ id: "v1" }),
+    create_visit: () => testVisit("v1"),
   });
 });
 afterEach(() => {
@@ -534,7 +535,7 @@ describe("AgendaView finishing", () => {
     let calls = 0;
     bridge.handle("create_visit", () => {
       if (++calls === 1) throw "";
-      return { id: "v1" };
+      return testVisit("v1");
     });
     await openFinish();
     await submit();
@@ -569,7 +570,7 @@ describe("AgendaView finishing", () => {
 
   it("a double click sends one visit", async () => {
     let release: () => void = () => {};
-    bridge.handle("create_visit", () => new Promise((resolve) => (release = () => resolve({ id: "v1" }))));
+    bridge.handle("create_visit", () => new Promise((resolve) => (release = () => resolve(testVisit("v1")))));
     await openFinish();
     const button = within(dialog()).getByRole("button", { name: "Concluir Atendimento" });
     await userEvent.dblClick(button);

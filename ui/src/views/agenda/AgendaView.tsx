@@ -21,6 +21,7 @@ import { useToast } from "../../common/toast/ToastProvider";
 import { stepDate, todayLocal } from "./agendaDate";
 import AgendaGrid from "./AgendaGrid";
 import { buildTimeSlots } from "../../common/timeSlots";
+import { GoldButton } from "../../common/GoldButton";
 import { appointmentsOfDay, DEFAULT_CLOSING, DEFAULT_OPENING } from "./gridLayout";
 import { checkBooking, EMPTY_BOOKING, type BookingFields } from "./booking";
 import BookingModal from "./BookingModal";
@@ -223,13 +224,14 @@ export default function AgendaView() {
           >
             Hoje
           </button>
-          <button
+          <GoldButton
             type="button"
             onClick={() => setBookingOpen(true)}
-            className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+            glow
+            className="flex items-center gap-2 px-4 py-2.5"
           >
             <Plus size={16} /> Novo Agendamento
-          </button>
+          </GoldButton>
         </div>
       </header>
 

@@ -16,6 +16,7 @@ import {
 } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
+import { GoldButton } from "../../common/GoldButton";
 import {
   debitStatusFilter,
   MOVEMENT_AMOUNT_TEXT,
@@ -260,13 +261,13 @@ export default function CashFlowView(props: CashFlowViewProps) {
                   </button>
                 </div>
               ) : (
-                <button
+                <GoldButton
                   type="button"
                   onClick={() => setOpenFormOpenedHere(true)}
-                  className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-2.5 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+                  className="flex w-full items-center justify-center gap-2 py-2.5"
                 >
                   <Play size={16} /> Abrir Caixa
-                </button>
+                </GoldButton>
               )}
             </div>
           </section>

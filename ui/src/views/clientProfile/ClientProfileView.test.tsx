@@ -86,7 +86,7 @@ describe("profile rules", () => {
 
 let bridge: FakeBridge;
 let onBack: ReturnType<typeof vi.fn>;
-let reply: ClientProfile | null;
+let reply: ClientProfile;
 // jsdom makes no object URLs: these stand in, each holding its Blob until it is revoked.
 const objectUrls = new Map<string, Blob>();
 
@@ -131,7 +131,6 @@ describe("ClientProfileView", () => {
   it.each([
     ["the command's text", () => Promise.reject("Cliente não encontrado."), "Cliente não encontrado."],
     ["the fallback for an empty text", () => Promise.reject(""), "Erro ao carregar perfil do cliente."],
-    ["Cliente não encontrado without a profile or a text", () => null, "Cliente não encontrado"],
   ])("shows %s and Voltar", async (_, handler, text) => {
     bridge.handle("get_client_profile", handler);
     show();

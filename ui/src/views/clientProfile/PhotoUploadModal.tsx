@@ -5,6 +5,7 @@ import { Label, TextInput } from "../../common/Field";
 import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
+import { GoldButton } from "../../common/GoldButton";
 import { byteArray, photoArgs } from "./profile";
 
 export interface PhotoUploadModalProps {
@@ -179,10 +180,10 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
         >
           Cancelar
         </button>
-        <button
+        <GoldButton
           type="submit"
           disabled={upload.busy || fileName === ""}
-          className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
+          className="flex items-center gap-2 px-5 py-2.5"
         >
           {sending ? (
             <>
@@ -191,7 +192,7 @@ export default function PhotoUploadModal({ clientId, visitId, onClose, onSuccess
           ) : (
             "Salvar na Galeria"
           )}
-        </button>
+        </GoldButton>
       </footer>
     </ModalForm>
   );

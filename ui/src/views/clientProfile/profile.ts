@@ -1,13 +1,17 @@
 import type { Args, Client, createVisit } from "../../common/api";
 
-/** The shell's scheme for local files. It serves nothing here, so such a photo shows as broken. */
-const LOCAL_FILE_ORIGIN = "asset://localhost/";
+/**
+ * A `file_path` that is a path names a photo whose file the host could not read. No scheme of the
+ * program answers this one, so the photo shows as broken, as a missing file should, and no request
+ * reaches the page's own scheme (which answers unknown paths with the page's document).
+ */
+const MISSING_FILE_ORIGIN = "asset://localhost/";
 
-/** The image source of a photo's `file_path`: data URLs and web addresses as they are, paths through the local-file scheme. */
+/** The image source of a photo's `file_path`: data URLs and web addresses as they are, a path as a missing file. */
 export function resolvePhotoUrl(value: string | null | undefined): string {
   if (!value) return "";
   if (value.startsWith("data:image/") || value.startsWith("http://") || value.startsWith("https://")) return value;
-  return LOCAL_FILE_ORIGIN + encodeURIComponent(value);
+  return MISSING_FILE_ORIGIN + encodeURIComponent(value);
 }
 
 /** A stored YYYY-MM-DD birthday as DD/MM/YYYY: its "-"-separated parts in reverse order. */

@@ -4,6 +4,7 @@ import { formatDateBR } from "../../common/dates";
 import { createClient, type Client } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
+import { GoldButton } from "../../common/GoldButton";
 import NewClientModal from "./NewClientModal";
 import {
   CARD_HEIGHT,
@@ -148,13 +149,14 @@ export default function ClientsView(props: ClientsViewProps) {
           <h1 className="text-2xl font-bold text-white">Clientes &amp; Histórico</h1>
           <p className="mt-1 text-sm text-muted">Acesse a galeria estilo Instagram e registre novos atendimentos.</p>
         </div>
-        <button
+        <GoldButton
           type="button"
           onClick={() => setFormOpenedHere(true)}
-          className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+          glow
+          className="flex items-center gap-2 px-4 py-2.5"
         >
           <Plus size={16} /> Novo Cliente
-        </button>
+        </GoldButton>
       </header>
 
       <div className="relative">

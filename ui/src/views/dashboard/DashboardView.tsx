@@ -13,6 +13,7 @@ import {
 } from "lucide-react";
 import { formatMoney } from "../../common/money";
 import type { Client, DashboardMetrics } from "../../common/api";
+import { GoldButton } from "../../common/GoldButton";
 import { upcomingBirthdays, whenLabel } from "./birthdays";
 
 export interface DashboardViewProps {
@@ -110,13 +111,13 @@ export default function DashboardView(props: DashboardViewProps) {
                 <span className="flex-1 truncate">Buscar cliente existente...</span>
                 <KeyCap>F2</KeyCap>
               </button>
-              <button
+              <GoldButton
                 type="button"
                 onClick={props.onNavigateToClientsAndRegister}
-                className="flex items-center gap-2 rounded-xl bg-primary px-4 py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+                className="flex items-center gap-2 px-4 py-3"
               >
                 <Plus size={16} /> Cadastrar
-              </button>
+              </GoldButton>
             </div>
           </Panel>
 
@@ -187,13 +188,13 @@ export default function DashboardView(props: DashboardViewProps) {
                 )}
               </div>
             ) : (
-              <button
+              <GoldButton
                 type="button"
                 onClick={props.onOpenCashModal}
-                className="flex w-full items-center justify-center gap-2 rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark"
+                className="flex w-full items-center justify-center gap-2 py-3"
               >
                 <Play size={16} /> Abrir Caixa (F5)
-              </button>
+              </GoldButton>
             )}
           </Panel>
         </div>

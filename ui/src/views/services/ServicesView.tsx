@@ -7,6 +7,7 @@ import { ModalForm, ModalHeader } from "../../common/ModalForm";
 import { formatMoney } from "../../common/money";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
+import { GoldButton } from "../../common/GoldButton";
 import { checkServiceForm, EMPTY_SERVICE_FORM, formatRate, formFromService, type Service, type ServiceForm } from "./serviceForm";
 
 const REMOVE_CONFIRM =
@@ -117,14 +118,15 @@ export default function ServicesView() {
           <h1 className="text-3xl font-bold text-white">Serviços Oferecidos</h1>
           <p className="mt-1 text-sm text-muted">Configure o catálogo de serviços e preços cobrados nos atendimentos.</p>
         </div>
-        <button
+        <GoldButton
           type="button"
           onClick={() => openForm(null)}
-          className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+          glow
+          className="flex items-center gap-2 px-5 py-2.5"
         >
           <Plus size={16} />
           Novo Serviço
-        </button>
+        </GoldButton>
       </header>
 
       {loadError !== null && (

@@ -4,6 +4,7 @@ import { getAutomaticBackup, runAutomaticBackup, setAutomaticBackupFolder, type 
 import { errorText } from "../../common/errors";
 import { chooseFolderDialog } from "../../common/fileDialogs";
 import { useToast } from "../../common/toast/ToastProvider";
+import { GoldButton } from "../../common/GoldButton";
 import {
   formatRunTime,
   formatSize,
@@ -122,15 +123,17 @@ export default function AutomaticBackupPanel() {
               <FolderOpen size={16} />
               Escolher pasta
             </button>
-            <button
+            <GoldButton
               type="button"
               onClick={() => void backUpNow()}
               disabled={backup === null || running}
-              className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-50"
+              glow
+              faintWhenDisabled
+              className="flex items-center gap-2 px-4 py-2"
             >
               <RefreshCw size={16} className={running ? "animate-spin" : ""} />
               Fazer backup agora
-            </button>
+            </GoldButton>
           </div>
         </div>
 

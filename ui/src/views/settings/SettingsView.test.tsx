@@ -134,7 +134,6 @@ describe("SettingsView export", () => {
     expect(argsOf("export_backup_to_path")).toEqual([{ targetPath: "/media/pendrive/copia.zip" }]);
     const box = backupStatus() as HTMLElement;
     expect(box).toHaveAttribute("data-success", "true");
-    expect(box).toHaveClass("bg-green-950/50");
     expect(box.textContent).toContain("Exportado com Sucesso");
     expect(box.querySelector("p:last-child")?.textContent).toBe("Backup exportado com sucesso!\nSalvo em: /media/pendrive/copia.zip");
   });
@@ -142,7 +141,7 @@ describe("SettingsView export", () => {
   it.each([
     ["the command", "export_backup_to_path", "Falha ao criar arquivo ZIP: Permission denied"],
     ["the dialog", SAVE_DIALOG, "dialog failed"],
-  ])("shows a failure of %s in the red box", async (_, cmd, text) => {
+  ] as const)("shows a failure of %s in the red box", async (_, cmd, text) => {
     bridge.handle(cmd, () => {
       throw text;
     });

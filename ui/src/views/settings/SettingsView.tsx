@@ -18,6 +18,7 @@ import {
 } from "./backupStatus";
 import { businessHoursProblem } from "./businessHours";
 import { Form } from "../../common/Form";
+import { GoldButton } from "../../common/GoldButton";
 import AutomaticBackupPanel from "./AutomaticBackupPanel";
 import { BackupStatusBox } from "./BackupStatusBox";
 import { restoreArchive } from "./restoreArchive";
@@ -114,15 +115,17 @@ export default function SettingsView() {
               preferir: pendrive, HD externo ou pasta de sincronização do Dropbox/iCloud/OneDrive no seu PC.
             </p>
             <div className="mt-6 flex flex-wrap gap-3">
-              <button
+              <GoldButton
                 type="button"
                 onClick={() => void exportBackup()}
                 disabled={status.loading}
-                className="flex items-center gap-2 rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-50"
+                glow
+                faintWhenDisabled
+                className="flex items-center gap-2 px-5 py-2.5"
               >
                 <Download size={16} />
                 Exportar Backup (.zip)
-              </button>
+              </GoldButton>
               <button
                 type="button"
                 onClick={() => void importBackup()}
@@ -188,13 +191,13 @@ export default function SettingsView() {
                   />
                 </div>
               </div>
-              <button
+              <GoldButton
                 type="submit"
                 disabled={savingHours.busy}
-                className="rounded-xl bg-primary px-5 py-2.5 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-60"
+                className="px-5 py-2.5"
               >
                 Salvar Horários
-              </button>
+              </GoldButton>
             </Form>
           )}
         </section>

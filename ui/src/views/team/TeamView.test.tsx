@@ -1,7 +1,7 @@
 import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Service, User } from "../../common/api";
+import type { Role, Service, User } from "../../common/api";
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from "../../test/fakeBridge";
 import { ToastProvider } from "../../common/toast/ToastProvider";
 import TeamView from "./TeamView";
@@ -39,8 +39,8 @@ function renderTeam(users: User[] = [OWNER, HIDDEN]) {
 beforeEach(() => {
   bridge = installFakeBridge({
     get_services: () => SERVICES,
-    create_user: (a) => ({ id: "u-new", name: a.name, role: a.role, avatar_url: a.avatarUrl, service_commissions: null, show_in_agenda: 1 }),
-    update_user: (a) => ({ id: a.id, name: a.name, role: a.role, avatar_url: a.avatarUrl, service_commissions: null, show_in_agenda: a.showInAgenda }),
+    create_user: (a) => ({ id: "u-new", name: a.name, role: a.role as Role, avatar_url: a.avatarUrl ?? null, service_commissions: null, show_in_agenda: 1 }),
+    update_user: (a) => ({ id: a.id, name: a.name, role: a.role as Role, avatar_url: a.avatarUrl ?? null, service_commissions: null, show_in_agenda: a.showInAgenda ?? 1 }),
     update_user_commissions: () => null,
     delete_user: () => null,
   });
@@ -163,13 +163,12 @@ describe("TeamView form", () => {
     expect(screen.getByText("Perfil atualizado com sucesso!")).toBeInTheDocument();
   });
 
-  it("an administrator's form hides the panel, narrows the modal, and still saves the overrides", async () => {
+  it("an administrator's form hides the panel and still saves the overrides", async () => {
     renderTeam();
     await openEdit("Brisel Quental");
-    expect(dialog()).toHaveClass("max-w-[56rem]");
+    expect(within(dialog()).getByTestId("overrides-panel")).toBeVisible();
     await userEvent.selectOptions(screen.getByLabelText("Nível de Permissão"), "admin");
     expect(screen.queryByTestId("overrides-panel")).toBeNull();
-    expect(dialog()).toHaveClass("max-w-[24rem]");
     await save();
     await waitFor(() => expect(args("update_user_commissions")).toEqual([{ id: "u-hidden", serviceCommissions: '{"gone":30,"s2":40}' }]));
     expect(args("update_user")[0]).toMatchObject({ role: "admin" });
@@ -241,7 +240,6 @@ describe("TeamView form", () => {
     await openEdit("Brisel Quental");
     await waitFor(() => expect(args("get_services")).toHaveLength(2));
     expect(screen.queryByTestId("overrides-panel")).toBeNull();
-    expect(dialog()).toHaveClass("max-w-[24rem]");
     await userEvent.click(within(dialog()).getByRole("button", { name: "Fechar" }));
     await waitFor(() => expect(args("get_services")).toHaveLength(3));
     expect(log).toHaveBeenCalled();

@@ -4,6 +4,7 @@ import { errorText } from "../../common/errors";
 import { deleteUser, getServices, type Service, type User } from "../../common/api";
 import { useFormSubmit } from "../../common/useFormSubmit";
 import { useToast } from "../../common/toast/ToastProvider";
+import { GoldButton } from "../../common/GoldButton";
 import ProfileFormModal from "./ProfileFormModal";
 import { checkProfile, fieldsFromProfile, NEW_PROFILE_FIELDS, savedProfileText, sendProfile, type ProfileFields } from "./teamForm";
 
@@ -90,13 +91,14 @@ export default function TeamView({ users, onRefreshUsers }: TeamViewProps) {
           <h1 className="text-2xl font-bold text-white">Gerenciamento da Equipe</h1>
           <p className="text-sm text-muted">Gerencie os barbeiros, administradores e seus respectivos PINs de acesso local.</p>
         </div>
-        <button
+        <GoldButton
           type="button"
           onClick={openNew}
-          className="flex items-center gap-2 rounded-xl bg-primary px-4 py-2.5 text-sm font-bold text-background shadow-gold-glow transition-colors hover:bg-primary-dark"
+          glow
+          className="flex items-center gap-2 px-4 py-2.5"
         >
           <Plus size={16} /> Novo Profissional
-        </button>
+        </GoldButton>
       </header>
 
       <div className="grid grid-cols-1 gap-4 sm:grid-cols-2 md:grid-cols-3">

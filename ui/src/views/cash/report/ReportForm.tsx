@@ -1,6 +1,7 @@
 import type { FormEvent } from "react";
 import type { User } from "../../../common/api";
 import { GroupCaption, Label, Select, TextInput } from "../../../common/Field";
+import { GoldButton } from "../../../common/GoldButton";
 import ModalFrame from "../ModalFrame";
 import { REPORT_PERIODS, type ReportPeriod } from "./reportBounds";
 import type { CashReportState } from "./useCashReport";
@@ -119,13 +120,14 @@ export default function ReportForm({ report, users }: ReportFormProps) {
         </div>
       )}
 
-      <button
+      <GoldButton
         type="submit"
         disabled={blocked}
-        className="w-full rounded-xl bg-primary py-3 text-sm font-bold text-background transition-colors hover:bg-primary-dark disabled:cursor-not-allowed disabled:opacity-50"
+        faintWhenDisabled
+        className="w-full py-3"
       >
         {report.generating ? "Gerando Relatório..." : "Gerar e Imprimir Relatório"}
-      </button>
+      </GoldButton>
     </ModalFrame>
   );
 }

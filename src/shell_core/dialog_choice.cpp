@@ -1,4 +1,4 @@
-#include "shell/dialog_choice.h"
+#include "shell_core/dialog_choice.h"
 
 #include <algorithm>
 

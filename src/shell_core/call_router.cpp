@@ -1,4 +1,4 @@
-#include "shell/call_router.h"
+#include "shell_core/call_router.h"
 
 #include "host/dispatch.h"
 
@@ -32,8 +32,8 @@ std::string not_allowed_text(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";
 }
 
-CallRouter::CallRouter(std::string key, CommandHandler commands, const app::StateRegistry& states,
-                       Grants grants)
+CallRouter::CallRouter(std::string key, host::CommandHandler commands,
+                       const app::StateRegistry& states, Grants grants)
     : key_(std::move(key)),
       commands_(std::move(commands)),
       states_(states),

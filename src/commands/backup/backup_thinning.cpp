@@ -1,4 +1,4 @@
-#include "commands/backup_thinning.h"
+#include "commands/backup/backup_thinning.h"
 
 #include <ctime>
 #include <map>

@@ -1,4 +1,4 @@
-#include "shell/bridge_script.h"
+#include "shell_core/bridge_script.h"
 
 #include <array>
 #include <cstdio>

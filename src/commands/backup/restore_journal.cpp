@@ -1,4 +1,4 @@
-#include "commands/restore_journal.h"
+#include "commands/backup/restore_journal.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "commands/backup_files.h"
+#include "commands/backup/backup_files.h"
 #include "common/os.h"
 #include "db/database_copy.h"
 

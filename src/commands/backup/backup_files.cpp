@@ -1,4 +1,4 @@
-#include "commands/backup_files.h"
+#include "commands/backup/backup_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

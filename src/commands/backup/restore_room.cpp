@@ -1,4 +1,4 @@
-#include "commands/restore_room.h"
+#include "commands/backup/restore_room.h"
 
 namespace commands {
 

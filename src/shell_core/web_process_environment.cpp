@@ -1,4 +1,4 @@
-#include "shell/web_process_environment.h"
+#include "shell_core/web_process_environment.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,15 +24,13 @@ std::string child_malloc_tunables(std::string_view existing) {
 
 void set_web_process_environment() {
     // Painted surfaces and decoded images (a 1366 x 768 window is 4 MiB a surface) go back to
-    // the system when freed. With glibc's rising threshold they stayed in its heaps instead: the
-    // web process swung by up to 120 MiB.
+    // the system when freed, instead of staying in glibc's heaps under its rising threshold.
     const char* existing = std::getenv("GLIBC_TUNABLES");
     setenv("GLIBC_TUNABLES", child_malloc_tunables(existing ? existing : "").c_str(), 1);
     // Every collection of the page's scripts is a full one. A view the page leaves is freed only
     // by a full collection, which the generational collector seldom makes here: it weighs the
-    // script heap (about 5 MiB) and not the left views' elements and layout behind it. Views
-    // switched without a pause grew the web process by about 700 MiB an hour, and by 30 with
-    // full collections, which at 5 MiB cost nothing the views can measure.
+    // script heap (a few MiB) and not the left views' elements and layout behind it. On a heap
+    // that small a full collection costs nothing the views can measure.
     setenv("JSC_useGenerationalGC", "0", 0);
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "commands/backup_settings.h"
+#include "commands/backup/backup_settings.h"
 #include "common/json.h"
 #include "common/record.h"
 #include "common/result.h"

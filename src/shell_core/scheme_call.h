@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "shell/call_router.h"
+#include "shell_core/call_router.h"
 
 namespace shell {
 

@@ -1,9 +1,9 @@
-#include "shell/scheme_call.h"
+#include "shell_core/scheme_call.h"
 
 #include <charconv>
 
 #include "assets/assets.h"
-#include "shell/bridge_script.h"
+#include "shell_core/bridge_script.h"
 
 namespace shell {
 namespace {

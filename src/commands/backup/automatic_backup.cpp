@@ -1,11 +1,11 @@
-#include "commands/automatic_backup.h"
+#include "commands/backup/automatic_backup.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "commands/backup.h"
-#include "commands/backup_archives.h"
-#include "commands/backup_files.h"
+#include "commands/backup/backup.h"
+#include "commands/backup/backup_archives.h"
+#include "commands/backup/backup_files.h"
 
 namespace commands {
 

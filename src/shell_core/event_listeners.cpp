@@ -1,4 +1,4 @@
-#include "shell/event_listeners.h"
+#include "shell_core/event_listeners.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "commands/backup_settings.h"
+#include "commands/backup/backup_settings.h"
 
-#include "commands/backup_files.h"
+#include "commands/backup/backup_files.h"
 #include "common/os.h"
 
 namespace commands::backup_settings {

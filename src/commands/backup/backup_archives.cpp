@@ -1,4 +1,4 @@
-#include "commands/backup_archives.h"
+#include "commands/backup/backup_archives.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "archive/zip_writer.h"
-#include "commands/backup_files.h"
-#include "commands/backup_thinning.h"
+#include "commands/backup/backup_files.h"
+#include "commands/backup/backup_thinning.h"
 #include "common/os.h"
 
 namespace commands::backup_archives {

@@ -1,4 +1,4 @@
-#include "shell/navigation_policy.h"
+#include "shell_core/navigation_policy.h"
 
 namespace shell {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/backup_probe.h"
+#include "commands/backup/backup_probe.h"
 #include "runtime/runtime.h"
 
 namespace commands {

@@ -12,7 +12,7 @@
 
 #include "app/state_registry.h"
 #include "host/call.h"
-#include "shell/shell.h"
+#include "host/dispatch.h"
 
 namespace shell {
 
@@ -46,7 +46,7 @@ class CallRouter {
   public:
     using Grants = std::function<bool(std::string_view operation)>;
 
-    CallRouter(std::string key, CommandHandler commands, const app::StateRegistry& states,
+    CallRouter(std::string key, host::CommandHandler commands, const app::StateRegistry& states,
                Grants grants);
 
     // Adds an operation this shell has, named "family|operation".
@@ -63,7 +63,7 @@ class CallRouter {
     void run_facility(IncomingCall call, host::Responder respond) const;
 
     std::string key_;
-    CommandHandler commands_;
+    host::CommandHandler commands_;
     const app::StateRegistry& states_;
     Grants grants_;
     std::map<std::string, FacilityOperation, std::less<>> operations_;

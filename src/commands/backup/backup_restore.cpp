@@ -21,10 +21,10 @@
 #include <utility>
 
 #include "archive/zip_reader.h"
-#include "commands/backup.h"
-#include "commands/backup_files.h"
-#include "commands/restore_journal.h"
-#include "commands/restore_room.h"
+#include "commands/backup/backup.h"
+#include "commands/backup/backup_files.h"
+#include "commands/backup/restore_journal.h"
+#include "commands/backup/restore_room.h"
 #include "common/os.h"
 #include "db/database_copy.h"
 #include "db/db.h"

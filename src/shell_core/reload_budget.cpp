@@ -1,4 +1,4 @@
-#include "shell/reload_budget.h"
+#include "shell_core/reload_budget.h"
 
 namespace shell {
 

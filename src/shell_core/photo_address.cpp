@@ -1,4 +1,4 @@
-#include "shell/photo_address.h"
+#include "shell_core/photo_address.h"
 
 #include "assets/assets.h"
 #include "config/photo_address.h"

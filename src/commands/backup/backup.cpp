@@ -1,6 +1,6 @@
 // The backup archive (export and the logged run). The restore, the room it checks, the probe
 // and the staging files each have a file of their own beside this one.
-#include "commands/backup.h"
+#include "commands/backup/backup.h"
 
 #include <sys/stat.h>
 
@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "archive/zip_writer.h"
-#include "commands/backup_archives.h"
-#include "commands/backup_files.h"
-#include "commands/backup_probe.h"
+#include "commands/backup/backup_archives.h"
+#include "commands/backup/backup_files.h"
+#include "commands/backup/backup_probe.h"
 #include "common/text.h"
 #include "db/database_copy.h"
 #include "db/db.h"

@@ -29,9 +29,11 @@ struct AppContext {
 // The 16 x 16 RGBA window icon compiled into the program.
 WindowIcon default_window_icon();
 
+// The identity, window, web view, capability, icon and page files, in one context.
 AppContext build_app_context(assets::AssetTable assets);
 
-// Runs on the start-up thread: builds the context from the embedded table.
+// The program entry's one call on its start-up thread (8 MiB stack), handing over to
+// build_app_context.
 AppContext run_context_builder(assets::AssetTable assets);
 
 }  // namespace config
