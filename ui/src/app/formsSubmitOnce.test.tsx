@@ -333,7 +333,10 @@ describe("the photo form after its photo was saved", () => {
     await screen.findByText(FORMS.find((f) => f.command === "process_and_save_photo")!.success);
     // The button is disabled now; the form's own submit (Enter in a field) still arrives.
     fireEvent.submit(screen.getByRole("dialog"));
-    act(() => vi.advanceTimersByTime(1500));
+    // Awaited, so the submission ends inside the test rather than after the page is gone.
+    await act(async () => {
+      vi.advanceTimersByTime(1500);
+    });
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(sent("process_and_save_photo")).toBe(1);
   });
