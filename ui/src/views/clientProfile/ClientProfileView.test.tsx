@@ -152,6 +152,21 @@ describe("ClientProfileView", () => {
     expect(screen.getByRole("tab", { name: /Histórico/ })).toHaveTextContent("Histórico de Visitas (2)");
   });
 
+  // The fade starts with the click: the profile drawn once its reply is in (or the error) takes the
+  // loading screen's element, so the fade runs on instead of starting over after the reply.
+  it.each([
+    ["the profile", () => profile(), () => loaded()],
+    ["the error", () => Promise.reject("Cliente não encontrado."), () => screen.findByRole("alert")],
+  ])("fades in once, from the loading screen on to %s", async (_, handler, drawn) => {
+    bridge.handle("get_client_profile", handler);
+    const { container } = show();
+    const view = container.querySelector("[data-view=client-profile]");
+    expect(view).toHaveClass("animate-fade-in");
+    await drawn();
+    expect(container.querySelector("[data-view=client-profile]")).toBe(view);
+    expect(view).toHaveClass("animate-fade-in");
+  });
+
   it("shows no birthday line without a birthday", async () => {
     reply = profile({ client: { ...profile().client, birthday: null } });
     show();

@@ -200,9 +200,11 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
     if (profile) window.open(whatsappUrl(profile.client), "_blank");
   }
 
+  // Every state's outer element is the same element with the same fade: the view fades in once,
+  // from the click on, and the profile drawn when its reply is in does not start it again.
   if (loading) {
     return (
-      <div className="flex h-full flex-col items-center justify-center gap-3 text-muted" data-view="client-profile">
+      <div className="flex h-full flex-col items-center justify-center gap-3 text-muted animate-fade-in" data-view="client-profile">
         <Loader2 size={32} className="animate-spin text-primary" />
         <p className="text-sm">Carregando perfil do cliente...</p>
       </div>
@@ -211,7 +213,7 @@ export default function ClientProfileView({ clientId, currentUser, onBack }: Cli
 
   if (error !== null || !profile) {
     return (
-      <div className="flex h-full flex-col items-center justify-center gap-4" data-view="client-profile">
+      <div className="flex h-full flex-col items-center justify-center gap-4 animate-fade-in" data-view="client-profile">
         <p className="text-sm text-red-400" role="alert">
           {error || "Cliente não encontrado"}
         </p>
