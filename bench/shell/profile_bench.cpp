@@ -10,6 +10,7 @@
 // profile_bench [program]: another build of the program, to compare two builds on one machine
 // (run the two in turn, as the figures move with the machine's load).
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -93,7 +94,13 @@ constexpr const char* kArm = R"JS(
             window.benchClick = performance.now();
         }
     }, { capture: true });
-    const beat = { last: performance.now(), longest: 0, on: true };
+    const beat = { last: performance.now(), longest: 0, on: true, frames: [] };
+    const frame = (t) => {
+        if (!beat.on) return;
+        if (window.benchClick !== null) beat.frames.push(Math.round(t - window.benchClick));
+        requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
     const tick = () => {
         if (!beat.on) return;
         const now = performance.now();
@@ -118,7 +125,8 @@ constexpr const char* kArm = R"JS(
             requestAnimationFrame(() => setTimeout(() => {
                 beat.on = false;
                 window.benchOpened = { ms: performance.now() - window.benchClick,
-                                       longest: beat.longest, onScreen: onScreen.length };
+                                       longest: beat.longest, onScreen: onScreen.length,
+                                       frames: beat.frames };
             }, 0));
         } else {
             requestAnimationFrame(watch);
@@ -128,13 +136,38 @@ constexpr const char* kArm = R"JS(
     return null;
 )JS";
 
-// PSS of the program's web processes, in MiB.
-double web_process_mib(const Process& driver) {
-    std::set<int> web;
+// The tiles on screen whose picture is not in: where they lie and what their image holds.
+constexpr const char* kMissingTiles = R"JS(
+    const scroller = document.querySelector("main") ?? document.body;
+    return [...document.querySelectorAll("[data-testid=gallery-tile]")].flatMap((tile, index) => {
+        const r = tile.getBoundingClientRect();
+        const img = tile.querySelector("img");
+        if (!(r.bottom > 0 && r.top < innerHeight) || (img && img.complete && img.naturalWidth > 0)) {
+            return [];
+        }
+        return [{ index, top: r.top, bottom: r.bottom, innerHeight,
+                  src: img ? img.getAttribute("src") : null, complete: img ? img.complete : null,
+                  className: img ? img.className : null }];
+    });
+)JS";
+
+// The program's web processes: their PSS, and its anonymous part (their own heap, which does not
+// move with what other processes on the machine map), in MiB.
+struct WebMemory {
+    double pss = 0;
+    double anon = 0;
+};
+
+WebMemory web_process_memory(const Process& driver) {
+    WebMemory memory;
     for (int pid : process_tree(driver.pid())) {
-        if (command_name(pid).starts_with(kWebProcessName)) web.insert(pid);
+        if (!command_name(pid).starts_with(kWebProcessName)) continue;
+        if (const auto figures = process_figures(pid)) {
+            memory.pss += figures->pss_mib;
+            memory.anon += figures->anon_mib;
+        }
     }
-    return pss_mib(web);
+    return memory;
 }
 
 class ProfileBench {
@@ -162,11 +195,20 @@ class ProfileBench {
         Opening opening;
         opening.screen = screen_.follow(before, down, {kAside.grown(24)}, kAnswerPixels, kQuiet,
                                         kTimeout);
-        web_.wait_until("return window.benchOpened !== null;", kTimeout);
+        try {
+            web_.wait_until("return window.benchOpened !== null;", kTimeout);
+        } catch (const std::exception&) {
+            throw std::runtime_error("the gallery never showed all its pictures on screen: " +
+                                     web_.execute(kMissingTiles).dump());
+        }
         const Json page = web_.execute("return window.benchOpened;");
         opening.loaded_ms = page["ms"].get<double>();
         opening.longest_task_ms = page["longest"].get<double>();
         opening.tiles_on_screen = page["onScreen"].get<int>();
+        if (std::getenv("PROFILE_BENCH_FRAMES") != nullptr) {
+            std::cout << "  frames drawn by the page (ms after the click): " << page["frames"].dump()
+                      << "\n";
+        }
         return opening;
     }
 
@@ -176,7 +218,7 @@ class ProfileBench {
         web_.wait_for("[data-testid=client-card]");
     }
 
-    double web_memory() { return web_process_mib(window_.driver); }
+    WebMemory web_memory() { return web_process_memory(window_.driver); }
 
     Frame at_rest() {
         web_.execute_async(kPageAtRest, Json::array(), std::chrono::seconds(60));
@@ -216,29 +258,32 @@ int main(int argc, char** argv) {
         ProfileBench bench(window, screen);
         bench.at_rest();
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double memory_before = bench.web_memory();
-        std::vector<double> first, painted, loaded, longest, open_memory, left_memory;
+        const WebMemory memory_before = bench.web_memory();
+        std::vector<double> first, painted, loaded, longest, open_memory, left_memory, open_anon,
+            left_anon;
         int on_screen = 0;
         for (int round = 0; round <= kRounds; ++round) {
             const ProfileBench::Opening opening = bench.open_profile();
             bench.at_rest();
-            const double open = bench.web_memory();
+            const WebMemory open = bench.web_memory();
             bench.leave_profile();
             bench.at_rest();
             std::this_thread::sleep_for(std::chrono::seconds(5));
-            const double left = bench.web_memory();
+            const WebMemory left = bench.web_memory();
             if (round == 0) continue;  // warm-up
             first.push_back(opening.screen.first_ms);
             painted.push_back(opening.screen.last_ms);
             loaded.push_back(opening.loaded_ms);
             longest.push_back(opening.longest_task_ms);
-            open_memory.push_back(open);
-            left_memory.push_back(left);
+            open_memory.push_back(open.pss);
+            left_memory.push_back(left.pss);
+            open_anon.push_back(open.anon);
+            left_anon.push_back(left.anon);
             on_screen = opening.tiles_on_screen;
         }
         // The web process given time to collect and hand back what the last opening left.
         std::this_thread::sleep_for(std::chrono::seconds(25));
-        const double settled_memory = bench.web_memory();
+        const WebMemory settled_memory = bench.web_memory();
         const auto runs = [](const std::vector<double>& values) {
             std::ostringstream text;
             for (double v : values) text << " " << static_cast<long>(v + 0.5);
@@ -256,10 +301,14 @@ int main(int argc, char** argv) {
                   << runs(loaded) << ")\n"
                   << "  the page's main thread held at most: " << median(longest)
                   << " ms (runs:" << runs(longest) << ")\n"
-                  << "  web process PSS: clients view " << memory_before
+                  << "  web process PSS: clients view " << memory_before.pss
                   << " MiB; gallery open " << median(open_memory) << " MiB; 5 s after leaving "
                   << median(left_memory) << " MiB (runs:" << runs(left_memory)
-                  << "); 30 s after the last leaving " << settled_memory << " MiB\n";
+                  << "); 30 s after the last leaving " << settled_memory.pss << " MiB\n"
+                  << "  its anonymous part: clients view " << memory_before.anon
+                  << " MiB; gallery open " << median(open_anon) << " MiB; 5 s after leaving "
+                  << median(left_anon) << " MiB (runs:" << runs(left_anon)
+                  << "); 30 s after the last leaving " << settled_memory.anon << " MiB\n";
         web.delete_session();
     } catch (const std::exception& e) {
         std::cerr << "profile_bench: " << e.what() << "\n";

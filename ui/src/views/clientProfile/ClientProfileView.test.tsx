@@ -276,9 +276,12 @@ describe("ClientProfileView", () => {
     await waitFor(() => expect(within(box).getByRole("img")).toHaveAttribute("src"));
     expect(await shownPicture(within(box).getByRole("img"))).toEqual({ type: "image/webp", text: "P2" });
     expect(bridge.photoLoads).toEqual(["p%202.webp?tile", "p1.webp?tile", "p%202.webp"]);
-    // A profile left keeps none of its pictures.
+    // A profile left keeps none of its pictures, and its images (which live on until the page's
+    // next collection) point at none.
+    const shownImages = [served, within(box).getByRole("img")];
     unmount();
     expect(objectUrls.size).toBe(0);
+    for (const image of shownImages) expect(image).not.toHaveAttribute("src");
   });
 
   it("asks for the first screen's tiles with the profile, and the others only as they come on screen", async () => {

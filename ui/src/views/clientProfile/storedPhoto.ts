@@ -107,10 +107,16 @@ export function useStoredPhoto(
     if (early?.blob !== undefined) show(early.blob);
     else if (tile && early === undefined) stop = whenNearScreen(target.current, load);
     else load();
+    const element = target.current;
     return () => {
       live = false;
       stop();
-      if (made !== null) URL.revokeObjectURL(made);
+      if (made === null) return;
+      // The engine keeps a decoded picture while an image element points at it, and an element
+      // that is gone lives on until the page's next collection: letting go of the address here
+      // hands its pixels back as the picture goes.
+      if (element instanceof HTMLImageElement && element.getAttribute("src") === made) element.removeAttribute("src");
+      URL.revokeObjectURL(made);
     };
   }, [address, tile, target, early]);
   return state !== null && state.address === address ? state : null;
