@@ -2,7 +2,7 @@ import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, Key, Lock, Scissors, Shield, User as UserIcon, UserPlus } from "lucide-react";
 import { Label } from "../common/Field";
 import { ModalCloseButton, ModalForm } from "../common/ModalForm";
-import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import { PinInput } from "../common/PinInput";
 import { createUserAtLogin, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
 import { useToast } from "../common/toast/ToastProvider";
@@ -49,7 +49,6 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
     );
   }
 
-  const pinType = showPins ? "text" : "password";
   const fieldClass =
     "w-full rounded-xl border border-border bg-background/60 px-4 py-3 text-sm text-white placeholder:text-muted/60 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary";
 
@@ -89,15 +88,13 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
               <Lock size={13} /> PIN (4 a 6 dígitos)
             </Label>
             <div className="relative">
-              <input
+              <PinInput
                 id="new-profile-pin"
-                type={pinType}
-                inputMode="numeric"
+                shown={showPins}
                 required
-                maxLength={PIN_MAX_LENGTH}
                 value={pin}
                 placeholder="1234"
-                onChange={(e) => setPin(filterPinInput(e.target.value))}
+                onPinChange={setPin}
                 className={`${fieldClass} pr-10 font-mono tracking-widest`}
               />
               <button
@@ -113,15 +110,13 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
             <Label look="withIcon" htmlFor="new-profile-confirm">
               <Lock size={13} /> Confirmar PIN
             </Label>
-            <input
+            <PinInput
               id="new-profile-confirm"
-              type={pinType}
-              inputMode="numeric"
+              shown={showPins}
               required
-              maxLength={PIN_MAX_LENGTH}
               value={confirmation}
               placeholder="1234"
-              onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
+              onPinChange={setConfirmation}
               className={`${fieldClass} font-mono tracking-widest`}
             />
           </div>
@@ -132,15 +127,12 @@ export default function NewProfileModal({ hasOwner, onClose, onSuccess }: NewPro
             <Label look="withIcon" htmlFor="new-profile-admin-pin">
               <Shield size={13} /> PIN de um administrador
             </Label>
-            <input
+            <PinInput
               id="new-profile-admin-pin"
-              type="password"
-              inputMode="numeric"
               required
-              maxLength={PIN_MAX_LENGTH}
               value={adminPin}
               placeholder="••••"
-              onChange={(e) => setAdminPin(filterPinInput(e.target.value))}
+              onPinChange={setAdminPin}
               className={`${fieldClass} font-mono tracking-widest`}
             />
           </div>

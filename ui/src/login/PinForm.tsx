@@ -1,7 +1,7 @@
 import { useEffect, useRef, type FormEvent } from "react";
 import { Eye, EyeOff, Key } from "lucide-react";
 import { Label } from "../common/Field";
-import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import { PinInput } from "../common/PinInput";
 import { isAdmin } from "../common/roles";
 import type { User } from "../common/api";
 import LoginAlert from "./LoginAlert";
@@ -77,18 +77,16 @@ export default function PinForm(props: PinFormProps) {
           PIN de Acesso
         </Label>
         <div className="relative">
-          <input
+          <PinInput
             ref={field}
             id="login-pin"
-            type={showPin ? "text" : "password"}
-            inputMode="numeric"
+            shown={showPin}
             autoFocus
             required
             disabled={waiting}
-            maxLength={PIN_MAX_LENGTH}
             value={pin}
             placeholder="••••"
-            onChange={(e) => props.onPinChange(filterPinInput(e.target.value))}
+            onPinChange={props.onPinChange}
             className="w-full rounded-xl border border-border bg-background/70 px-12 py-3 text-center font-mono text-2xl tracking-[0.5em] text-white placeholder:text-muted/50 focus:border-primary focus:outline-none focus:ring-1 focus:ring-primary disabled:cursor-not-allowed disabled:opacity-50"
           />
           <button

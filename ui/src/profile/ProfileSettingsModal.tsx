@@ -5,7 +5,7 @@ import Avatar from "../common/avatar/Avatar";
 import { acceptAvatarLink, AVATAR_PRESETS, DEFAULT_AVATAR_ID } from "../common/avatar/avatars";
 import { cropAvatarFile } from "../common/avatar/crop";
 import { ModalCloseButton, ModalForm } from "../common/ModalForm";
-import { filterPinInput, PIN_MAX_LENGTH } from "../common/pin";
+import { PinField, type PinInputProps } from "../common/PinInput";
 import { isAdmin } from "../common/roles";
 import { loginByPin, updateUser, type User } from "../common/api";
 import { useFormSubmit } from "../common/useFormSubmit";
@@ -96,7 +96,6 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
     );
   }
 
-  const pinLook = "text-center font-mono tracking-[0.4em]";
   const changingPin = pin !== "" || confirmation !== "";
 
   return (
@@ -237,52 +236,9 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
             <Key size={13} /> Alterar PIN (Opcional)
           </h3>
           <div className="grid grid-cols-2 gap-4">
-            <div>
-              <Label htmlFor="profile-current-pin">
-                PIN atual
-              </Label>
-              <TextInput
-                id="profile-current-pin"
-                type="password"
-                inputMode="numeric"
-                required={changingPin}
-                maxLength={PIN_MAX_LENGTH}
-                value={currentPin}
-                placeholder="••••"
-                onChange={(e) => setCurrentPin(filterPinInput(e.target.value))}
-                className={pinLook}
-              />
-            </div>
-            <div className="col-start-1">
-              <Label htmlFor="profile-pin">
-                Novo PIN (4 a 6 dígitos)
-              </Label>
-              <TextInput
-                id="profile-pin"
-                type="password"
-                inputMode="numeric"
-                maxLength={PIN_MAX_LENGTH}
-                value={pin}
-                placeholder="••••"
-                onChange={(e) => setPin(filterPinInput(e.target.value))}
-                className={pinLook}
-              />
-            </div>
-            <div>
-              <Label htmlFor="profile-pin-confirm">
-                Confirmar Novo PIN
-              </Label>
-              <TextInput
-                id="profile-pin-confirm"
-                type="password"
-                inputMode="numeric"
-                maxLength={PIN_MAX_LENGTH}
-                value={confirmation}
-                placeholder="••••"
-                onChange={(e) => setConfirmation(filterPinInput(e.target.value))}
-                className={pinLook}
-              />
-            </div>
+            <PinSetting id="profile-current-pin" label="PIN atual" required={changingPin} value={currentPin} onPinChange={setCurrentPin} />
+            <PinSetting id="profile-pin" label="Novo PIN (4 a 6 dígitos)" cell="col-start-1" value={pin} onPinChange={setPin} />
+            <PinSetting id="profile-pin-confirm" label="Confirmar Novo PIN" value={confirmation} onPinChange={setConfirmation} />
           </div>
         </section>
       </div>
@@ -304,5 +260,15 @@ export default function ProfileSettingsModal({ currentUser, onClose, onUpdateSuc
         </GoldButton>
       </footer>
     </ModalForm>
+  );
+}
+
+/** One of the PIN section's fields under its caption, the digits centred and spaced out; `cell` places it in the grid. */
+function PinSetting({ id, label, cell, ...field }: Omit<PinInputProps, "id" | "className" | "placeholder"> & { id: string; label: string; cell?: string }) {
+  return (
+    <div className={cell}>
+      <Label htmlFor={id}>{label}</Label>
+      <PinField {...field} id={id} placeholder="••••" className="text-center font-mono tracking-[0.4em]" />
+    </div>
   );
 }

@@ -2,7 +2,7 @@ import { Check, Scissors } from "lucide-react";
 import Avatar from "../../common/avatar/Avatar";
 import { GroupCaption, Label, Select, SubmitButton, TextInput } from "../../common/Field";
 import { ModalCloseButton, ModalForm, submitWith } from "../../common/ModalForm";
-import { filterPinInput, PIN_MAX_LENGTH } from "../../common/pin";
+import { PinField } from "../../common/PinInput";
 import type { Service } from "../../common/api";
 import { applyOverrideField, overrideFieldText } from "../../common/commissionOverrides";
 import { TEAM_AVATARS, type ProfileFields } from "./teamForm";
@@ -52,16 +52,13 @@ export default function ProfileFormModal({ editing, fields, services, busy, onCh
             <Label htmlFor="team-pin">
               PIN de Acesso (4-6 dígitos)
             </Label>
-            <TextInput
+            <PinField
               density="compact"
               id="team-pin"
-              type="password"
-              inputMode="numeric"
-              maxLength={PIN_MAX_LENGTH}
               required={!editing}
               value={fields.pin}
               placeholder={editing ? "Deixe em branco para manter" : "Ex: 1234"}
-              onChange={(e) => set({ pin: filterPinInput(e.target.value) })}
+              onPinChange={(pin) => set({ pin })}
               className="font-mono tracking-widest"
             />
           </div>
