@@ -123,8 +123,12 @@ class FormsOnScreenTest : public AppTest {
             if (window.__lastDialogBox !== seen) { window.__lastDialogBox = seen; return null; }
             delete window.__lastDialogBox;
             const atCentre = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            // The fade's end may leave a transform's rounding (a top of -1.8e-15 px): within a
+            // hair of the window's edges is covering it.
+            const near = (a, b) => Math.abs(a - b) < 0.01;
             return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight,
-                    b.left === 0 && b.top === 0 && b.width === innerWidth && b.height === innerHeight,
+                    near(b.left, 0) && near(b.top, 0) && near(b.width, innerWidth) &&
+                        near(b.height, innerHeight),
                     dialog.contains(atCentre), JSON.stringify(b)];
         )JS");
         return {box[0], box[1], box[2], box[3], box[4], box[5], box[6], box[7], box[8]};
