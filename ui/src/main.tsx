@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import App from "./app/App";
 import { getUsers } from "./common/api";
 import { ToastProvider } from "./common/toast/ToastProvider";
+import { installPageBackground } from "./app/pageBackground";
 import "./theme/fonts.css";
 import "./index.css";
 
@@ -10,6 +11,8 @@ import "./index.css";
 // once it has been. A failure is the grid's to show.
 const firstUsers = getUsers();
 firstUsers.catch(() => {});
+
+installPageBackground();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
