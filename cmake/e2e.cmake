@@ -27,8 +27,8 @@ add_executable(e2e_tests ${E2E_TEST_SOURCES})
 # The shell's own dialogs are also tested in-process, where no WebDriver session answers them,
 # beside the toolkit's print dialog, which WebKit shows to no session.
 pkg_check_modules(GTK_UNIX_PRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-3.0)
-target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support quirovana_shell GTest::gtest_main
-  PkgConfig::SQLITE3 PkgConfig::GTK_UNIX_PRINT)
+target_link_libraries(e2e_tests PRIVATE quirovana_e2e_support quirovana_shell quirovana_decoder_loaded
+  GTest::gtest_main PkgConfig::SQLITE3 PkgConfig::GTK_UNIX_PRINT)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS e2e)
 
 # The shell's figures: start-up time, idle memory, round trip (run by `make bench`), the start-up

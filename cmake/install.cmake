@@ -1,9 +1,11 @@
-# `cmake --install`: the program, its launcher and its icons, the Linux way.
+# `cmake --install`: the program, its photo decoder, its launcher and its icons, the Linux way.
 if(NOT QUIROVANA_BUILD_APP)
   return()
 endif()
 include(GNUInstallDirs)
 install(TARGETS quirovana RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The photo decoder's module, where the program looks for it (../lib/quirovana from its folder).
+install(TARGETS quirovana-imaging LIBRARY DESTINATION ${QUIROVANA_CODEC_MODULE_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/quirovana.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(icon "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")

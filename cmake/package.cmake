@@ -1,6 +1,6 @@
-# `make package`: a Debian package of the shipped program (not the test build), its launcher entry
-# and icons. dpkg-shlibdeps reads the binary's library needs, so that installing the package with
-# apt brings WebKitGTK, libvips and the rest along.
+# `make package`: a Debian package of the shipped program (not the test build), its photo decoder
+# module, its launcher entry and icons. dpkg-shlibdeps reads the binaries' library needs, so that
+# installing the package with apt brings WebKitGTK, libvips and the rest along.
 if(NOT QUIROVANA_BUILD_APP)
   return()
 endif()
@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quirovana <suporte@quirovana.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The launcher's icon lookup needs the theme's index, and the page's texts carry emoji that need a
-# colour emoji font; the rest comes from the libraries' packages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, fonts-noto-color-emoji")
+# colour emoji font; the backups' connectivity probe opens libcurl.so.4 when it runs, which no
+# binary links; the rest comes from the libraries' packages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, fonts-noto-color-emoji, libcurl4")
 include(CPack)
 
 if(QUIROVANA_BUILD_E2E)

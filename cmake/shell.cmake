@@ -85,11 +85,11 @@ target_link_libraries(quirovana_shell PUBLIC quirovana_shell_core PkgConfig::WEB
 
 # The shipped program, and a test build of the same program that a WebDriver session can drive.
 add_executable(quirovana src/main.cpp)
-target_link_libraries(quirovana PRIVATE quirovana_shell)
+target_link_libraries(quirovana PRIVATE quirovana_shell quirovana_decoder_loaded)
 if(QUIROVANA_BUILD_E2E)
   # The test hooks are compiled into the test binary alone.
   file(GLOB AUTOMATION_SOURCES CONFIGURE_DEPENDS src/shell/automation/*.cpp)
   add_executable(quirovana-e2e src/main.cpp ${AUTOMATION_SOURCES})
-  target_link_libraries(quirovana-e2e PRIVATE quirovana_shell)
+  target_link_libraries(quirovana-e2e PRIVATE quirovana_shell quirovana_decoder_loaded)
   target_compile_definitions(quirovana-e2e PRIVATE QUIROVANA_AUTOMATION)
 endif()

@@ -14,7 +14,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # embedding, page build, end-to-end runs
-  brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils sqlite3
+  brotli nodejs npm webkit2gtk-driver xvfb xauth imagemagick zip curl poppler-utils sqlite3 python3
   # the page's texts carry emoji ("Hoje! 🎉🎂")
   fonts-noto-color-emoji
   libx11-dev

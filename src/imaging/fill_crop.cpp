@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "runtime/parallel.h"
-
 namespace imaging {
 
 FillCrop plan_fill_crop(int64_t width, int64_t height, int side) {
@@ -132,33 +130,40 @@ constexpr size_t kRowsPerRun = 8;
 
 template <class Sample, int kBands>
 void resample_in_parallel(const Sample* region, bool premultiply, float max_alpha,
-                          const AxisTaps& x, const AxisTaps& y, unsigned threads, float* out) {
+                          const AxisTaps& x, const AxisTaps& y, unsigned threads,
+                          const runtime::Spawner& spawner, float* out) {
     const size_t rows = y.count.size();
-    runtime::parallel_for((rows + kRowsPerRun - 1) / kRowsPerRun, threads, [&](size_t run) {
-        resample_rows<Sample, kBands>(region, premultiply, max_alpha, x, y, run * kRowsPerRun,
-                                      std::min(rows, (run + 1) * kRowsPerRun), out);
-    });
+    runtime::parallel_for(
+        (rows + kRowsPerRun - 1) / kRowsPerRun, threads,
+        [&](size_t run) {
+            resample_rows<Sample, kBands>(region, premultiply, max_alpha, x, y, run * kRowsPerRun,
+                                          std::min(rows, (run + 1) * kRowsPerRun), out);
+        },
+        spawner);
 }
 
 }  // namespace
 
 template <class Sample>
 std::vector<float> resample(const Sample* region, int bands, bool premultiply, float max_alpha,
-                            const AxisTaps& x, const AxisTaps& y, unsigned threads) {
+                            const AxisTaps& x, const AxisTaps& y, unsigned threads,
+                            const runtime::Spawner& spawner) {
     std::vector<float> out(x.count.size() * y.count.size() * static_cast<size_t>(bands));
     switch (bands) {
         case 1:
-            resample_in_parallel<Sample, 1>(region, false, max_alpha, x, y, threads, out.data());
+            resample_in_parallel<Sample, 1>(region, false, max_alpha, x, y, threads, spawner,
+                                            out.data());
             break;
         case 2:
-            resample_in_parallel<Sample, 2>(region, premultiply, max_alpha, x, y, threads,
+            resample_in_parallel<Sample, 2>(region, premultiply, max_alpha, x, y, threads, spawner,
                                             out.data());
             break;
         case 3:
-            resample_in_parallel<Sample, 3>(region, false, max_alpha, x, y, threads, out.data());
+            resample_in_parallel<Sample, 3>(region, false, max_alpha, x, y, threads, spawner,
+                                            out.data());
             break;
         case 4:
-            resample_in_parallel<Sample, 4>(region, premultiply, max_alpha, x, y, threads,
+            resample_in_parallel<Sample, 4>(region, premultiply, max_alpha, x, y, threads, spawner,
                                             out.data());
             break;
         default:
@@ -168,10 +173,10 @@ std::vector<float> resample(const Sample* region, int bands, bool premultiply, f
 }
 
 template std::vector<float> resample(const uint8_t*, int, bool, float, const AxisTaps&,
-                                     const AxisTaps&, unsigned);
+                                     const AxisTaps&, unsigned, const runtime::Spawner&);
 template std::vector<float> resample(const uint16_t*, int, bool, float, const AxisTaps&,
-                                     const AxisTaps&, unsigned);
+                                     const AxisTaps&, unsigned, const runtime::Spawner&);
 template std::vector<float> resample(const float*, int, bool, float, const AxisTaps&,
-                                     const AxisTaps&, unsigned);
+                                     const AxisTaps&, unsigned, const runtime::Spawner&);
 
 }  // namespace imaging

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/parallel.h"
+
 namespace imaging {
 
 // Where the square comes from: the picture is scaled to scaled_width x scaled_height (both at
@@ -39,17 +41,18 @@ AxisTaps lanczos3_taps(int64_t source_size, int64_t scaled_size, int64_t out_fir
 // region holds source columns [x.source_first, x.source_end) and rows [y.source_first,
 // y.source_end); the result has x.count.size() columns and y.count.size() rows of floats. With
 // `premultiply` the last band is alpha (full at `max_alpha`) and the colours are premultiplied by
-// it before filtering, so the result's colours stay premultiplied. Output rows are shared out on
-// the worker pool between at most `threads` threads, the caller's included.
+// it before filtering, so the result's colours stay premultiplied. Output rows are shared out
+// between at most `threads` threads, the caller's included, the others started by `spawner`.
 template <class Sample>
 std::vector<float> resample(const Sample* region, int bands, bool premultiply, float max_alpha,
-                            const AxisTaps& x, const AxisTaps& y, unsigned threads);
+                            const AxisTaps& x, const AxisTaps& y, unsigned threads,
+                            const runtime::Spawner& spawner = runtime::spawn);
 
 extern template std::vector<float> resample(const uint8_t*, int, bool, float, const AxisTaps&,
-                                            const AxisTaps&, unsigned);
+                                            const AxisTaps&, unsigned, const runtime::Spawner&);
 extern template std::vector<float> resample(const uint16_t*, int, bool, float, const AxisTaps&,
-                                            const AxisTaps&, unsigned);
+                                            const AxisTaps&, unsigned, const runtime::Spawner&);
 extern template std::vector<float> resample(const float*, int, bool, float, const AxisTaps&,
-                                            const AxisTaps&, unsigned);
+                                            const AxisTaps&, unsigned, const runtime::Spawner&);
 
 }  // namespace imaging

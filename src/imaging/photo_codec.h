@@ -12,11 +12,6 @@
 
 namespace imaging {
 
-enum class ImageFormat { jpeg, png, webp, bmp, ico };
-
-// The format named by the first bytes of the data, or nothing for any other data.
-std::optional<ImageFormat> sniff_format(std::span<const uint8_t> data);
-
 // No decoding may need more than this (width x height x bands x bytes per band).
 inline constexpr uint64_t kDecodeLimitBytes = 512ull * 1024 * 1024;
 
@@ -29,7 +24,8 @@ struct Square {
 
 // Decodes `data`, turns a JPEG upright by its EXIF orientation, scales it so that it covers a
 // side x side square (Lanczos3) and keeps the centred square. Errors carry the codec's message.
-// Only the pixels that survive the crop are computed from the scaled picture.
+// Only the pixels that survive the crop are computed from the scaled picture. In the program this
+// runs in the codec module, opened on the first call (codec_module.h).
 Result<Square> decode_fill_crop(std::span<const uint8_t> data, int side);
 
 // Lossless WebP effort: libwebp's method (0-6) and quality (0-100, the effort in lossless mode).

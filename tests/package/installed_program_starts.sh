@@ -22,9 +22,10 @@ debs=("$work"/out/quirovana_*.deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
-# What it installs: the shipped program only, its launcher entry and its icons.
+# What it installs: the shipped program only, its photo decoder, its launcher entry and its icons.
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in ./usr/bin/quirovana ./usr/share/applications/quirovana.desktop \
+module_path=./usr/lib/quirovana/quirovana-imaging.so
+for path in ./usr/bin/quirovana "$module_path" ./usr/share/applications/quirovana.desktop \
             ./usr/share/icons/hicolor/32x32/apps/quirovana.png \
             ./usr/share/icons/hicolor/128x128/apps/quirovana.png \
             ./usr/share/icons/hicolor/256x256/apps/quirovana.png; do
@@ -44,6 +45,17 @@ dpkg-deb -x "$deb" "$root"
 program="$root/usr/bin/quirovana"
 [[ -x $program ]] || fail "no program in the unpacked package"
 ! ldd "$program" | grep -q 'not found' || { ldd "$program"; fail "unresolved libraries"; }
+# The image library and libcurl are opened when first needed, never mapped at start.
+! ldd "$program" | grep -Eq 'libvips|libcurl' || { ldd "$program"; fail "the program links libvips or libcurl"; }
+# The photo decoder: the program looks for it in ../lib/quirovana from its own folder, and it
+# loads there with every library resolved and offers its entry.
+module="$root/${module_path#./}"
+grep -qaF '../lib/quirovana' "$program" || fail "the program does not look for its decoder in ../lib/quirovana"
+[[ $(realpath "$(dirname "$program")/../lib/quirovana/quirovana-imaging.so") == "$(realpath "$module")" ]] ||
+  fail "the decoder is not where the program looks for it"
+! ldd "$module" | grep -q 'not found' || { ldd "$module"; fail "unresolved libraries of the decoder"; }
+python3 -c 'import ctypes, sys; ctypes.CDLL(sys.argv[1]).quirovana_imaging_module' "$module" ||
+  fail "the decoder does not load or has no entry"
 grep -qx 'Exec=quirovana' "$root/usr/share/applications/quirovana.desktop" ||
   fail "the launcher entry does not start the installed program"
 grep -qx 'Comment=Gestão de barbearia: agenda, clientes, caixa e comissões' \

@@ -28,6 +28,7 @@
 
 #include "app/state_registry.h"
 #include "commands/backup/backup.h"
+#include "commands/backup/curl_library.h"
 #include "commands/backup/restore_journal.h"
 #include "commands/users.h"
 #include "db/database_copy.h"
@@ -1580,6 +1581,27 @@ TEST_F(BackupRunTest, ServerThatNeverAnswersCountsAsOfflineAfterTheTimeOut) {
     EXPECT_FALSE(result.online_synced);
     EXPECT_EQ(result.error_msg, kOffline);
     EXPECT_EQ(server.connections(), 1);
+}
+
+// The probe opens libcurl itself: the installed one is found whole; a missing one, or a library
+// that is not libcurl, is an error (and the probe then reports offline).
+TEST(CurlLibrary, InstalledLibraryOpensAndOthersAreErrorsNamingWhatIsMissing) {
+    const backup_probe::CurlLibrary curl =
+        expect_ok(backup_probe::open_curl_library(backup_probe::kCurlLibraryName));
+    EXPECT_NE(curl.easy_init, nullptr);
+    EXPECT_NE(curl.multi_cleanup, nullptr);
+    struct Case {
+        const char* library;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"libquirovana-no-such-curl.so.4", "libquirovana-no-such-curl.so.4"},
+        {"libsqlite3.so.0", "curl_global_init"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = expect_error(backup_probe::open_curl_library(c.library));
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.library << ": " << error;
+    }
 }
 
 TEST_F(BackupRunTest, SecondRunIsRefusedWhileOneRunsAndWorksAfterwards) {
