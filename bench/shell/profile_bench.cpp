@@ -1,11 +1,13 @@
 // A long-time client's profile in the real window at 1366 x 768 (run by `make bench`): 60 photos
 // as the program stores them (800 x 800 lossless WebP of about 960 KB, one a month for five
 // years). A real click on the client's card, timed to the frames the X server shows: the first
-// changed frame and the gallery painted (the last frame before the screen rests). Inside the page:
+// changed frame, the gallery painted (the last frame before the screen rests) and the first frame
+// that already looked as the screen at rest (the fade's easing tail moves pixels by less than a
+// step the eye sees, which the last frame waits for). Inside the page:
 // the gallery's visible pictures loaded, and the longest time its main thread was held while the
 // profile opened (a timer that should fire every 4 ms, and the longest gap between its runs). The
-// web process's memory on the clients view before, with the gallery open, and after the profile
-// was left (5 s after each opening, and 30 s after the last).
+// web process's memory (PSS, and its anonymous part) on the clients view before, with the gallery
+// open, and after the profile was left (5 s after each opening, and 30 s after the last).
 //
 // profile_bench [program]: another build of the program, to compare two builds on one machine
 // (run the two in turn, as the figures move with the machine's load).
@@ -259,8 +261,8 @@ int main(int argc, char** argv) {
         bench.at_rest();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const WebMemory memory_before = bench.web_memory();
-        std::vector<double> first, painted, loaded, longest, open_memory, left_memory, open_anon,
-            left_anon;
+        std::vector<double> first, painted, as_at_rest, loaded, longest, open_memory, left_memory,
+            open_anon, left_anon;
         int on_screen = 0;
         for (int round = 0; round <= kRounds; ++round) {
             const ProfileBench::Opening opening = bench.open_profile();
@@ -273,6 +275,7 @@ int main(int argc, char** argv) {
             if (round == 0) continue;  // warm-up
             first.push_back(opening.screen.first_ms);
             painted.push_back(opening.screen.last_ms);
+            as_at_rest.push_back(opening.screen.as_at_rest_ms);
             loaded.push_back(opening.loaded_ms);
             longest.push_back(opening.longest_task_ms);
             open_memory.push_back(open.pss);
@@ -296,6 +299,9 @@ int main(int argc, char** argv) {
                   << runs(first) << ")\n"
                   << "  click to the gallery painted (last frame before the screen rests): "
                   << median(painted) << " ms (runs:" << runs(painted) << ")\n"
+                  << "  click to the gallery painted as it rests (the first frame from which the "
+                     "fade's tail moves no pixel by a visible step): "
+                  << median(as_at_rest) << " ms (runs:" << runs(as_at_rest) << ")\n"
                   << "  in the page, click to the " << on_screen
                   << " pictures on screen loaded: " << median(loaded) << " ms (runs:"
                   << runs(loaded) << ")\n"

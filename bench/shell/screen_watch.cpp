@@ -14,6 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "x11.h"
 
@@ -236,6 +237,7 @@ ScreenChange ScreenWatch::follow(const Frame& before, Clock::time_point since,
     const Clock::time_point deadline = since + timeout;
     Frame last = before;
     Clock::time_point last_change = since;
+    std::vector<std::pair<double, Frame>> counted;  // each changed frame, from `since`
     for (;;) {
         const Clock::time_point until =
             change.frames > 0 ? std::min(last_change + quiet, deadline) : deadline;
@@ -243,6 +245,7 @@ ScreenChange ScreenWatch::follow(const Frame& before, Clock::time_point since,
         const Clock::time_point now = Clock::now();
         Frame frame = grab();
         if (frame.pixels_changed(last, ignore) < min_pixels) continue;
+        if (change.frames > 0) counted.emplace_back(change.last_ms, std::move(last));
         const double gap = ms_between(last_change, now);
         if (change.frames == 0) {
             change.first_ms = gap;
@@ -253,6 +256,13 @@ ScreenChange ScreenWatch::follow(const Frame& before, Clock::time_point since,
         ++change.frames;
         last_change = now;
         last = std::move(frame);
+    }
+    change.as_at_rest_ms = change.last_ms;
+    for (const auto& [ms, frame] : counted) {
+        if (frame.pixels_changed(last, ignore) < min_pixels) {
+            change.as_at_rest_ms = ms;
+            break;
+        }
     }
     return change;
 }

@@ -27,10 +27,13 @@ struct Frame {
 using Clock = std::chrono::steady_clock;
 
 // What the screen showed after an input: the first changed frame, the last one (the end of the
-// animation it started), and the longest time one frame stayed on screen in between.
+// animation it started), the first that already looked as the screen at rest does (an easing's
+// tail after it moves no pixel by a step the eye sees), and the longest time one frame stayed on
+// screen in between.
 struct ScreenChange {
     double first_ms = -1;
     double last_ms = -1;
+    double as_at_rest_ms = -1;
     double longest_frame_ms = 0;
     int frames = 0;
 };
