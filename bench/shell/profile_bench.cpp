@@ -96,6 +96,24 @@ constexpr const char* kArm = R"JS(
             window.benchClick = performance.now();
         }
     }, { capture: true });
+    // When the page's own steps showed in its document: the loading text, the profile, the first
+    // picture given to a tile, and every tile on screen given its picture.
+    window.benchSteps = {};
+    const step = (name) => {
+        if (window.benchClick !== null && !(name in window.benchSteps)) {
+            window.benchSteps[name] = Math.round(performance.now() - window.benchClick);
+        }
+    };
+    const steps = new MutationObserver(() => {
+        if (window.benchClick === null) return;
+        if (document.body.textContent.includes("Carregando perfil")) step("loading");
+        if (document.querySelector("[data-testid=gallery-tile]")) step("profile");
+        const pictures = [...document.querySelectorAll("[data-testid=gallery-tile] img[src]")];
+        if (pictures.length > 0) step("first picture");
+        if (pictures.length >= 8) { step("8 pictures"); steps.disconnect(); }
+    });
+    steps.observe(document.body, { childList: true, subtree: true, attributes: true,
+                                   attributeFilter: ["src"] });
     const beat = { last: performance.now(), longest: 0, on: true, frames: [] };
     const frame = (t) => {
         if (!beat.on) return;
@@ -128,7 +146,8 @@ constexpr const char* kArm = R"JS(
                 beat.on = false;
                 window.benchOpened = { ms: performance.now() - window.benchClick,
                                        longest: beat.longest, onScreen: onScreen.length,
-                                       frames: beat.frames };
+                                       frames: beat.frames,
+                                       steps: window.benchSteps };
             }, 0));
         } else {
             requestAnimationFrame(watch);
@@ -209,7 +228,7 @@ class ProfileBench {
         opening.tiles_on_screen = page["onScreen"].get<int>();
         if (std::getenv("PROFILE_BENCH_FRAMES") != nullptr) {
             std::cout << "  frames drawn by the page (ms after the click): " << page["frames"].dump()
-                      << "\n";
+                      << "\n  its steps (ms after the click): " << page["steps"].dump() << "\n";
         }
         return opening;
     }

@@ -268,6 +268,8 @@ describe("ClientProfileView", () => {
     await waitFor(() => expect(served).toHaveAttribute("src"));
     expect(await shownPicture(served)).toEqual({ type: "image/webp", text: "tile:P2" });
     expect(served).not.toHaveClass("invisible");
+    // Fetched only near the screen already: the engine's lazy loading would hold it back again.
+    expect(served).not.toHaveAttribute("loading");
     await waitFor(() => expect(failed).not.toHaveClass("invisible"));
     expect(failed).not.toHaveAttribute("src");
     expect(bridge.photoLoads).toEqual(["p%202.webp?tile", "p1.webp?tile"]);

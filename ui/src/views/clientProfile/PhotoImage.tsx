@@ -23,13 +23,14 @@ export default function PhotoImage({ filePath, alt, className, tile, early }: Ph
   const loading = tile ? "lazy" : undefined;
   if (!stored) return <img src={resolvePhotoUrl(filePath)} alt={alt} loading={loading} className={className} />;
   // Before its picture arrives the image stays invisible, so neither its text nor a broken frame
-  // shows; a photo that could not be loaded shows no picture, as a missing file does.
+  // shows; a photo that could not be loaded shows no picture, as a missing file does. A tile's
+  // picture is already fetched only as it nears the screen: the engine's own lazy loading would
+  // only hold the picture back for a frame or two more.
   return (
     <img
       ref={element}
       src={photo?.url ?? undefined}
       alt={alt}
-      loading={loading}
       decoding="async"
       className={photo === null ? `${className} invisible` : className}
     />
