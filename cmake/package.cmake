@@ -18,9 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quirovana <suporte@quirovana.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The launcher's icon lookup needs the theme's index, and the page's texts carry emoji that need a
-# colour emoji font; the backups' connectivity probe opens libcurl.so.4 when it runs, which no
-# binary links; the rest comes from the libraries' packages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, fonts-noto-color-emoji, libcurl4")
+# colour emoji font; the backups' connectivity probe opens libcurl.so.4 and the zip reader
+# libzip.so.4 when they run, which no binary links; the rest comes from the libraries' packages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, fonts-noto-color-emoji, libcurl4, libzip4")
 include(CPack)
 
 if(QUIROVANA_BUILD_E2E)

@@ -28,6 +28,14 @@ class SharedLibrary {
         return reinterpret_cast<Pointer>(address);
     }
 
+    // Sets `function` to the address of `symbol`, typed as the function it holds; the error is
+    // the linker's message. For tables of a library's functions, resolved one by one.
+    template <class Pointer>
+    Status resolve(Pointer& function, const char* symbol) const {
+        QV_TRY_ASSIGN(function, find<Pointer>(symbol));
+        return ok_status();
+    }
+
     // Keeps the library mapped for the rest of the process: what it handed out (functions,
     // tables, threads it started) stays valid.
     void keep_forever();

@@ -45,8 +45,8 @@ dpkg-deb -x "$deb" "$root"
 program="$root/usr/bin/quirovana"
 [[ -x $program ]] || fail "no program in the unpacked package"
 ! ldd "$program" | grep -q 'not found' || { ldd "$program"; fail "unresolved libraries"; }
-# The image library and libcurl are opened when first needed, never mapped at start.
-! ldd "$program" | grep -Eq 'libvips|libcurl' || { ldd "$program"; fail "the program links libvips or libcurl"; }
+# The image library, libcurl and libzip are opened when first needed, never mapped at start.
+! ldd "$program" | grep -Eq 'libvips|libcurl|libzip' || { ldd "$program"; fail "the program links libvips, libcurl or libzip"; }
 # The photo decoder: the program looks for it in ../lib/quirovana from its own folder, and it
 # loads there with every library resolved and offers its entry.
 module="$root/${module_path#./}"

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "app/state_registry.h"
+#include "archive/zip_library.h"
 #include "commands/backup/backup.h"
 #include "commands/backup/curl_library.h"
 #include "commands/backup/restore_journal.h"
@@ -1600,6 +1601,26 @@ TEST(CurlLibrary, InstalledLibraryOpensAndOthersAreErrorsNamingWhatIsMissing) {
     };
     for (const Case& c : cases) {
         const std::string error = expect_error(backup_probe::open_curl_library(c.library));
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.library << ": " << error;
+    }
+}
+
+// The restore's reader opens libzip itself: the installed one is found whole; a missing one, or
+// a library that is not libzip, is an error naming what is missing (the restore then fails with it).
+TEST(ZipLibrary, InstalledLibraryOpensAndOthersAreErrorsNamingWhatIsMissing) {
+    const archive::ZipLibrary zip = expect_ok(archive::open_zip_library(archive::kZipLibraryName));
+    EXPECT_NE(zip.fdopen, nullptr);
+    EXPECT_NE(zip.error_fini, nullptr);
+    struct Case {
+        const char* library;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"libquirovana-no-such-zip.so.4", "libquirovana-no-such-zip.so.4"},
+        {"libsqlite3.so.0", "zip_fdopen"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = expect_error(archive::open_zip_library(c.library));
         EXPECT_NE(error.find(c.message), std::string::npos) << c.library << ": " << error;
     }
 }

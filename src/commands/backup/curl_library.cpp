@@ -1,7 +1,5 @@
 #include "commands/backup/curl_library.h"
 
-#include <type_traits>
-
 #include "runtime/shared_library.h"
 
 namespace commands {
@@ -13,28 +11,16 @@ Result<CurlLibrary> open_curl_library(const std::string& name) {
     const auto global_init = library.find<decltype(&curl_global_init)>("curl_global_init");
     if (!global_init) return Error{global_init.error()};
     CurlLibrary curl;
-    // Each entry resolved by its own name; the first one missing is the error.
-    Status resolved = ok_status();
-    const auto resolve = [&](auto& function, const char* symbol) {
-        if (!resolved) return;
-        auto found = library.find<std::remove_reference_t<decltype(function)>>(symbol);
-        if (found) {
-            function = *found;
-        } else {
-            resolved = Error{found.error()};
-        }
-    };
-    resolve(curl.easy_init, "curl_easy_init");
-    resolve(curl.easy_setopt, "curl_easy_setopt");
-    resolve(curl.easy_getinfo, "curl_easy_getinfo");
-    resolve(curl.easy_cleanup, "curl_easy_cleanup");
-    resolve(curl.multi_init, "curl_multi_init");
-    resolve(curl.multi_add_handle, "curl_multi_add_handle");
-    resolve(curl.multi_remove_handle, "curl_multi_remove_handle");
-    resolve(curl.multi_perform, "curl_multi_perform");
-    resolve(curl.multi_timeout, "curl_multi_timeout");
-    resolve(curl.multi_cleanup, "curl_multi_cleanup");
-    QV_TRY(resolved);
+    QV_TRY(library.resolve(curl.easy_init, "curl_easy_init"));
+    QV_TRY(library.resolve(curl.easy_setopt, "curl_easy_setopt"));
+    QV_TRY(library.resolve(curl.easy_getinfo, "curl_easy_getinfo"));
+    QV_TRY(library.resolve(curl.easy_cleanup, "curl_easy_cleanup"));
+    QV_TRY(library.resolve(curl.multi_init, "curl_multi_init"));
+    QV_TRY(library.resolve(curl.multi_add_handle, "curl_multi_add_handle"));
+    QV_TRY(library.resolve(curl.multi_remove_handle, "curl_multi_remove_handle"));
+    QV_TRY(library.resolve(curl.multi_perform, "curl_multi_perform"));
+    QV_TRY(library.resolve(curl.multi_timeout, "curl_multi_timeout"));
+    QV_TRY(library.resolve(curl.multi_cleanup, "curl_multi_cleanup"));
     if ((*global_init)(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         return Error{name + ": the library could not be initialised"};
     }

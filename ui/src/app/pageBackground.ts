@@ -90,6 +90,9 @@ export function installPageBackground(doc: Document = document): void {
   if (context === null) return;
   drawPageBackground(context, PICTURE_WIDTH, PICTURE_HEIGHT);
   canvas.toBlob((blob) => {
+    // The canvas's own pixels are not needed once the picture is made.
+    canvas.width = 0;
+    canvas.height = 0;
     if (blob === null) return;
     doc.body.style.backgroundImage = `url("${URL.createObjectURL(blob)}")`;
     doc.body.style.backgroundSize = "100% 100%";
