@@ -1584,43 +1584,38 @@ TEST_F(BackupRunTest, ServerThatNeverAnswersCountsAsOfflineAfterTheTimeOut) {
     EXPECT_EQ(server.connections(), 1);
 }
 
-// The probe opens libcurl itself: the installed one is found whole; a missing one, or a library
-// that is not libcurl, is an error (and the probe then reports offline).
-TEST(CurlLibrary, InstalledLibraryOpensAndOthersAreErrorsNamingWhatIsMissing) {
+// The libraries opened on first use (the probe's libcurl, the restore's libzip): the installed
+// one is found whole; a missing one, or a library that is something else, is an error naming what
+// is missing (the probe then reports offline; a restore fails with it).
+TEST(LibrariesOpenedOnFirstUse, InstalledOnesOpenAndOthersAreErrorsNamingWhatIsMissing) {
     const backup_probe::CurlLibrary curl =
         expect_ok(backup_probe::open_curl_library(backup_probe::kCurlLibraryName));
     EXPECT_NE(curl.easy_init, nullptr);
     EXPECT_NE(curl.multi_cleanup, nullptr);
-    struct Case {
-        const char* library;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"libquirovana-no-such-curl.so.4", "libquirovana-no-such-curl.so.4"},
-        {"libsqlite3.so.0", "curl_global_init"},
-    };
-    for (const Case& c : cases) {
-        const std::string error = expect_error(backup_probe::open_curl_library(c.library));
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.library << ": " << error;
-    }
-}
-
-// The restore's reader opens libzip itself: the installed one is found whole; a missing one, or
-// a library that is not libzip, is an error naming what is missing (the restore then fails with it).
-TEST(ZipLibrary, InstalledLibraryOpensAndOthersAreErrorsNamingWhatIsMissing) {
     const archive::ZipLibrary zip = expect_ok(archive::open_zip_library(archive::kZipLibraryName));
     EXPECT_NE(zip.fdopen, nullptr);
     EXPECT_NE(zip.error_fini, nullptr);
+
+    // The error of opening `library` as each of the two.
+    const auto curl_error = [](const std::string& library) {
+        return expect_error(backup_probe::open_curl_library(library));
+    };
+    const auto zip_error = [](const std::string& library) {
+        return expect_error(archive::open_zip_library(library));
+    };
     struct Case {
+        std::function<std::string(const std::string&)> open;
         const char* library;
         const char* message;
     };
     const Case cases[] = {
-        {"libquirovana-no-such-zip.so.4", "libquirovana-no-such-zip.so.4"},
-        {"libsqlite3.so.0", "zip_fdopen"},
+        {curl_error, "libquirovana-no-such-curl.so.4", "libquirovana-no-such-curl.so.4"},
+        {curl_error, "libsqlite3.so.0", "curl_global_init"},
+        {zip_error, "libquirovana-no-such-zip.so.4", "libquirovana-no-such-zip.so.4"},
+        {zip_error, "libsqlite3.so.0", "zip_fdopen"},
     };
     for (const Case& c : cases) {
-        const std::string error = expect_error(archive::open_zip_library(c.library));
+        const std::string error = c.open(c.library);
         EXPECT_NE(error.find(c.message), std::string::npos) << c.library << ": " << error;
     }
 }
