@@ -22,6 +22,7 @@
 namespace commands {
 
 namespace fs = std::filesystem;
+using backup_files::kMediaPrefix;
 using backup_files::something_exists;
 using backup_files::StagingFile;
 
@@ -33,7 +34,6 @@ constexpr const char* kTargetNotRegular = "o destino existe e não é um arquivo
 constexpr const char* kLockError = "Erro de lock do backup";
 constexpr const char* kAlreadyRunning = "Já existe um backup em execução no momento.";
 constexpr const char* kOffline = "Local OK. Offline (sem conexão para sincronizar online).";
-constexpr const char* kMediaPrefix = "medias/";
 
 // Every regular file directly inside the media folder, in listing order; the staging files of a
 // restore or export running meanwhile are not part of the shop's data.

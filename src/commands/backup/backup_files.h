@@ -15,6 +15,9 @@ namespace commands {
 
 namespace backup_files {
 
+// Where an archive holds the photos: each under this folder, by its stored file name.
+inline constexpr const char* kMediaPrefix = "medias/";
+
 // "Something exists there" as far as the file system can tell (symbolic links followed).
 bool something_exists(const std::filesystem::path& path);
 

@@ -33,6 +33,7 @@
 namespace commands {
 
 namespace fs = std::filesystem;
+using backup_files::kMediaPrefix;
 using backup_files::StagingFile;
 using os::error_text;
 
@@ -54,7 +55,6 @@ constexpr const char* kNothingToRestore =
 constexpr const char* kNewerEdition =
     "O backup foi feito por uma versão mais nova do programa. Atualize o programa para "
     "restaurá-lo.";
-constexpr const char* kMediaPrefix = "medias/";
 constexpr size_t kCopyBuffer = 8192;
 
 enum class EntryKind { ignored, media, database };
