@@ -1,6 +1,6 @@
-// libzip, opened when a backup is first read rather than linked: only a restore and the listing
-// of automatic backups read archives, and the library with what it pulls in (OpenSSL's crypto,
-// bzip2) would otherwise be mapped in every session.
+// libzip, opened when a backup is first read rather than linked: only a restore reads archives,
+// and the library with what it pulls in (OpenSSL's crypto, bzip2) would otherwise be mapped in
+// every session.
 #pragma once
 
 #include <zip.h>
